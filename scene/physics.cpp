@@ -1,0 +1,661 @@
+#include "scene/physics.h"
+
+#include <box2d/box2d.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+namespace physics {
+namespace {
+
+constexpr int kMaxWorlds = 128;
+
+template <typename T>
+struct Slot {
+    T *ptr = nullptr;
+    std::uint32_t generation = 0;
+};
+
+struct WorldSlot;
+
+// Box2D removes the joints of a destroyed body on its own; this clears their slots so the
+// ids held by the editor turn invalid rather than dangling.
+class Farewell final : public b2DestructionListener {
+public:
+    explicit Farewell(WorldSlot *slot) : m_slot(slot) {}
+    void SayGoodbye(b2Joint *joint) override;
+    void SayGoodbye(b2Fixture *fixture) override;
+
+private:
+    WorldSlot *m_slot;
+};
+
+struct WorldSlot {
+    std::unique_ptr<b2World> world;
+    std::unique_ptr<Farewell> farewell;
+    std::uint16_t generation = 0;
+    std::vector<Slot<b2Body>> bodies;
+    std::vector<Slot<b2Fixture>> shapes;
+    std::vector<Slot<b2Joint>> joints;
+};
+
+WorldSlot g_worlds[kMaxWorlds];
+
+void Farewell::SayGoodbye(b2Joint *joint)
+{
+    const auto index = static_cast<std::size_t>(joint->GetUserData().pointer);
+    if (index > 0 && index <= m_slot->joints.size())
+        m_slot->joints[index - 1].ptr = nullptr;
+}
+
+void Farewell::SayGoodbye(b2Fixture *fixture)
+{
+    const auto index = static_cast<std::size_t>(fixture->GetUserData().pointer);
+    if (index > 0 && index <= m_slot->shapes.size())
+        m_slot->shapes[index - 1].ptr = nullptr;
+}
+
+WorldSlot *worldSlot(WorldId id)
+{
+    if (id.index == 0 || id.index > kMaxWorlds)
+        return nullptr;
+    WorldSlot &slot = g_worlds[id.index - 1];
+    if (!slot.world || slot.generation != id.generation)
+        return nullptr;
+    return &slot;
+}
+
+template <typename T>
+T *lookup(std::vector<Slot<T>> &slots, std::int32_t index, std::uint32_t generation)
+{
+    if (index < 0 || static_cast<std::size_t>(index) >= slots.size())
+        return nullptr;
+    const Slot<T> &slot = slots[static_cast<std::size_t>(index)];
+    return slot.generation == generation ? slot.ptr : nullptr;
+}
+
+template <typename T>
+std::int32_t claim(std::vector<Slot<T>> &slots, T *ptr)
+{
+    slots.push_back({ptr, 1});
+    return static_cast<std::int32_t>(slots.size() - 1);
+}
+
+b2Body *body(BodyId id)
+{
+    WorldSlot *w = worldSlot(id.world);
+    return w ? lookup(w->bodies, id.index, id.generation) : nullptr;
+}
+
+b2Fixture *fixture(ShapeId id)
+{
+    WorldSlot *w = worldSlot(id.world);
+    return w ? lookup(w->shapes, id.index, id.generation) : nullptr;
+}
+
+b2RevoluteJoint *revolute(JointId id)
+{
+    WorldSlot *w = worldSlot(id.world);
+    b2Joint *j = w ? lookup(w->joints, id.index, id.generation) : nullptr;
+    return j && j->GetType() == e_revoluteJoint ? static_cast<b2RevoluteJoint *>(j) : nullptr;
+}
+
+bool finite(float v) { return std::isfinite(v); }
+bool finite(Vec2 v) { return std::isfinite(v.x) && std::isfinite(v.y); }
+b2Vec2 toB2(Vec2 v) { return {v.x, v.y}; }
+Vec2 fromB2(const b2Vec2 &v) { return {v.x, v.y}; }
+
+float cross(Vec2 o, Vec2 a, Vec2 b) { return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x); }
+float distanceSquared(Vec2 a, Vec2 b) { return (a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y); }
+
+// Distance of p from the line through a and b.
+float lineDistance(Vec2 a, Vec2 b, Vec2 p)
+{
+    const float len = std::sqrt(distanceSquared(a, b));
+    return len > 0.0f ? std::fabs(cross(a, b, p)) / len : std::sqrt(distanceSquared(a, p));
+}
+
+bool isValidPolygon(const Polygon &polygon)
+{
+    if (polygon.count < 3 || polygon.count > kMaxPolygonVertices)
+        return false;
+    const Hull hull = ComputeHull(polygon.vertices.data(), polygon.count);
+    return hull.count == polygon.count;
+}
+
+b2PolygonShape toB2Polygon(const Polygon &polygon)
+{
+    b2Vec2 points[kMaxPolygonVertices];
+    for (int i = 0; i < polygon.count; ++i)
+        points[i] = toB2(polygon.vertices[static_cast<std::size_t>(i)]);
+    b2PolygonShape shape;
+    shape.Set(points, polygon.count);
+    return shape;
+}
+
+ShapeId attachFixture(BodyId bodyId, b2Body *b, const b2Shape &shape, const ShapeDef &def)
+{
+    WorldSlot *w = worldSlot(bodyId.world);
+    b2FixtureDef fd;
+    fd.shape = &shape;
+    fd.density = def.density;
+    fd.friction = def.friction;
+    fd.restitution = def.restitution;
+    b2Fixture *f = b->CreateFixture(&fd);
+    const std::int32_t index = claim(w->shapes, f);
+    f->GetUserData().pointer = static_cast<uintptr_t>(index + 1);
+    return {bodyId.world, index, 1};
+}
+
+// Swaps the fixture behind a shape id for one with new geometry and the same material.
+bool replaceGeometry(ShapeId id, const b2Shape &shape)
+{
+    b2Fixture *old = fixture(id);
+    if (!old)
+        return false;
+    b2Body *b = old->GetBody();
+    b2FixtureDef fd;
+    fd.shape = &shape;
+    fd.density = old->GetDensity();
+    fd.friction = old->GetFriction();
+    fd.restitution = old->GetRestitution();
+    fd.isSensor = old->IsSensor();
+    old->GetUserData().pointer = 0;
+    b->DestroyFixture(old);
+    b2Fixture *f = b->CreateFixture(&fd);
+    f->GetUserData().pointer = static_cast<uintptr_t>(id.index + 1);
+    worldSlot(id.world)->shapes[static_cast<std::size_t>(id.index)].ptr = f;
+    return true;
+}
+
+// Box2D 2.4 fixes a revolute joint's anchors at creation: rebuild it with its settings.
+bool rebuildRevolute(JointId id, Vec2 anchorA, Vec2 anchorB)
+{
+    b2RevoluteJoint *old = revolute(id);
+    if (!old || !finite(anchorA) || !finite(anchorB))
+        return false;
+    b2RevoluteJointDef def;
+    def.bodyA = old->GetBodyA();
+    def.bodyB = old->GetBodyB();
+    def.localAnchorA = toB2(anchorA);
+    def.localAnchorB = toB2(anchorB);
+    def.referenceAngle = old->GetReferenceAngle();
+    def.enableLimit = old->IsLimitEnabled();
+    def.lowerAngle = old->GetLowerLimit();
+    def.upperAngle = old->GetUpperLimit();
+    def.enableMotor = old->IsMotorEnabled();
+    def.maxMotorTorque = old->GetMaxMotorTorque();
+    def.motorSpeed = old->GetMotorSpeed();
+    def.collideConnected = old->GetCollideConnected();
+    WorldSlot *w = worldSlot(id.world);
+    old->GetUserData().pointer = 0;
+    w->world->DestroyJoint(old);
+    b2Joint *j = w->world->CreateJoint(&def);
+    j->GetUserData().pointer = static_cast<uintptr_t>(id.index + 1);
+    w->joints[static_cast<std::size_t>(id.index)].ptr = j;
+    return true;
+}
+
+} // namespace
+
+BodyDef defaultBodyDef() { return {}; }
+ShapeDef defaultShapeDef() { return {}; }
+RevoluteJointDef defaultRevoluteJointDef() { return {}; }
+
+bool isValidMaterial(float value) { return std::isfinite(value) && value >= 0.0f; }
+
+bool isValidLimits(float lower, float upper)
+{
+    return finite(lower) && finite(upper) && lower <= upper && lower >= -kMaxJointLimit
+           && upper <= kMaxJointLimit;
+}
+
+WorldId World_Create()
+{
+    for (int i = 0; i < kMaxWorlds; ++i) {
+        WorldSlot &slot = g_worlds[i];
+        if (slot.world)
+            continue;
+        slot.world = std::make_unique<b2World>(b2Vec2(0.0f, -10.0f));
+        slot.farewell = std::make_unique<Farewell>(&slot);
+        slot.world->SetDestructionListener(slot.farewell.get());
+        slot.generation = static_cast<std::uint16_t>(slot.generation + 1);
+        if (slot.generation == 0)
+            slot.generation = 1;
+        return {static_cast<std::uint16_t>(i + 1), slot.generation};
+    }
+    return {};
+}
+
+void World_Destroy(WorldId id)
+{
+    WorldSlot *w = worldSlot(id);
+    if (!w)
+        return;
+    w->world->SetDestructionListener(nullptr);
+    w->world.reset();
+    w->farewell.reset();
+    w->bodies.clear();
+    w->shapes.clear();
+    w->joints.clear();
+}
+
+bool World_IsValid(WorldId id) { return worldSlot(id) != nullptr; }
+
+Vec2 World_GetGravity(WorldId id)
+{
+    WorldSlot *w = worldSlot(id);
+    return w ? fromB2(w->world->GetGravity()) : Vec2{};
+}
+
+BodyId Body_Create(WorldId world, const BodyDef &def)
+{
+    WorldSlot *w = worldSlot(world);
+    if (!w || !finite(def.position) || !finite(def.angle))
+        return {};
+    b2BodyDef bd;
+    bd.type = def.type == BodyType::Dynamic ? b2_dynamicBody : b2_staticBody;
+    bd.position = toB2(def.position);
+    bd.angle = def.angle;
+    b2Body *b = w->world->CreateBody(&bd);
+    const std::int32_t index = claim(w->bodies, b);
+    return {world, index, 1};
+}
+
+void Body_Destroy(BodyId id)
+{
+    b2Body *b = body(id);
+    if (!b)
+        return;
+    WorldSlot *w = worldSlot(id.world);
+    w->world->DestroyBody(b); // the listener clears the slots of its fixtures and joints
+    w->bodies[static_cast<std::size_t>(id.index)].ptr = nullptr;
+}
+
+bool Body_IsValid(BodyId id) { return body(id) != nullptr; }
+
+BodyType Body_GetType(BodyId id)
+{
+    b2Body *b = body(id);
+    return b && b->GetType() == b2_dynamicBody ? BodyType::Dynamic : BodyType::Static;
+}
+
+void Body_SetType(BodyId id, BodyType type)
+{
+    if (b2Body *b = body(id))
+        b->SetType(type == BodyType::Dynamic ? b2_dynamicBody : b2_staticBody);
+}
+
+Vec2 Body_GetPosition(BodyId id)
+{
+    b2Body *b = body(id);
+    return b ? fromB2(b->GetPosition()) : Vec2{};
+}
+
+float Body_GetAngle(BodyId id)
+{
+    b2Body *b = body(id);
+    return b ? b->GetAngle() : 0.0f;
+}
+
+bool Body_SetTransform(BodyId id, Vec2 position, float angle)
+{
+    b2Body *b = body(id);
+    if (!b || !finite(position) || !finite(angle))
+        return false;
+    b->SetTransform(toB2(position), angle);
+    return true;
+}
+
+Vec2 Body_GetLinearVelocity(BodyId id)
+{
+    b2Body *b = body(id);
+    return b ? fromB2(b->GetLinearVelocity()) : Vec2{};
+}
+
+bool Body_SetLinearVelocity(BodyId id, Vec2 velocity)
+{
+    b2Body *b = body(id);
+    if (!b || !finite(velocity))
+        return false;
+    b->SetLinearVelocity(toB2(velocity));
+    return true;
+}
+
+float Body_GetAngularVelocity(BodyId id)
+{
+    b2Body *b = body(id);
+    return b ? b->GetAngularVelocity() : 0.0f;
+}
+
+bool Body_SetAngularVelocity(BodyId id, float velocity)
+{
+    b2Body *b = body(id);
+    if (!b || !finite(velocity))
+        return false;
+    b->SetAngularVelocity(velocity);
+    return true;
+}
+
+float Body_GetMass(BodyId id)
+{
+    b2Body *b = body(id);
+    return b ? b->GetMass() : 0.0f;
+}
+
+Hull ComputeHull(const Vec2 *points, int count)
+{
+    Hull hull;
+    if (!points || count < 3 || count > kMaxPolygonVertices)
+        return hull;
+
+    // Weld points closer than the linear slop; refuse anything non-finite.
+    std::vector<Vec2> ps;
+    for (int i = 0; i < count; ++i) {
+        if (!finite(points[i]))
+            return hull;
+        const bool unique = std::none_of(ps.begin(), ps.end(), [&](Vec2 q) {
+            return distanceSquared(points[i], q) < kLinearSlop * kLinearSlop;
+        });
+        if (unique)
+            ps.push_back(points[i]);
+    }
+    if (ps.size() < 3)
+        return hull;
+
+    // Monotone chain, counter-clockwise.
+    std::sort(ps.begin(), ps.end(), [](Vec2 a, Vec2 b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
+    std::vector<Vec2> chain(2 * ps.size());
+    std::size_t k = 0;
+    for (std::size_t i = 0; i < ps.size(); ++i) {
+        while (k >= 2 && cross(chain[k - 2], chain[k - 1], ps[i]) <= 0.0f)
+            --k;
+        chain[k++] = ps[i];
+    }
+    for (std::size_t i = ps.size() - 1, t = k + 1; i > 0; --i) {
+        while (k >= t && cross(chain[k - 2], chain[k - 1], ps[i - 1]) <= 0.0f)
+            --k;
+        chain[k++] = ps[i - 1];
+    }
+    chain.resize(k - 1);
+
+    // Drop points that lie within the slop of the line through their neighbours.
+    bool removed = true;
+    while (removed && chain.size() >= 3) {
+        removed = false;
+        for (std::size_t i = 0; i < chain.size(); ++i) {
+            const Vec2 prev = chain[(i + chain.size() - 1) % chain.size()];
+            const Vec2 next = chain[(i + 1) % chain.size()];
+            if (lineDistance(prev, next, chain[i]) < 2.0f * kLinearSlop) {
+                chain.erase(chain.begin() + static_cast<std::ptrdiff_t>(i));
+                removed = true;
+                break;
+            }
+        }
+    }
+    if (chain.size() < 3)
+        return hull;
+
+    hull.count = static_cast<int>(chain.size());
+    std::copy(chain.begin(), chain.end(), hull.points.begin());
+    return hull;
+}
+
+Polygon MakePolygon(const Hull &hull, float radius)
+{
+    Polygon polygon;
+    if (hull.count < 3 || hull.count > kMaxPolygonVertices || !finite(radius) || radius < 0.0f)
+        return polygon;
+    std::copy_n(hull.points.begin(), hull.count, polygon.vertices.begin());
+    polygon.count = hull.count;
+    polygon.radius = radius;
+    return polygon;
+}
+
+Polygon MakeBox(float halfWidth, float halfHeight)
+{
+    Polygon polygon;
+    if (!finite(halfWidth) || !finite(halfHeight) || halfWidth <= 0.0f || halfHeight <= 0.0f)
+        return polygon;
+    polygon.vertices[0] = {-halfWidth, -halfHeight};
+    polygon.vertices[1] = {halfWidth, -halfHeight};
+    polygon.vertices[2] = {halfWidth, halfHeight};
+    polygon.vertices[3] = {-halfWidth, halfHeight};
+    polygon.count = 4;
+    return polygon;
+}
+
+ShapeId Shape_CreatePolygon(BodyId bodyId, const ShapeDef &def, const Polygon &polygon)
+{
+    b2Body *b = body(bodyId);
+    if (!b || !isValidPolygon(polygon) || !isValidMaterial(def.density) || !isValidMaterial(def.friction)
+        || !isValidMaterial(def.restitution))
+        return {};
+    return attachFixture(bodyId, b, toB2Polygon(polygon), def);
+}
+
+ShapeId Shape_CreateCircle(BodyId bodyId, const ShapeDef &def, Vec2 center, float radius)
+{
+    b2Body *b = body(bodyId);
+    if (!b || !finite(center) || !finite(radius) || radius <= 0.0f || !isValidMaterial(def.density)
+        || !isValidMaterial(def.friction) || !isValidMaterial(def.restitution))
+        return {};
+    b2CircleShape circle;
+    circle.m_p = toB2(center);
+    circle.m_radius = radius;
+    return attachFixture(bodyId, b, circle, def);
+}
+
+bool Shape_IsValid(ShapeId id) { return fixture(id) != nullptr; }
+
+bool Shape_SetPolygon(ShapeId id, const Polygon &polygon)
+{
+    b2Fixture *f = fixture(id);
+    if (!f || f->GetType() != b2Shape::e_polygon || !isValidPolygon(polygon))
+        return false;
+    return replaceGeometry(id, toB2Polygon(polygon));
+}
+
+Polygon Shape_GetPolygon(ShapeId id)
+{
+    Polygon polygon;
+    b2Fixture *f = fixture(id);
+    if (!f || f->GetType() != b2Shape::e_polygon)
+        return polygon;
+    const auto *shape = static_cast<const b2PolygonShape *>(f->GetShape());
+    polygon.count = shape->m_count;
+    for (int i = 0; i < shape->m_count; ++i)
+        polygon.vertices[static_cast<std::size_t>(i)] = fromB2(shape->m_vertices[i]);
+    return polygon;
+}
+
+bool Shape_SetCircle(ShapeId id, Vec2 center, float radius)
+{
+    b2Fixture *f = fixture(id);
+    if (!f || f->GetType() != b2Shape::e_circle || !finite(center) || !finite(radius) || radius <= 0.0f)
+        return false;
+    b2CircleShape circle;
+    circle.m_p = toB2(center);
+    circle.m_radius = radius;
+    return replaceGeometry(id, circle);
+}
+
+float Shape_GetCircleRadius(ShapeId id)
+{
+    b2Fixture *f = fixture(id);
+    return f && f->GetType() == b2Shape::e_circle ? f->GetShape()->m_radius : 0.0f;
+}
+
+bool Shape_SetDensity(ShapeId id, float density)
+{
+    b2Fixture *f = fixture(id);
+    if (!f || !isValidMaterial(density))
+        return false;
+    f->SetDensity(density);
+    f->GetBody()->ResetMassData();
+    return true;
+}
+
+float Shape_GetDensity(ShapeId id)
+{
+    b2Fixture *f = fixture(id);
+    return f ? f->GetDensity() : 0.0f;
+}
+
+bool Shape_SetFriction(ShapeId id, float friction)
+{
+    b2Fixture *f = fixture(id);
+    if (!f || !isValidMaterial(friction))
+        return false;
+    f->SetFriction(friction);
+    return true;
+}
+
+float Shape_GetFriction(ShapeId id)
+{
+    b2Fixture *f = fixture(id);
+    return f ? f->GetFriction() : 0.0f;
+}
+
+bool Shape_SetRestitution(ShapeId id, float restitution)
+{
+    b2Fixture *f = fixture(id);
+    if (!f || !isValidMaterial(restitution))
+        return false;
+    f->SetRestitution(restitution);
+    return true;
+}
+
+float Shape_GetRestitution(ShapeId id)
+{
+    b2Fixture *f = fixture(id);
+    return f ? f->GetRestitution() : 0.0f;
+}
+
+JointId RevoluteJoint_Create(WorldId world, const RevoluteJointDef &def)
+{
+    WorldSlot *w = worldSlot(world);
+    b2Body *a = body(def.bodyA);
+    b2Body *b = body(def.bodyB);
+    if (!w || !a || !b || a == b || def.bodyA.world.index != world.index || def.bodyB.world.index != world.index)
+        return {};
+    if (!finite(def.localAnchorA) || !finite(def.localAnchorB) || !isValidLimits(def.lowerAngle, def.upperAngle)
+        || !isValidMaterial(def.maxMotorTorque) || !finite(def.motorSpeed))
+        return {};
+    b2RevoluteJointDef jd;
+    jd.bodyA = a;
+    jd.bodyB = b;
+    jd.localAnchorA = toB2(def.localAnchorA);
+    jd.localAnchorB = toB2(def.localAnchorB);
+    jd.enableLimit = def.enableLimit;
+    jd.lowerAngle = def.lowerAngle;
+    jd.upperAngle = def.upperAngle;
+    jd.enableMotor = def.enableMotor;
+    jd.maxMotorTorque = def.maxMotorTorque;
+    jd.motorSpeed = def.motorSpeed;
+    b2Joint *j = w->world->CreateJoint(&jd);
+    const std::int32_t index = claim(w->joints, j);
+    j->GetUserData().pointer = static_cast<uintptr_t>(index + 1);
+    return {world, index, 1};
+}
+
+void Joint_Destroy(JointId id)
+{
+    WorldSlot *w = worldSlot(id.world);
+    b2Joint *j = w ? lookup(w->joints, id.index, id.generation) : nullptr;
+    if (!j)
+        return;
+    j->GetUserData().pointer = 0;
+    w->world->DestroyJoint(j);
+    w->joints[static_cast<std::size_t>(id.index)].ptr = nullptr;
+}
+
+bool Joint_IsValid(JointId id) { return revolute(id) != nullptr; }
+
+bool RevoluteJoint_SetLimits(JointId id, float lower, float upper)
+{
+    b2RevoluteJoint *j = revolute(id);
+    if (!j || !isValidLimits(lower, upper))
+        return false;
+    j->SetLimits(lower, upper);
+    return true;
+}
+
+float RevoluteJoint_GetLowerLimit(JointId id)
+{
+    b2RevoluteJoint *j = revolute(id);
+    return j ? j->GetLowerLimit() : 0.0f;
+}
+
+float RevoluteJoint_GetUpperLimit(JointId id)
+{
+    b2RevoluteJoint *j = revolute(id);
+    return j ? j->GetUpperLimit() : 0.0f;
+}
+
+void RevoluteJoint_EnableLimit(JointId id, bool enable)
+{
+    if (b2RevoluteJoint *j = revolute(id))
+        j->EnableLimit(enable);
+}
+
+bool RevoluteJoint_IsLimitEnabled(JointId id)
+{
+    b2RevoluteJoint *j = revolute(id);
+    return j && j->IsLimitEnabled();
+}
+
+bool RevoluteJoint_SetMaxMotorTorque(JointId id, float torque)
+{
+    b2RevoluteJoint *j = revolute(id);
+    if (!j || !isValidMaterial(torque))
+        return false;
+    j->SetMaxMotorTorque(torque);
+    return true;
+}
+
+float RevoluteJoint_GetMaxMotorTorque(JointId id)
+{
+    b2RevoluteJoint *j = revolute(id);
+    return j ? j->GetMaxMotorTorque() : 0.0f;
+}
+
+void RevoluteJoint_EnableMotor(JointId id, bool enable)
+{
+    if (b2RevoluteJoint *j = revolute(id))
+        j->EnableMotor(enable);
+}
+
+bool RevoluteJoint_IsMotorEnabled(JointId id)
+{
+    b2RevoluteJoint *j = revolute(id);
+    return j && j->IsMotorEnabled();
+}
+
+bool Joint_SetLocalAnchorA(JointId id, Vec2 anchor)
+{
+    b2RevoluteJoint *j = revolute(id);
+    return j && rebuildRevolute(id, anchor, fromB2(j->GetLocalAnchorB()));
+}
+
+bool Joint_SetLocalAnchorB(JointId id, Vec2 anchor)
+{
+    b2RevoluteJoint *j = revolute(id);
+    return j && rebuildRevolute(id, fromB2(j->GetLocalAnchorA()), anchor);
+}
+
+Vec2 Joint_GetLocalAnchorA(JointId id)
+{
+    b2RevoluteJoint *j = revolute(id);
+    return j ? fromB2(j->GetLocalAnchorA()) : Vec2{};
+}
+
+Vec2 Joint_GetLocalAnchorB(JointId id)
+{
+    b2RevoluteJoint *j = revolute(id);
+    return j ? fromB2(j->GetLocalAnchorB()) : Vec2{};
+}
+
+} // namespace physics
