@@ -1,7 +1,23 @@
+#include "app/globals.h"
+#include "app/mainwindow.h"
+
 #include <QApplication>
+#include <QFile>
+#include <QIcon>
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    return 0;
+    app.setWindowIcon(QIcon(QStringLiteral(":/assets/logo.svg")));
+
+    // A missing style sheet leaves the program unstyled but usable.
+    QFile style(QStringLiteral(":/style.qss"));
+    if (style.open(QIODevice::ReadOnly | QIODevice::Text))
+        app.setStyleSheet(QString::fromUtf8(style.readAll()));
+
+    rootDir = rootDirFor(QCoreApplication::applicationDirPath());
+
+    MainWindow window;
+    window.show();
+    return app.exec();
 }

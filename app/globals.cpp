@@ -1,0 +1,14 @@
+#include "app/globals.h"
+
+#include <QDir>
+
+QString rootDir;
+QString workspaceDir;
+
+QString rootDirFor(const QString &applicationDir)
+{
+    QDir dir(applicationDir);
+    // At the top of the file system there is nothing above; stay there.
+    dir.cdUp();
+    return dir.absolutePath();
+}

@@ -1,0 +1,155 @@
+#include "app/mainwindow.h"
+
+#include <QActionGroup>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QWindow>
+
+MainWindow::MainWindow(QWidget *parent)
+    : QMainWindow(parent)
+{
+    setObjectName(QStringLiteral("MainWindow"));
+    resize(800, 600);
+    setWindowTitle(QStringLiteral("Qorv"));
+    setWindowIcon(QIcon(QStringLiteral(":/assets/logo.svg")));
+    setStatusBar(new QStatusBar(this));
+
+    explorer = new QWidget(this);
+    editorTab = new QTabWidget(this);
+    inspector = new QWidget(this);
+
+    buildMenuBar();
+    topWidget = buildTopWidget();
+
+    auto *central = new QWidget(this);
+    auto *centralLayout = new QVBoxLayout(central);
+    centralLayout->setContentsMargins(0, 0, 0, 0);
+    centralLayout->setSpacing(0);
+    centralLayout->addWidget(topWidget);
+    centralLayout->addWidget(buildBody(), 1);
+    setCentralWidget(central);
+
+    showMaximized();
+}
+
+void MainWindow::buildMenuBar()
+{
+    QMenuBar *bar = menuBar();
+    bar->setNativeMenuBar(false);
+    // The layout would otherwise give the bar its size hint; keeping it fixed lets the central
+    // widget start right below the drag area that resizeEvent lays out.
+    bar->setFixedHeight(menuBarHeight);
+    fileMenu = bar->addMenu(QStringLiteral("File"));
+    editMenu = bar->addMenu(QStringLiteral("Edit"));
+    fileMenu->addAction(QStringLiteral("Close Window"), this, &QWidget::close);
+    bar->raise();
+    bar->installEventFilter(this);
+}
+
+QWidget *MainWindow::buildTopWidget()
+{
+    auto *top = new QWidget(this);
+    top->setObjectName(QStringLiteral("TopWidget"));
+    // Without this a plain QWidget ignores the background and border rules of the style sheet.
+    top->setAttribute(Qt::WA_StyledBackground);
+
+    modeToolBar = new QToolBar(top);
+    modeToolBar->setMovable(false);
+    modeToolBar->setFloatable(false);
+    modeGroup = new QActionGroup(this);
+    modeGroup->setExclusive(true);
+
+    auto *spring = new QWidget(top);
+    spring->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+
+    auto *layout = new QHBoxLayout(top);
+    layout->addWidget(modeToolBar);
+    layout->addWidget(spring);
+    layout->addWidget(buildTrainingControls());
+    return top;
+}
+
+QWidget *MainWindow::buildTrainingControls()
+{
+    auto *controls = new QWidget(this);
+
+    customFileButton = new QToolButton(controls);
+    customFileButton->setText(QStringLiteral("No file selected"));
+    customFileButton->hide();
+
+    algorithmBox = new QComboBox(controls);
+    algorithmBox->setObjectName(QStringLiteral("ComboBox"));
+    algorithmBox->addItem(QStringLiteral("Custom"), QStringLiteral("custom"));
+    algorithmBox->addItem(QStringLiteral("PPO"), QStringLiteral("ppo"));
+    algorithmBox->addItem(QStringLiteral("SAC"), QStringLiteral("sac"));
+    algorithmBox->setCurrentIndex(1);
+
+    interpreterButton = new QToolButton(controls);
+    interpreterButton->setText(QStringLiteral("No Python found"));
+
+    trainButton = new QToolButton(controls);
+    trainButton->setText(QStringLiteral("▶ Train"));
+    trainButton->setEnabled(false);
+
+    auto *layout = new QHBoxLayout(controls);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(customFileButton);
+    layout->addWidget(algorithmBox);
+    layout->addWidget(interpreterButton);
+    layout->addWidget(trainButton);
+    return controls;
+}
+
+QWidget *MainWindow::buildBody()
+{
+    auto *body = new QWidget(this);
+    auto *layout = new QHBoxLayout(body);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(explorer);
+    layout->addWidget(editorTab, 1);
+    layout->addWidget(inspector);
+    return body;
+}
+
+void MainWindow::resizeEvent(QResizeEvent *event)
+{
+    QMainWindow::resizeEvent(event);
+    menuBar()->setGeometry(0, 0, width(), menuBarHeight);
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    // Nothing can be unsaved while no document is open, so every close is accepted.
+    QMainWindow::closeEvent(event);
+}
+
+void MainWindow::showEvent(QShowEvent *event)
+{
+    // The frame is extended into the client area only by the Windows window manager; here the
+    // window manager's own title bar stays and the menu bar is just the drag area.
+    QMainWindow::showEvent(event);
+}
+
+bool MainWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == menuBar() && event->type() == QEvent::MouseButtonPress) {
+        const auto *press = static_cast<QMouseEvent *>(event);
+        // A press on a menu title must open the menu: once the window manager owns the pointer
+        // for a move, the menu bar never sees the release.
+        if (press->button() == Qt::LeftButton && windowHandle()
+            && !menuBar()->actionAt(press->position().toPoint())) {
+            windowHandle()->startSystemMove();
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
