@@ -1,0 +1,137 @@
+#include "app/globals.h"
+#include "app/mainwindow.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QIcon>
+#include <QMenuBar>
+#include <QPixmap>
+#include <QRegularExpression>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QtTest>
+
+class TestMainWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void rootDirIsParentOfExecutableDir();
+    void resourceTreeHoldsStyleAndIcons_data();
+    void resourceTreeHoldsStyleAndIcons();
+    void styleSheetParses();
+    void frame();
+    void menuBarFollowsResize_data();
+    void menuBarFollowsResize();
+};
+
+void TestMainWindow::rootDirIsParentOfExecutableDir()
+{
+    QTemporaryDir tmp;
+    QVERIFY(tmp.isValid());
+    const QString root = QDir(tmp.path()).absolutePath();
+    QVERIFY(QDir(root).mkpath(QStringLiteral("bin")));
+
+    QCOMPARE(rootDirFor(root + QStringLiteral("/bin")), root);
+    QCOMPARE(rootDirFor(root + QStringLiteral("/bin/")), root);
+    // Nothing lies above the file system root; the result must still be a usable folder.
+    QCOMPARE(rootDirFor(QStringLiteral("/")), QStringLiteral("/"));
+}
+
+void TestMainWindow::resourceTreeHoldsStyleAndIcons_data()
+{
+    QTest::addColumn<QString>("name");
+    for (const char *name : {"logo", "scene", "script", "tick", "plus", "right_arrow", "down_arrow",
+                             "play", "pause", "play_btn", "pause_btn", "close_btn",
+                             "close_btn_selected"})
+        QTest::newRow(name) << QStringLiteral(":/assets/%1.svg").arg(QLatin1String(name));
+}
+
+void TestMainWindow::resourceTreeHoldsStyleAndIcons()
+{
+    QFETCH(QString, name);
+    QVERIFY2(QFile::exists(name), qPrintable(name));
+    // Both routes must work: widgets draw QIcons, the style sheet loads images by file name.
+    QVERIFY(!QPixmap(name).isNull());
+    const QIcon icon(name);
+    QVERIFY(!icon.isNull());
+    const QImage image = icon.pixmap(16, 16).toImage();
+    QVERIFY(!image.isNull());
+    bool painted = false;
+    for (int y = 0; y < image.height() && !painted; ++y)
+        for (int x = 0; x < image.width() && !painted; ++x)
+            painted = qAlpha(image.pixel(x, y)) > 0;
+    QVERIFY2(painted, "the icon renders fully transparent");
+}
+
+void TestMainWindow::styleSheetParses()
+{
+    QFile style(QStringLiteral(":/style.qss"));
+    QVERIFY(style.open(QIODevice::ReadOnly | QIODevice::Text));
+    const QString sheet = QString::fromUtf8(style.readAll());
+    QVERIFY(sheet.contains(QLatin1String("#4d7db8")));
+
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("[Cc]ould not parse")));
+    qApp->setStyleSheet(sheet);
+    {
+        MainWindow window;
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        // The window takes the dark theme's background and the top strip's button look.
+        QCOMPARE(window.palette().color(QPalette::Window), QColor(QStringLiteral("#242424")));
+        auto *box = window.findChild<QComboBox *>(QStringLiteral("ComboBox"));
+        QVERIFY(box);
+        QCOMPARE(box->currentData().toString(), QStringLiteral("ppo"));
+    }
+    qApp->setStyleSheet(QString());
+}
+
+void TestMainWindow::frame()
+{
+    MainWindow window;
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCOMPARE(window.windowTitle(), QStringLiteral("Qorv"));
+    QCOMPARE(window.objectName(), QStringLiteral("MainWindow"));
+    QVERIFY(window.isMaximized());
+    QVERIFY(!window.windowIcon().isNull());
+    QVERIFY(window.statusBar());
+    QVERIFY(!window.menuBar()->isNativeMenuBar());
+
+    const QList<QAction *> menus = window.menuBar()->actions();
+    QCOMPARE(menus.size(), 2);
+    QCOMPARE(menus.at(0)->text(), QStringLiteral("File"));
+    QCOMPARE(menus.at(1)->text(), QStringLiteral("Edit"));
+
+    QWidget *top = window.findChild<QWidget *>(QStringLiteral("TopWidget"));
+    QVERIFY(top);
+    // The top strip sits right under the menu bar and above everything else.
+    QCOMPARE(top->mapTo(&window, QPoint(0, 0)).y(), MainWindow::menuBarHeight);
+}
+
+void TestMainWindow::menuBarFollowsResize_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("initial") << QSize(800, 600);
+    QTest::newRow("narrow") << QSize(320, 240);
+    QTest::newRow("wide") << QSize(1500, 400);
+}
+
+void TestMainWindow::menuBarFollowsResize()
+{
+    QFETCH(QSize, size);
+    MainWindow window;
+    window.showNormal();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.resize(size);
+    QCoreApplication::processEvents();
+    QCOMPARE(window.menuBar()->geometry(), QRect(0, 0, window.width(), MainWindow::menuBarHeight));
+
+    // A later layout pass (for example after a widget is added) must not undo it.
+    window.menuBar()->addMenu(QStringLiteral("Extra"));
+    window.resize(window.size() + QSize(37, 11));
+    QCoreApplication::processEvents();
+    QCOMPARE(window.menuBar()->geometry(), QRect(0, 0, window.width(), MainWindow::menuBarHeight));
+}
+
+QTEST_MAIN(TestMainWindow)
+#include "tst_mainwindow.moc"
