@@ -1,0 +1,122 @@
+#include "inspector/expandablewidget.h"
+
+#include <QGridLayout>
+#include <QLabel>
+#include <QSignalBlocker>
+#include <QStyle>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+ExpandableWidget::ExpandableWidget(const QString& title, QWidget* parent, int side)
+    : QWidget(parent)
+    , m_side(side == Left ? Left : Right)
+    , m_grid(new QGridLayout(this))
+    , m_toggleButton(new QToolButton(this))
+    , m_content(new QWidget(this))
+    , m_contentLayout(new QVBoxLayout(m_content))
+    , m_titleLabel(new QLabel(title, m_content))
+{
+    setObjectName(QStringLiteral("ExpandableWidget"));
+    setAttribute(Qt::WA_StyledBackground, true);
+    setProperty("borderVisible", true);
+
+    const QString innerEdge = m_side == Right ? QStringLiteral("left") : QStringLiteral("right");
+    setStyleSheet(QStringLiteral("#ExpandableWidget[borderVisible=\"true\"] { border: none; "
+                                 "border-%1: 1px solid #4b4b4b; } "
+                                 "#ExpandableWidget[borderVisible=\"false\"] { border: none; }")
+                      .arg(innerEdge));
+
+    m_toggleButton->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    m_toggleButton->setCheckable(true);
+    m_toggleButton->setChecked(true);
+    m_toggleButton->setIconSize(QSize(18, 18));
+    m_toggleButton->setCursor(Qt::PointingHandCursor);
+    m_toggleButton->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    m_toggleButton->setArrowType(m_side == Left ? Qt::LeftArrow : Qt::RightArrow);
+    m_toggleButton->setStyleSheet(
+        QStringLiteral("QToolButton { background: transparent; color: #e0e0e0; border: none; "
+                       "border-%1: 1px solid #4b4b4b; font-weight: bold; padding: 1px 4px; "
+                       "margin: 0px; }")
+            .arg(innerEdge));
+
+    m_contentLayout->setContentsMargins(0, 0, 0, 0);
+    m_contentLayout->setAlignment(Qt::AlignTop);
+    m_titleLabel->setContentsMargins(14, 10, 0, 0);
+    m_titleLabel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+    m_titleLabel->setStyleSheet(
+        QStringLiteral("QLabel { color: #f0f0f0; font-size: 12px; font-weight: bold; }"));
+    m_contentLayout->addWidget(m_titleLabel);
+
+    m_grid->setSpacing(0);
+    if (m_side == Right)
+        m_grid->setContentsMargins(1, 0, 0, 0);
+    else
+        m_grid->setContentsMargins(0, 0, 1, 0);
+    const int buttonColumn = m_side == Right ? 1 : 0;
+    m_grid->addWidget(m_toggleButton, 0, buttonColumn);
+    m_grid->addWidget(m_content, 0, 1 - buttonColumn);
+
+    connect(m_toggleButton, &QToolButton::toggled, this, &ExpandableWidget::setExpanded);
+}
+
+void ExpandableWidget::setChildWidget(QWidget* widget, bool deleteOld)
+{
+    if (widget == m_childWidget)
+        return;
+    if (QWidget* old = m_childWidget) {
+        m_contentLayout->removeWidget(old);
+        if (deleteOld) {
+            old->hide();
+            old->deleteLater();
+        } else {
+            old->setParent(nullptr);
+        }
+    }
+    m_childWidget = widget;
+    if (widget)
+        m_contentLayout->addWidget(widget);
+}
+
+void ExpandableWidget::setExpanded(bool expanded)
+{
+    const int innerMargin = expanded ? 1 : 0;
+    if (m_side == Right)
+        m_grid->setContentsMargins(innerMargin, 0, 0, 0);
+    else
+        m_grid->setContentsMargins(0, 0, innerMargin, 0);
+
+    setProperty("borderVisible", expanded);
+    style()->unpolish(this);
+    style()->polish(this);
+
+    {
+        const QSignalBlocker blocker(m_toggleButton);
+        m_toggleButton->setChecked(expanded);
+    }
+    const bool pointsLeft = (m_side == Left) == expanded;
+    m_toggleButton->setArrowType(pointsLeft ? Qt::LeftArrow : Qt::RightArrow);
+
+    // Measure only while open: a folded content is 0 wide and must not overwrite the width to
+    // come back to.
+    if (m_expanded) {
+        const int width = measuredContentWidth();
+        if (width >= 1)
+            m_rememberedWidth = width;
+    }
+    m_expanded = expanded;
+
+    // With nothing measured yet an expanding panel keeps the width limits it has.
+    if (!expanded)
+        m_content->setFixedWidth(0);
+    else if (m_rememberedWidth > 0)
+        m_content->setFixedWidth(m_rememberedWidth);
+}
+
+int ExpandableWidget::measuredContentWidth() const
+{
+    // Before the window is shown the content has no real geometry yet; it will get at least its
+    // minimum width, or what its contents ask for.
+    if (!m_content->isVisible())
+        return qMax(m_content->minimumWidth(), m_content->sizeHint().width());
+    return m_content->width();
+}

@@ -1,0 +1,43 @@
+#include "inspector/infocheckbox.h"
+
+#include "inspector/scenenotify.h"
+
+#include <QIcon>
+#include <QVariant>
+
+InfoCheckBox::InfoCheckBox(QObject* object, const char* property, QWidget* parent)
+    : QToolButton(parent)
+    , m_object(object)
+    , m_property(property)
+{
+    setCheckable(true);
+    setFixedSize(18, 18);
+    setIconSize(QSize(12, 12));
+    setStyleSheet(QStringLiteral(
+        "QToolButton { background-color: #434343; color: #f0f0f0; border: 1px solid #7f7f7f; "
+        "border-radius: 6px; } QToolButton:checked { background-color: #4d7db8; }"));
+
+    setChecked(object && object->property(property).toBool());
+    updateIcon(isChecked());
+
+    connect(this, &QToolButton::toggled, this, &InfoCheckBox::updateIcon);
+    connect(this, &QToolButton::clicked, this, &InfoCheckBox::write);
+}
+
+void InfoCheckBox::showValue(bool checked)
+{
+    setChecked(checked);
+}
+
+void InfoCheckBox::write(bool checked)
+{
+    if (!m_object)
+        return;
+    m_object->setProperty(m_property.constData(), QVariant(checked));
+    inspector::notifySceneModified(m_object);
+}
+
+void InfoCheckBox::updateIcon(bool checked)
+{
+    setIcon(checked ? QIcon(QStringLiteral(":/assets/tick.svg")) : QIcon());
+}

@@ -1,0 +1,56 @@
+#include "inspector/infofloatedit.h"
+
+#include "inspector/numberformat.h"
+#include "inspector/scenenotify.h"
+
+#include <QDoubleValidator>
+#include <QVariant>
+
+namespace {
+constexpr int kDecimals = 5;
+constexpr int kDefaultMaxWidth = 80;
+} // namespace
+
+InfoFloatEdit::InfoFloatEdit(QObject* object, const char* property, int maxWidth, QWidget* parent)
+    : BaseLineEdit(parent)
+    , m_object(object)
+    , m_property(property)
+{
+    auto* validator = new QDoubleValidator(-1000000000.0, 1000000000.0, kDecimals, this);
+    validator->setNotation(QDoubleValidator::StandardNotation);
+    // Typed numbers use "." whatever the system locale, like the stored text.
+    validator->setLocale(QLocale::c());
+    setValidator(validator);
+    setMaximumWidth(maxWidth > 0 ? maxWidth : kDefaultMaxWidth);
+
+    if (object)
+        setText(formatted(object->property(property).toString()));
+    setCursorPosition(0);
+
+    connect(this, &QLineEdit::textEdited, this, &InfoFloatEdit::write);
+    connect(this, &QLineEdit::editingFinished, this,
+            [this] { inspector::notifySceneModified(m_object); });
+}
+
+void InfoFloatEdit::showValue(float value)
+{
+    setText(formatted(QString::number(value, 'g', 6)));
+}
+
+void InfoFloatEdit::focusOutEvent(QFocusEvent* event)
+{
+    BaseLineEdit::focusOutEvent(event);
+    setText(formatted(text()));
+}
+
+void InfoFloatEdit::write(const QString& text)
+{
+    if (m_object)
+        m_object->setProperty(m_property.constData(), QVariant(text.toFloat()));
+}
+
+QString InfoFloatEdit::formatted(const QString& text) const
+{
+    const auto* v = qobject_cast<const QDoubleValidator*>(validator());
+    return v ? inspector::formatNumber(text, v->decimals()) : text;
+}

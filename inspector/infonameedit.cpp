@@ -1,0 +1,47 @@
+#include "inspector/infonameedit.h"
+
+#include "inspector/scenenotify.h"
+
+#include <QGraphicsObject>
+#include <QGraphicsScene>
+#include <QRegularExpressionValidator>
+#include <QVariant>
+
+InfoNameEdit::InfoNameEdit(QObject* object, const char* property, QWidget* parent)
+    : BaseLineEdit(parent)
+    , m_object(object)
+    , m_property(property)
+{
+    if (auto* item = qobject_cast<QGraphicsObject*>(object))
+        m_scene = item->scene();
+
+    setMaximumWidth(150);
+    setValidator(new QRegularExpressionValidator(
+        QRegularExpression(QStringLiteral("[A-Za-z][A-Za-z0-9_]*")), this));
+    if (object)
+        setText(object->property(property).toString());
+    setCursorPosition(0);
+
+    connect(this, &QLineEdit::editingFinished, this, &InfoNameEdit::write);
+}
+
+void InfoNameEdit::focusOutEvent(QFocusEvent* event)
+{
+    if (isTakenName(text()))
+        setText(m_focusText);
+    BaseLineEdit::focusOutEvent(event);
+}
+
+void InfoNameEdit::write()
+{
+    if (!m_object)
+        return;
+    m_object->setProperty(m_property.constData(), QVariant(text()));
+    inspector::notifySceneModified(m_object);
+}
+
+bool InfoNameEdit::isTakenName(const QString& name) const
+{
+    Q_UNUSED(name);
+    return false;
+}
