@@ -1,15 +1,16 @@
 #!/usr/bin/env bash
-# Installs everything Qorv needs on a Debian 12/13 machine (run as root). Safe to run again.
+# Installs everything Qorv needs on a Debian 12/13 machine (as root, or through sudo). Safe to
+# run again.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
 packages=(
-  build-essential cmake ninja-build pkg-config
+  build-essential cmake ninja-build pkg-config ccache
   qt6-base-dev qt6-base-dev-tools qt6-charts-dev qt6-svg-dev qt6-image-formats-plugins
   libqt6svg6 libqt6opengl6-dev qt6-qpa-plugins libgl-dev
   libqscintilla2-qt6-dev
   libbox2d-dev
-  clang libclang-rt-14-dev
+  clang libclang-rt-dev
   xvfb xauth x11-apps imagemagick fonts-dejavu-core
   python3 python3-venv python3-dev
 )
@@ -19,9 +20,11 @@ for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
 if ((${#missing[@]})); then
-  export DEBIAN_FRONTEND=noninteractive
-  apt-get update -qq
-  apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  # Only the system packages need root; a developer account gets there through sudo.
+  sudo=()
+  [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+  "${sudo[@]}" apt-get update -qq
+  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
 # The training environment: the machine's CPython 3.11, torch's CPU wheel first and alone so

@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Installs what Qorv needs, then builds and runs every test twice: in a Release build and in a
+# Debug build with AddressSanitizer and UndefinedBehaviorSanitizer.  Non-interactive.
+# QORV_BUILD_DIR and QORV_SANITIZE_BUILD_DIR choose other build folders.
+set -euo pipefail
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+release="${QORV_BUILD_DIR:-$here/build}"
+sanitize="${QORV_SANITIZE_BUILD_DIR:-$here/build-sanitize}"
+
+bash "$here/scripts/install.sh"
+
+bash "$here/scripts/build.sh" "$release"
+ctest --test-dir "$release" --output-on-failure
+
+bash "$here/scripts/build.sh" "$sanitize" -DCMAKE_BUILD_TYPE=Debug -DQORV_SANITIZE=ON
+ctest --test-dir "$sanitize" --output-on-failure
+
+echo "test: all tests passed in both builds"
