@@ -1,5 +1,8 @@
 #include "app/mainwindow.h"
 
+#include "inspector/expandablewidget.h"
+#include "inspector/inspector.h"
+
 #include <QActionGroup>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -23,9 +26,10 @@ MainWindow::MainWindow(QWidget *parent)
     setWindowIcon(QIcon(QStringLiteral(":/assets/logo.svg")));
     setStatusBar(new QStatusBar(this));
 
-    explorer = new QWidget(this);
+    explorer = new ExpandableWidget(QStringLiteral("EXPLORER"), this, ExpandableWidget::Left);
     editorTab = new QTabWidget(this);
-    inspector = new QWidget(this);
+    inspector = new Inspector(QStringLiteral("PROPERTIES"), this);
+    inspector->setExpanded(false);
 
     buildMenuBar();
     topWidget = buildTopWidget();

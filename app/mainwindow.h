@@ -3,6 +3,8 @@
 #include <QMainWindow>
 #include <QString>
 
+class ExpandableWidget;
+class Inspector;
 class QActionGroup;
 class QComboBox;
 class QMenu;
@@ -33,9 +35,9 @@ private:
     QWidget *buildTrainingControls();
     QWidget *buildBody();
 
-    QWidget *explorer = nullptr;
+    ExpandableWidget *explorer = nullptr;
     QTabWidget *editorTab = nullptr;
-    QWidget *inspector = nullptr;
+    Inspector *inspector = nullptr;
 
     QMenu *fileMenu = nullptr;
     QMenu *editMenu = nullptr;
