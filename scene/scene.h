@@ -1,0 +1,110 @@
+#pragma once
+
+#include "scene/physics.h"
+#include "workspace/workspace.h"
+
+#include <QByteArray>
+#include <QGraphicsScene>
+#include <QHash>
+#include <QList>
+#include <QPointF>
+#include <QString>
+
+class ProxyObject;
+class SceneObject;
+
+// One scene document: the graphics items of its bodies and joints, the world-settings object,
+// a registry of the objects by id, and the Box2D world in which every body and joint also
+// lives. The editor never steps that world; it only stores and validates the physics.
+class Scene : public QGraphicsScene, public Workspace
+{
+    Q_OBJECT
+
+public:
+    Scene();
+    ~Scene() override;
+
+    // Document input and output. Reading is all or nothing: when the stream does not hold a
+    // whole, sound scene, false comes back and the scene keeps no object of it.
+    bool readFromStream(QDataStream &stream) override;
+    void writeToStream(QDataStream &stream) override;
+
+    // Reads one object record, or returns null (with the stream's status set to an error) when
+    // the tag names no object class or the record cannot be read. With asNew the object takes a
+    // fresh id instead of the stored one.
+    SceneObject *readObject(QDataStream &stream, bool asNew);
+    // Reads records until the stream ends. On failure the objects of this call are removed and
+    // deleted again, the result is empty and *ok is false.
+    QList<SceneObject *> readObjects(QDataStream &stream, bool asNew, bool *ok = nullptr);
+    // Writes the records of the bodies in list, then of the joints, so that a joint's bodies
+    // exist when it is read; returns the written objects in that order.
+    static QList<SceneObject *> writeObjects(QDataStream &stream, const QList<SceneObject *> &list);
+    // Every scene object but the settings object, topmost first.
+    QList<SceneObject *> sceneObjects() const;
+
+    // Registry. The settings object is never part of it.
+    SceneObject *findObject(int id) const;
+    void addObject(SceneObject *obj);
+    void removeObject(SceneObject *obj);
+    const QHash<int, SceneObject *> &objectsById() const { return m_objectsById; }
+    // Hands out the next object id; ids are never reused while the scene lives.
+    int takeNextId() { return m_nextId++; }
+    void assignGeneratedNames(const QList<SceneObject *> &objects);
+
+    void selectAllObjects();
+    void clearObjectSelection();
+    void deselectAllObjects();
+
+    // Undo hooks: an object brackets an interactive change with these.
+    void beginEdit(const QList<SceneObject *> &objects);
+    void commitEdit();
+
+    QString scriptPath() const { return m_scriptPath; }
+    void setScriptPath(const QString &path) { m_scriptPath = path; }
+    ProxyObject *proxy() const { return m_proxy; }
+    physics::WorldId worldId() const { return m_worldId; }
+    double gridStepX() const { return m_gridStepX; }
+    double gridStepY() const { return m_gridStepY; }
+    int nextId() const { return m_nextId; }
+    int bodyCounter() const { return m_bodyCounter; }
+    int jointCounter() const { return m_jointCounter; }
+    int mode() const { return m_mode; }
+    // Set by itemMoved: an object moved since the flag was last cleared.
+    bool isMoved() const { return m_moved; }
+    void clearMoved() { m_moved = false; }
+
+signals:
+    void inspectObject(SceneObject *obj);
+    void mouseMoved(QPointF p);
+    void awaitJoint(QString text);
+    void modified();
+
+public slots:
+    void onInspectObject(SceneObject *obj);
+    void onInspectProxy();
+    void itemMoved();
+    void moveStart();
+
+    // Clipboard and delete operations on the current selection.
+    void copySelection(bool recursive);
+    void cutSelection(bool recursive);
+    void deleteSelection(bool recursive);
+
+protected:
+    void drawBackground(QPainter *painter, const QRectF &rect) override;
+
+private:
+    void unpinAll();
+
+    QString m_scriptPath;
+    double m_gridStepX;
+    double m_gridStepY;
+    ProxyObject *m_proxy;
+    QHash<int, SceneObject *> m_objectsById;
+    physics::WorldId m_worldId;
+    int m_nextId = 0;
+    int m_bodyCounter = 0;
+    int m_jointCounter = 0;
+    int m_mode = 0;
+    bool m_moved = false;
+};

@@ -1,0 +1,398 @@
+#include "scene/sceneobject.h"
+
+#include "inspector/infopanel.h"
+#include "scene/scene.h"
+#include "scene/snap.h"
+#include "scene/units.h"
+
+#include <QAction>
+#include <QDataStream>
+#include <QGraphicsSceneContextMenuEvent>
+#include <QGuiApplication>
+#include <QIODevice>
+#include <QMenu>
+#include <QPainter>
+#include <QTimer>
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+const QColor kNormalOutline(0x6c, 0x6c, 0x6c);
+const QColor kSelectedOutline(0x46, 0xa2, 0xfe);
+const QColor kRelatedOutline(0x00, 0xdc, 0x28);
+
+} // namespace
+
+SceneObject::SceneObject()
+    : m_pen(kNormalOutline, 1, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin)
+    , m_snapStepX(units::kGridStep)
+    , m_snapStepY(units::kGridStep)
+{
+    initItem();
+}
+
+SceneObject::SceneObject(physics::WorldId worldId, int id)
+    : SceneObject()
+{
+    m_worldId = worldId;
+    m_id = id;
+}
+
+SceneObject::SceneObject(const QRectF &rect, physics::WorldId worldId, int id)
+    : SceneObject(worldId, id)
+{
+    m_boundingRect = rect;
+    m_snapOffset = QPointF(-rect.width() / 2.0, -rect.height() / 2.0);
+}
+
+SceneObject::SceneObject(const QPointF &scenePos, physics::WorldId worldId, int id)
+    : SceneObject(worldId, id)
+{
+    setScenePosSilently(scenePos);
+}
+
+void SceneObject::initItem()
+{
+    setFlags(ItemIsMovable | ItemIsSelectable | ItemSendsScenePositionChanges);
+    setAcceptHoverEvents(true);
+    setAcceptedMouseButtons(Qt::LeftButton | Qt::RightButton);
+}
+
+QVariant SceneObject::itemChange(GraphicsItemChange change, const QVariant &value)
+{
+    switch (change) {
+    case ItemPositionChange: {
+        if (!(QGuiApplication::keyboardModifiers() & Qt::ShiftModifier))
+            return value;
+        // Snapping happens in scene coordinates so that a child body lands on the same grid as
+        // everything else.
+        QPointF pos = value.toPointF();
+        if (QGraphicsItem *parent = parentItem())
+            pos = parent->mapToScene(pos);
+        pos = snapToGrid(pos, m_snapOffset, m_snapStepX, m_snapStepY);
+        if (QGraphicsItem *parent = parentItem())
+            pos = parent->mapFromScene(pos);
+        return pos;
+    }
+    case ItemPositionHasChanged:
+        emit positionChanged();
+        notifyModified();
+        break;
+    case ItemSceneChange: {
+        if (QGraphicsScene *old = scene()) {
+            disconnect(this, nullptr, old, nullptr);
+            disconnect(old, nullptr, this, nullptr);
+        }
+        if (auto *next = qobject_cast<Scene *>(value.value<QGraphicsScene *>())) {
+            connect(this, &SceneObject::inspectObject, next, &Scene::onInspectObject);
+            connect(this, &SceneObject::positionChanged, next, &Scene::itemMoved);
+        }
+        break;
+    }
+    case ItemSelectedChange: {
+        // Qt may flip the selection several times while handling one click; the highlight
+        // follows only the state that is left when the event is done.
+        const Scene *owner = ownerScene();
+        if (owner && owner->mode() == 0) {
+            const bool on = value.toBool();
+            QTimer::singleShot(0, this, [this, on] { setSelectionHighlight(on); });
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    return QGraphicsObject::itemChange(change, value);
+}
+
+void SceneObject::contextMenuEvent(QGraphicsSceneContextMenuEvent *event)
+{
+    setSelected(true);
+    std::unique_ptr<QMenu> menu(createContextMenu());
+    if (menu)
+        menu->exec(event->screenPos());
+    event->accept();
+}
+
+QMenu *SceneObject::createContextMenu()
+{
+    auto *menu = new QMenu;
+    Scene *owner = ownerScene();
+    auto add = [menu, owner](const QString &text, void (Scene::*operation)(bool), bool recursive) {
+        QAction *action = menu->addAction(text);
+        if (owner)
+            QObject::connect(action, &QAction::triggered, owner,
+                             [owner, operation, recursive] { (owner->*operation)(recursive); });
+    };
+    add(QStringLiteral("Copy"), &Scene::copySelection, false);
+    add(QStringLiteral("Copy Recursively"), &Scene::copySelection, true);
+    add(QStringLiteral("Cut"), &Scene::cutSelection, false);
+    add(QStringLiteral("Cut Recursively"), &Scene::cutSelection, true);
+    menu->addSeparator();
+    add(QStringLiteral("Delete"), &Scene::deleteSelection, false);
+    add(QStringLiteral("Delete Recursively"), &Scene::deleteSelection, true);
+    return menu;
+}
+
+bool SceneObject::readRecord(QDataStream &stream, bool asNew)
+{
+    int storedId = -1;
+    QString name;
+    QPen pen;
+    QBrush brush;
+    QRectF rect;
+    QPointF scenePos;
+    stream >> storedId >> name >> pen >> brush >> rect >> scenePos;
+    if (stream.status() != QDataStream::Ok)
+        return false;
+    if (!asNew)
+        m_id = storedId;
+    m_name = name;
+    m_pen = pen;
+    m_brush = brush;
+    setBoundingRect(rect);
+    setScenePosSilently(scenePos);
+    return true;
+}
+
+void SceneObject::writeRecord(QDataStream &stream) const
+{
+    stream << quint32(type()) << m_id << m_name << m_pen << m_brush << m_boundingRect << scenePos();
+}
+
+QByteArray SceneObject::toBytes() const
+{
+    QByteArray bytes;
+    QDataStream stream(&bytes, QIODevice::WriteOnly);
+    writeRecord(stream);
+    return bytes;
+}
+
+void SceneObject::beginChange(int cause)
+{
+    Q_UNUSED(cause);
+    if (Scene *owner = ownerScene())
+        owner->beginEdit({this});
+}
+
+void SceneObject::endChange()
+{
+    if (Scene *owner = ownerScene())
+        owner->commitEdit();
+}
+
+void SceneObject::destroyObject()
+{
+    if (Scene *owner = ownerScene())
+        owner->removeObject(this);
+    else if (QGraphicsScene *s = scene())
+        s->removeItem(this);
+    deleteLater();
+}
+
+void SceneObject::destroyObjectRecursive()
+{
+    // Children go first: removing a child from the scene also unparents it, so the parent's
+    // later deletion cannot take it along a second time.
+    const QList<QGraphicsItem *> children = childItems();
+    for (QGraphicsItem *child : children) {
+        if (SceneObject *obj = asSceneObject(child))
+            obj->destroyObjectRecursive();
+    }
+    destroyObject();
+}
+
+void SceneObject::paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget)
+{
+    Q_UNUSED(option);
+    Q_UNUSED(widget);
+    painter->setPen(m_pen);
+    painter->setBrush(m_brush);
+}
+
+void SceneObject::applyModeFlags()
+{
+    const Scene *owner = ownerScene();
+    if (!owner)
+        return;
+    // Create Polygon and Create Circle leave the flags as the previous mode set them: their
+    // presses never reach the items.
+    switch (owner->mode()) {
+    case 0:
+        setFlag(ItemIsSelectable, true);
+        setFlag(ItemIsMovable, true);
+        break;
+    case 1:
+        setFlag(ItemIsSelectable, false);
+        setFlag(ItemIsMovable, false);
+        break;
+    case 4:
+        setFlag(ItemIsMovable, false);
+        break;
+    default:
+        break;
+    }
+}
+
+void SceneObject::setHighlight(int state)
+{
+    if (!m_highlightLocked) {
+        const QColor *colour = nullptr;
+        switch (state) {
+        case Normal:
+            colour = &kNormalOutline;
+            break;
+        case Selected:
+            colour = &kSelectedOutline;
+            break;
+        case Related:
+            colour = &kRelatedOutline;
+            break;
+        default:
+            break;
+        }
+        if (colour) {
+            m_pen.setWidth(1);
+            m_pen.setColor(*colour);
+        }
+    }
+    update(m_boundingRect);
+}
+
+void SceneObject::attachToParent(SceneObject *parent)
+{
+    if (!parent)
+        return;
+    const QPointF pos = scenePos();
+    setParentItem(parent);
+    setScenePosSilently(pos);
+}
+
+void SceneObject::detachFromParent()
+{
+    const QPointF pos = scenePos();
+    setParentItem(nullptr);
+    setPosSilently(pos);
+}
+
+InfoPanel *SceneObject::createInfoPanel()
+{
+    return new InfoPanel;
+}
+
+void SceneObject::setPosSilently(const QPointF &pos)
+{
+    // Qt reports position changes while either flag is set; both go off for the call.
+    const GraphicsItemFlags saved = flags();
+    setFlag(ItemSendsScenePositionChanges, false);
+    setFlag(ItemSendsGeometryChanges, false);
+    setPos(pos);
+    setFlags(saved);
+}
+
+void SceneObject::setScenePosSilently(const QPointF &scenePos)
+{
+    QGraphicsItem *parent = parentItem();
+    setPosSilently(parent ? parent->mapFromScene(scenePos) : scenePos);
+}
+
+void SceneObject::highlightParent(int state)
+{
+    SceneObject *parent = asSceneObject(parentItem());
+    if (parent && !parent->isSelected())
+        parent->setHighlight(state);
+}
+
+void SceneObject::highlightSubtree(int state)
+{
+    setHighlight(state);
+    const QList<QGraphicsItem *> children = childItems();
+    for (QGraphicsItem *child : children) {
+        SceneObject *obj = asSceneObject(child);
+        if (obj && !obj->isSelected())
+            obj->highlightSubtree(state);
+    }
+}
+
+void SceneObject::notifyModified()
+{
+    if (Scene *owner = ownerScene())
+        emit owner->modified();
+}
+
+SceneObject *SceneObject::parentShape() const
+{
+    QGraphicsItem *parent = parentItem();
+    return parent && ItemType::isShape(parent->type()) ? static_cast<SceneObject *>(parent) : nullptr;
+}
+
+bool SceneObject::hasSelectedAncestor() const
+{
+    for (const QGraphicsItem *item = parentItem(); item; item = item->parentItem()) {
+        if (item->isSelected())
+            return true;
+    }
+    return false;
+}
+
+bool SceneObject::hasSelectedChild() const
+{
+    const QList<QGraphicsItem *> children = childItems();
+    return std::any_of(children.begin(), children.end(), [](const QGraphicsItem *child) {
+        return asSceneObject(child) && child->isSelected();
+    });
+}
+
+void SceneObject::setPen(const QPen &pen)
+{
+    m_pen = pen;
+    update();
+}
+
+void SceneObject::setBrush(const QBrush &brush)
+{
+    m_brush = brush;
+    update();
+}
+
+void SceneObject::setBoundingRect(const QRectF &rect)
+{
+    if (rect == m_boundingRect)
+        return;
+    prepareGeometryChange();
+    m_boundingRect = rect;
+}
+
+Scene *SceneObject::ownerScene() const
+{
+    return qobject_cast<Scene *>(scene());
+}
+
+SceneObject *asSceneObject(QGraphicsItem *item)
+{
+    return item && ItemType::isSceneObject(item->type()) ? static_cast<SceneObject *>(item) : nullptr;
+}
+
+const SceneObject *asSceneObject(const QGraphicsItem *item)
+{
+    return item && ItemType::isSceneObject(item->type()) ? static_cast<const SceneObject *>(item) : nullptr;
+}
+
+bool isSelfOrAncestor(const QGraphicsItem *a, const QGraphicsItem *b)
+{
+    return a && b && (a == b || b->isAncestorOf(a));
+}
+
+bool isInSubtree(const QGraphicsItem *root, const QGraphicsItem *item)
+{
+    if (!root || !item)
+        return false;
+    if (root == item)
+        return true;
+    const QList<QGraphicsItem *> children = root->childItems();
+    return std::any_of(children.begin(), children.end(), [item](const QGraphicsItem *child) {
+        return ItemType::isShape(child->type()) && isInSubtree(child, item);
+    });
+}
