@@ -1,0 +1,36 @@
+#pragma once
+
+#include "editor/history/historyentry.h"
+
+#include <deque>
+#include <utility>
+
+// The undo steps of one scene, oldest first, with the position of the last applied step.
+// Recording after some undos drops the steps that could have been redone.
+class UndoHistory final
+{
+public:
+    static constexpr int kMaxEntries = 200;
+
+    void pushCreated(const QList<int> &ids, const QByteArray &data);
+    void pushDeleted(const QList<int> &ids, const QByteArray &data);
+    void pushChanged(const QList<int> &ids, const QByteArray &before, const QByteArray &after);
+
+    // The step to undo (read its before bytes), or a step of kind None when there is none.
+    HistoryEntry takeUndo();
+    // The step to redo (read its after bytes), or a step of kind None when there is none.
+    HistoryEntry takeRedo();
+
+    bool canUndo() const { return m_index >= 0; }
+    bool canRedo() const { return m_index < size() - 1; }
+
+    int size() const { return static_cast<int>(m_entries.size()); }
+    int index() const { return m_index; }
+    const HistoryEntry &entry(int i) const { return m_entries.at(static_cast<std::size_t>(i)); }
+
+private:
+    void push(HistoryEntry entry);
+
+    std::deque<HistoryEntry> m_entries;
+    int m_index = -1;
+};
