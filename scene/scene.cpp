@@ -86,7 +86,9 @@ bool Scene::readFromStream(QDataStream &stream)
 
 void Scene::writeToStream(QDataStream &stream)
 {
-    stream << m_scriptPath << m_nextId << m_bodyCounter << m_jointCounter << m_proxy->gravityX()
+    // No script is written as an empty string, never as Qt's null string.
+    const QString scriptPath = m_scriptPath.isNull() ? QStringLiteral("") : m_scriptPath;
+    stream << scriptPath << m_nextId << m_bodyCounter << m_jointCounter << m_proxy->gravityX()
            << m_proxy->gravityY();
     writeObjects(stream, sceneObjects());
 }

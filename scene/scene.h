@@ -1,6 +1,8 @@
 #pragma once
 
 #include "scene/physics.h"
+#include "scene/proxyobject.h"
+#include "scene/sceneobject.h"
 #include "workspace/workspace.h"
 
 #include <QByteArray>
@@ -9,9 +11,6 @@
 #include <QList>
 #include <QPointF>
 #include <QString>
-
-class ProxyObject;
-class SceneObject;
 
 // One scene document: the graphics items of its bodies and joints, the world-settings object,
 // a registry of the objects by id, and the Box2D world in which every body and joint also
