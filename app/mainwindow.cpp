@@ -2,6 +2,8 @@
 
 #include "inspector/expandablewidget.h"
 #include "inspector/inspector.h"
+#include "editor/view.h"
+#include "scene/scene.h"
 
 #include <QActionGroup>
 #include <QCloseEvent>
@@ -30,6 +32,7 @@ MainWindow::MainWindow(QWidget *parent)
     editorTab = new QTabWidget(this);
     inspector = new Inspector(QStringLiteral("PROPERTIES"), this);
     inspector->setExpanded(false);
+    openStartScene();
 
     buildMenuBar();
     topWidget = buildTopWidget();
@@ -123,6 +126,16 @@ QWidget *MainWindow::buildBody()
     layout->addWidget(editorTab, 1);
     layout->addWidget(inspector);
     return body;
+}
+
+void MainWindow::openStartScene()
+{
+    startView = new View(editorTab);
+    Scene *scene = startView->sceneDocument();
+    editorTab->addTab(startView, QIcon(QStringLiteral(":/assets/scene.svg")),
+                      QStringLiteral("untitled"));
+    connect(scene, &Scene::inspectObject, inspector, &Inspector::inspect);
+    inspector->inspect(scene->proxy());
 }
 
 void MainWindow::resizeEvent(QResizeEvent *event)

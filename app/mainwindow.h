@@ -5,6 +5,7 @@
 
 class ExpandableWidget;
 class Inspector;
+class View;
 class QActionGroup;
 class QComboBox;
 class QMenu;
@@ -34,10 +35,13 @@ private:
     QWidget *buildTopWidget();
     QWidget *buildTrainingControls();
     QWidget *buildBody();
+    void openStartScene();
 
     ExpandableWidget *explorer = nullptr;
     QTabWidget *editorTab = nullptr;
     Inspector *inspector = nullptr;
+    // The one document while documents cannot be opened yet.
+    View *startView = nullptr;
 
     QMenu *fileMenu = nullptr;
     QMenu *editMenu = nullptr;

@@ -1,5 +1,6 @@
 #include "app/globals.h"
 #include "app/mainwindow.h"
+#include "inspector/inspector.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -101,6 +102,12 @@ void TestMainWindow::frame()
     QCOMPARE(menus.size(), 2);
     QCOMPARE(menus.at(0)->text(), QStringLiteral("File"));
     QCOMPARE(menus.at(1)->text(), QStringLiteral("Edit"));
+
+    // The properties panel starts folded but already holds the scene's world settings.
+    auto *inspector = window.findChild<Inspector *>();
+    QVERIFY(inspector);
+    QVERIFY(!inspector->isExpanded());
+    QVERIFY(inspector->childWidget());
 
     QWidget *top = window.findChild<QWidget *>(QStringLiteral("TopWidget"));
     QVERIFY(top);
