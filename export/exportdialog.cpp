@@ -1,0 +1,167 @@
+#include "export/exportdialog.h"
+
+#include "app/globals.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
+#include <QScreen>
+#include <QVBoxLayout>
+
+namespace {
+
+const QStringList kPythonKeywords = {
+    QStringLiteral("False"),  QStringLiteral("None"),     QStringLiteral("True"),
+    QStringLiteral("and"),    QStringLiteral("as"),       QStringLiteral("assert"),
+    QStringLiteral("async"),  QStringLiteral("await"),    QStringLiteral("break"),
+    QStringLiteral("class"),  QStringLiteral("continue"), QStringLiteral("def"),
+    QStringLiteral("del"),    QStringLiteral("elif"),     QStringLiteral("else"),
+    QStringLiteral("except"), QStringLiteral("finally"),  QStringLiteral("for"),
+    QStringLiteral("from"),   QStringLiteral("global"),   QStringLiteral("if"),
+    QStringLiteral("import"), QStringLiteral("in"),       QStringLiteral("is"),
+    QStringLiteral("lambda"), QStringLiteral("nonlocal"), QStringLiteral("not"),
+    QStringLiteral("or"),     QStringLiteral("pass"),     QStringLiteral("raise"),
+    QStringLiteral("return"), QStringLiteral("try"),      QStringLiteral("while"),
+    QStringLiteral("with"),   QStringLiteral("yield"),
+};
+
+QLineEdit *validatedEdit(const QString &text, const QString &pattern, QWidget *parent)
+{
+    auto *edit = new QLineEdit(text, parent);
+    edit->setValidator(new QRegularExpressionValidator(QRegularExpression(pattern), edit));
+    edit->setMaxLength(255);
+    return edit;
+}
+
+} // namespace
+
+ExportDialog::ExportDialog(QWidget *parent, const QString &rootDir, const QString &fileName,
+                           const QString &className)
+    : QDialog(parent)
+{
+    setWindowTitle(QStringLiteral("Export as Gym Environment"));
+
+    rootDirEdit = new QLineEdit(rootDir, this);
+    auto *browseButton = new QPushButton(QStringLiteral("Browse..."), this);
+    connect(browseButton, &QPushButton::clicked, this, &ExportDialog::chooseRootDir);
+    auto *rootRow = new QHBoxLayout;
+    rootRow->addWidget(new QLabel(QStringLiteral("Root directory:"), this));
+    rootRow->addWidget(rootDirEdit);
+    rootRow->addWidget(browseButton);
+
+    fileNameEdit = validatedEdit(fileName, QStringLiteral("[A-Za-z0-9_-]*"), this);
+    fileNameEdit->setFocus();
+    auto *fileRow = new QHBoxLayout;
+    fileRow->addWidget(new QLabel(QStringLiteral("File name:"), this));
+    fileRow->addWidget(fileNameEdit);
+
+    classNameEdit = validatedEdit(className, QStringLiteral("[A-Za-z][A-Za-z0-9_]*"), this);
+    auto *classRow = new QHBoxLayout;
+    classRow->addWidget(new QLabel(QStringLiteral("Class name:"), this));
+    classRow->addWidget(classNameEdit);
+    // Connected after both edits exist, so the initial texts stay as given.
+    connect(fileNameEdit, &QLineEdit::textChanged, this, &ExportDialog::updateClassText);
+
+    auto *okButton = new QPushButton(QStringLiteral("OK"), this);
+    auto *cancelButton = new QPushButton(QStringLiteral("Cancel"), this);
+    connect(okButton, &QPushButton::clicked, this, &ExportDialog::attemptAccept);
+    connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
+    auto *buttonRow = new QHBoxLayout;
+    buttonRow->addStretch();
+    buttonRow->addWidget(okButton);
+    buttonRow->addWidget(cancelButton);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(rootRow);
+    layout->addLayout(fileRow);
+    layout->addLayout(classRow);
+    layout->addLayout(buttonRow);
+
+    resize(400, 200);
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        move(screen->geometry().center() - rect().center());
+}
+
+QString ExportDialog::rootDir() const
+{
+    return rootDirEdit->text();
+}
+
+QString ExportDialog::fileName() const
+{
+    return fileNameEdit->text();
+}
+
+QString ExportDialog::className() const
+{
+    return classNameEdit->text();
+}
+
+QString ExportDialog::classNameFor(const QString &fileName)
+{
+    static const QRegularExpression separators(QStringLiteral("[^A-Za-z0-9]"));
+    QString name;
+    for (QString part : fileName.split(separators, Qt::SkipEmptyParts)) {
+        part[0] = part[0].toUpper();
+        name += part;
+    }
+    // A class name starts with a letter.
+    while (!name.isEmpty() && !name[0].isLetter())
+        name.remove(0, 1);
+    if (!name.isEmpty())
+        name[0] = name[0].toUpper();
+    return name;
+}
+
+bool ExportDialog::isModuleName(const QString &name)
+{
+    static const QRegularExpression identifier(QStringLiteral("\\A[A-Za-z_][A-Za-z0-9_]*\\z"));
+    return identifier.match(name).hasMatch() && !kPythonKeywords.contains(name);
+}
+
+void ExportDialog::updateClassText(const QString &text)
+{
+    classNameEdit->setText(classNameFor(text));
+}
+
+void ExportDialog::chooseRootDir()
+{
+    const QString dir = QFileDialog::getExistingDirectory(
+        parentWidget(), QStringLiteral("Select Export Directory"), ::rootDir, QFileDialog::ShowDirsOnly);
+    if (!dir.isEmpty())
+        rootDirEdit->setText(dir);
+}
+
+void ExportDialog::attemptAccept()
+{
+    const auto refuse = [this](const QString &message) {
+        QMessageBox::warning(parentWidget(), QStringLiteral("Error"), message, QMessageBox::Ok);
+    };
+    const QString dir = rootDirEdit->text();
+    if (dir.isEmpty() || QDir::isRelativePath(dir) || !QFileInfo(dir).isDir()) {
+        refuse(QStringLiteral("Root directory does not exist."));
+        return;
+    }
+    if (fileNameEdit->text().isEmpty()) {
+        refuse(QStringLiteral("Env name cannot be empty."));
+        return;
+    }
+    if (!isModuleName(fileNameEdit->text())) {
+        refuse(QStringLiteral("Env name must be a Python name: a letter or an underscore, then "
+                              "letters, digits and underscores."));
+        return;
+    }
+    if (classNameEdit->text().isEmpty()) {
+        refuse(QStringLiteral("Class name cannot be empty."));
+        return;
+    }
+    accept();
+}
