@@ -1,11 +1,15 @@
 #include "inspector/infonameedit.h"
 
 #include "inspector/scenenotify.h"
+#include "scene/scene.h"
+#include "scene/sceneobject.h"
 
 #include <QGraphicsObject>
 #include <QGraphicsScene>
 #include <QRegularExpressionValidator>
 #include <QVariant>
+
+#include <algorithm>
 
 InfoNameEdit::InfoNameEdit(QObject* object, const char* property, QWidget* parent)
     : BaseLineEdit(parent)
@@ -42,6 +46,11 @@ void InfoNameEdit::write()
 
 bool InfoNameEdit::isTakenName(const QString& name) const
 {
-    Q_UNUSED(name);
-    return false;
+    // sceneObjects() leaves out the settings object, whose name is no identifier of the script.
+    const auto* scene = qobject_cast<const Scene*>(m_scene.data());
+    if (!scene)
+        return false;
+    const QList<SceneObject*> objects = scene->sceneObjects();
+    return std::any_of(objects.cbegin(), objects.cend(),
+                       [&name](const SceneObject* obj) { return obj->name() == name; });
 }

@@ -1,5 +1,8 @@
 #include "inspector/inspector.h"
 
+#include "inspector/infopanel.h"
+#include "scene/sceneobject.h"
+
 Inspector::Inspector(const QString& title, QWidget* parent)
     : ExpandableWidget(title, parent, Right)
 {
@@ -17,4 +20,6 @@ void Inspector::inspect(SceneObject* obj)
         clear();
         return;
     }
+    // Always a fresh panel: its editors are bound to this object only.
+    setChildWidget(obj->createInfoPanel(), true);
 }

@@ -7,6 +7,9 @@
 #include "inspector/infosection.h"
 #include "inspector/inspector.h"
 #include "inspector/numberformat.h"
+#include "scene/proxyobject.h"
+#include "scene/scene.h"
+#include "scene/sceneobject.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -47,6 +50,26 @@ private:
     int m_body = -1;
 };
 
+// A scene object with one float property, standing in for a body inside a real scene.
+class FloatObject : public SceneObject
+{
+    Q_OBJECT
+    Q_PROPERTY(float density READ density WRITE setDensity)
+
+public:
+    FloatObject(Scene& scene, const QString& name)
+        : SceneObject(scene.worldId(), scene.takeNextId())
+    {
+        setName(name);
+        scene.addObject(this);
+    }
+    float density() const { return m_density; }
+    void setDensity(float d) { m_density = d; }
+
+private:
+    float m_density = 1.0f;
+};
+
 class TestInspector : public QObject
 {
     Q_OBJECT
@@ -58,6 +81,11 @@ private slots:
     void floatEditShowsFormattedValue();
     void floatEditWritesOnEveryKeystroke();
     void floatEditFollowsChangeSignalWithoutWriting();
+    void floatEditMarksSceneModifiedOnlyWhenFinished();
+    void nameEditKeepsNamesUnique();
+    void nameEditRejectsNonIdentifiers();
+    void checkBoxAndDropdownMarkSceneModified();
+    void inspectReplacesPanel();
     void focusInSelectsAllAndRemembersText();
     void checkBoxWritesClicksAndFollowsObject();
     void dropdownKeepsSelectionAcrossUpdate();
@@ -190,6 +218,163 @@ void TestInspector::floatEditFollowsChangeSignalWithoutWriting()
     emit object.valueChanged(0.123456789f);
     QCOMPARE(edit.text(), "0.12346");
     QCOMPARE(object.writes, writes);
+}
+
+void TestInspector::floatEditMarksSceneModifiedOnlyWhenFinished()
+{
+    Scene scene;
+    auto* body = new FloatObject(scene, "body");
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* edit = new InfoFloatEdit(body, "density");
+    layout->addWidget(edit);
+    QCOMPARE(edit->text(), "1.0");
+    QVERIFY(showActive(&window));
+
+    QSignalSpy modified(&scene, &Scene::modified);
+    edit->setFocus();
+    QTRY_VERIFY(edit->hasFocus());
+    edit->clear();
+    QTest::keyClicks(edit, "12.5");
+    QCOMPARE(body->density(), 12.5f);
+    QCOMPARE(modified.count(), 0);
+
+    QTest::keyClick(edit, Qt::Key_Return);
+    QCOMPARE(modified.count(), 1);
+    QCOMPARE(edit->text(), "12.5");
+}
+
+void TestInspector::nameEditKeepsNamesUnique()
+{
+    Scene scene;
+    auto* first = new FloatObject(scene, "first");
+    new FloatObject(scene, "second");
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* edit = new InfoNameEdit(first, "name");
+    auto* other = new QLineEdit;
+    layout->addWidget(edit);
+    layout->addWidget(other);
+    QCOMPARE(edit->text(), "first");
+    QCOMPARE(edit->maximumWidth(), 150);
+    QVERIFY(showActive(&window));
+    QSignalSpy modified(&scene, &Scene::modified);
+
+    // The name of another object brings back the old text.
+    edit->setFocus();
+    QTRY_VERIFY(edit->hasFocus());
+    edit->clear();
+    QTest::keyClicks(edit, "second");
+    QTest::keyClick(edit, Qt::Key_Return);
+    QVERIFY(!edit->hasFocus());
+    QCOMPARE(edit->text(), "first");
+    QCOMPARE(first->name(), "first");
+
+    // A free name is written and marks the scene modified.
+    edit->setFocus();
+    QTRY_VERIFY(edit->hasFocus());
+    edit->clear();
+    QTest::keyClicks(edit, "wheel_2");
+    other->setFocus();
+    QTRY_VERIFY(other->hasFocus());
+    QCOMPARE(first->name(), "wheel_2");
+    QCOMPARE(edit->text(), "wheel_2");
+    QVERIFY(modified.count() >= 1);
+
+    // The settings object's name is no name of the scene's objects: it does not block a name.
+    scene.proxy()->setName("settings");
+    edit->setFocus();
+    QTRY_VERIFY(edit->hasFocus());
+    edit->clear();
+    QTest::keyClicks(edit, "settings");
+    QTest::keyClick(edit, Qt::Key_Return);
+    QCOMPARE(first->name(), "settings");
+}
+
+void TestInspector::nameEditRejectsNonIdentifiers()
+{
+    Scene scene;
+    auto* body = new FloatObject(scene, "body");
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* edit = new InfoNameEdit(body, "name");
+    auto* other = new QLineEdit;
+    layout->addWidget(edit);
+    layout->addWidget(other);
+    QVERIFY(showActive(&window));
+    QSignalSpy modified(&scene, &Scene::modified);
+
+    edit->setFocus();
+    QTRY_VERIFY(edit->hasFocus());
+    edit->clear();
+    QTest::keyClicks(edit, "9 a-b");
+    QCOMPARE(edit->text(), "ab");
+
+    // An empty name is never acceptable: nothing is written and the field stays empty.
+    edit->clear();
+    other->setFocus();
+    QTRY_VERIFY(other->hasFocus());
+    QCOMPARE(body->name(), "body");
+    QCOMPARE(edit->text(), "");
+    QCOMPARE(modified.count(), 0);
+}
+
+void TestInspector::checkBoxAndDropdownMarkSceneModified()
+{
+    Scene scene;
+    auto* body = new FloatObject(scene, "body");
+    body->setProperty("locked", false);
+    body->setProperty("parentBody", 2);
+    QSignalSpy modified(&scene, &Scene::modified);
+
+    InfoCheckBox box(body, "locked");
+    box.show();
+    QTest::mouseClick(&box, Qt::LeftButton);
+    QCOMPARE(body->property("locked").toBool(), true);
+    QCOMPARE(modified.count(), 1);
+
+    InfoDropdown dropdown(body, "parentBody", {{1, "a"}, {2, "b"}});
+    QCOMPARE(dropdown.currentIndex(), 1);
+    QCOMPARE(modified.count(), 1);
+    dropdown.setCurrentIndex(0);
+    QCOMPARE(body->property("parentBody").toInt(), 1);
+    QCOMPARE(modified.count(), 2);
+}
+
+void TestInspector::inspectReplacesPanel()
+{
+    Scene scene;
+    auto* a = new FloatObject(scene, "a");
+    auto* b = new FloatObject(scene, "b");
+    Inspector inspector("PROPERTIES");
+    QCOMPARE(inspector.content()->minimumWidth(), 265);
+    QCOMPARE(inspector.side(), 0);
+
+    inspector.inspect(a);
+    QPointer<QWidget> first = inspector.childWidget();
+    QVERIFY(qobject_cast<InfoPanel*>(first));
+
+    inspector.inspect(b);
+    QPointer<QWidget> second = inspector.childWidget();
+    QVERIFY(qobject_cast<InfoPanel*>(second));
+    QVERIFY(second != first);
+    // The old panel goes only once the event loop turns: its editor may be mid-signal.
+    QVERIFY(first);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!first);
+    QVERIFY(second);
+
+    inspector.inspect(nullptr);
+    QCOMPARE(inspector.childWidget(), nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!second);
+
+    inspector.inspect(a);
+    QPointer<QWidget> third = inspector.childWidget();
+    inspector.clear();
+    QCOMPARE(inspector.childWidget(), nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!third);
 }
 
 void TestInspector::focusInSelectsAllAndRemembersText()
