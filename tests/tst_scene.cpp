@@ -1,3 +1,7 @@
+#include "inspector/infocheckbox.h"
+#include "inspector/infofloatedit.h"
+#include "inspector/infopanel.h"
+#include "inspector/infosection.h"
 #include "scene/itemtypes.h"
 #include "scene/proxyobject.h"
 #include "scene/scene.h"
@@ -10,11 +14,13 @@
 #include <QDataStream>
 #include <QGraphicsView>
 #include <QImage>
+#include <QLabel>
 #include <QMenu>
 #include <QPainter>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolButton>
 
 #include <cmath>
 #include <memory>
@@ -94,6 +100,7 @@ private slots:
     void proxyDefaults_data();
     void proxyDefaults();
     void proxyStaysOutOfObjectLists();
+    void proxyPanel();
 
     void gridAndAxes();
 
@@ -241,6 +248,38 @@ void TestScene::proxyStaysOutOfObjectLists()
     QVERIFY(scene.selectedItems().isEmpty());
     QCOMPARE(inspected.count(), 1);
     QCOMPARE(inspected.at(0).at(0).value<SceneObject *>(), proxy);
+}
+
+void TestScene::proxyPanel()
+{
+    Scene scene;
+    std::unique_ptr<InfoPanel> panel(scene.proxy()->createInfoPanel());
+    const QList<InfoSection *> sections = panel->findChildren<InfoSection *>();
+    QCOMPARE(sections.size(), 2);
+    QCOMPARE(sections.at(0)->header()->text(), QStringLiteral("Physics"));
+    QCOMPARE(sections.at(1)->header()->text(), QStringLiteral("Simulation"));
+
+    const auto labels = [](const InfoSection *section) {
+        QStringList texts;
+        const QList<QLabel *> found = section->findChildren<QLabel *>();
+        for (const QLabel *label : found)
+            texts << label->text();
+        return texts;
+    };
+    QCOMPARE(labels(sections.at(0)),
+             QStringList({"Gravity x:", "Gravity y:", "Linear damping:", "Angular damping:"}));
+    QCOMPARE(labels(sections.at(1)), QStringList({"Allow sleep:", "Time step:", "Velocity iterations:",
+                                                  "Position iterations:", "Substepping:"}));
+    QCOMPARE(sections.at(0)->findChildren<InfoFloatEdit *>().size(), 4);
+    QCOMPARE(sections.at(1)->findChildren<InfoFloatEdit *>().size(), 3);
+    QCOMPARE(sections.at(1)->findChildren<InfoCheckBox *>().size(), 2);
+
+    // The float editor writes floats; the integer settings take them as whole numbers.
+    ProxyObject *proxy = scene.proxy();
+    QVERIFY(proxy->setProperty("velIters", QVariant(12.0f)));
+    QCOMPARE(proxy->velIters(), 12);
+    QVERIFY(proxy->setProperty("subStep", QVariant(true)));
+    QCOMPARE(proxy->subStep(), 1);
 }
 
 void TestScene::gridAndAxes()
