@@ -25,6 +25,7 @@ private slots:
     void frame();
     void menuBarFollowsResize_data();
     void menuBarFollowsResize();
+    void pressOnMenuTitleStillOpensMenu();
 };
 
 void TestMainWindow::rootDirIsParentOfExecutableDir()
@@ -138,6 +139,24 @@ void TestMainWindow::menuBarFollowsResize()
     window.resize(window.size() + QSize(37, 11));
     QCoreApplication::processEvents();
     QCOMPARE(window.menuBar()->geometry(), QRect(0, 0, window.width(), MainWindow::menuBarHeight));
+}
+
+void TestMainWindow::pressOnMenuTitleStillOpensMenu()
+{
+    MainWindow window;
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QMenuBar *bar = window.menuBar();
+    QAction *file = bar->actions().constFirst();
+
+    // A press on the empty part of the bar belongs to the window move, not to a menu.
+    const QPoint empty(bar->width() - 5, MainWindow::menuBarHeight / 2);
+    QVERIFY(!bar->actionAt(empty));
+    QTest::mouseClick(bar, Qt::LeftButton, {}, empty);
+    QVERIFY(!file->menu()->isVisible());
+
+    QTest::mousePress(bar, Qt::LeftButton, {}, bar->actionGeometry(file).center());
+    QTRY_VERIFY(file->menu()->isVisible());
+    file->menu()->close();
 }
 
 QTEST_MAIN(TestMainWindow)
