@@ -1,8 +1,8 @@
 #include "app/mainwindow.h"
 
+#include "editor/view.h"
 #include "inspector/expandablewidget.h"
 #include "inspector/inspector.h"
-#include "editor/view.h"
 #include "scene/scene.h"
 
 #include <QActionGroup>
