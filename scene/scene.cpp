@@ -1,13 +1,31 @@
 #include "scene/scene.h"
 
+#include "editor/bodyfactory.h"
+#include "editor/draggesture.h"
+#include "editor/handles/handlefactory.h"
+#include "editor/history/objecttrees.h"
+#include "editor/history/sceneclipboard.h"
+#include "editor/history/scenehistory.h"
+#include "editor/jointmaker.h"
+#include "editor/polygongesture.h"
+#include "editor/scenecontextmenu.h"
 #include "scene/itemtypes.h"
+#include "scene/joint.h"
 #include "scene/objectfactory.h"
 #include "scene/proxyobject.h"
 #include "scene/sceneobject.h"
+#include "scene/shape.h"
+#include "scene/snap.h"
 #include "scene/units.h"
 
 #include <QDataStream>
+#include <QGraphicsPolygonItem>
+#include <QGraphicsSceneContextMenuEvent>
+#include <QGraphicsSceneMouseEvent>
+#include <QGraphicsView>
+#include <QKeyEvent>
 #include <QLine>
+#include <QMenu>
 #include <QPainter>
 #include <QPointer>
 #include <QVarLengthArray>
@@ -15,6 +33,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <memory>
 
 namespace {
 
@@ -26,6 +45,12 @@ constexpr double kMaxGridLines = 100000.0;
 // Keeps the whole-pixel end points within int range.
 constexpr double kMaxCoordinate = 1.0e9;
 
+// Drawings under this size in either direction make no body.
+constexpr double kMinBodySize = 5.0;
+
+const QString kSelectChild = QStringLiteral("Select child body");
+const QString kConfirmPolygon = QStringLiteral("Press ENTER to confirm, ESC to cancel");
+
 } // namespace
 
 Scene::Scene()
@@ -34,7 +59,13 @@ Scene::Scene()
     , m_gridStepY(units::kGridStep)
     , m_proxy(new ProxyObject)
 {
+    m_history = std::make_unique<SceneHistory>(this);
+    m_clipboard = std::make_unique<SceneClipboard>(this);
     setSceneRect(-5000.0, -5000.0, 10000.0, 10000.0);
+    m_polygonGesture = std::make_unique<PolygonGesture>(this);
+    m_dragGesture = std::make_unique<DragGesture>(this);
+    m_jointMaker = std::make_unique<JointMaker>(this);
+    Shape::setHandleFactory(&makeSelectionHandles);
     m_worldId = physics::World_Create();
     addItem(m_proxy);
     m_proxy->setGravityX(0.0f);
@@ -193,6 +224,10 @@ void Scene::removeObject(SceneObject *obj)
 {
     if (!obj)
         return;
+    // Neither a pending change nor a joint choice may outlive its object.
+    m_history->forget(obj);
+    if (m_jointMaker->forget(obj) && m_mode == 4)
+        emit awaitJoint(kSelectChild);
     auto it = m_objectsById.find(obj->id());
     if (it != m_objectsById.end() && it.value() == obj)
         m_objectsById.erase(it);
@@ -240,10 +275,15 @@ void Scene::deselectAllObjects()
 
 void Scene::beginEdit(const QList<SceneObject *> &objects)
 {
-    Q_UNUSED(objects);
+    if (m_mode == 0)
+        m_history->beginEdit(objects);
 }
 
-void Scene::commitEdit() {}
+void Scene::commitEdit()
+{
+    if (m_mode == 0)
+        m_history->commitEdit();
+}
 
 void Scene::onInspectObject(SceneObject *obj)
 {
@@ -264,20 +304,27 @@ void Scene::moveStart() {}
 
 void Scene::copySelection(bool recursive)
 {
-    Q_UNUSED(recursive);
+    copyObjects(recursive ? expandToSubtrees(selectedObjects()) : selectedObjects());
 }
 
 void Scene::cutSelection(bool recursive)
 {
-    Q_UNUSED(recursive);
+    if (m_mode != 0)
+        return;
+    const QList<SceneObject *> objects = recursive ? expandToSubtrees(selectedObjects()) : selectedObjects();
+    copyObjects(objects);
+    destroyObjects(objects);
 }
 
 void Scene::deleteSelection(bool recursive)
 {
-    Q_UNUSED(recursive);
+    destroyObjects(recursive ? expandToSubtrees(selectedObjects()) : selectedObjects());
 }
 
-void Scene::unpinAll() {}
+void Scene::unpinAll()
+{
+    m_jointMaker->unpinAll();
+}
 
 void Scene::drawBackground(QPainter *painter, const QRectF &rect)
 {
@@ -316,4 +363,305 @@ void Scene::drawBackground(QPainter *painter, const QRectF &rect)
     painter->setPen(QPen(kAxisColour, 0, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
     painter->drawLine(QLineF(0.0, top, 0.0, bottom));
     painter->drawLine(QLineF(left, 0.0, right, 0.0));
+}
+
+// --- Editing modes ------------------------------------------------------------------------
+
+void Scene::setMode(int mode)
+{
+    m_mode = mode;
+    m_jointMaker->reset();
+    emit awaitJoint(mode == 4 ? kSelectChild : QString());
+    // Re-selecting polygon entry keeps the outline in progress.
+    if (mode != 2)
+        m_polygonGesture->cancel();
+    m_dragGesture->cancel();
+    emit inspectObject(m_proxy);
+    const QList<SceneObject *> objects = sceneObjects();
+    for (SceneObject *obj : objects) {
+        obj->setSelectionHighlight(false);
+        obj->setSelected(false);
+        obj->applyModeFlags();
+    }
+}
+
+void Scene::createBody(QGraphicsItem *preview, const QRectF &rect, int type)
+{
+    if (std::abs(rect.width()) >= kMinBodySize && std::abs(rect.height()) >= kMinBodySize) {
+        const auto *outline = qgraphicsitem_cast<QGraphicsPolygonItem *>(preview);
+        Shape *body = makeDrawnBody(type, rect, outline ? outline->polygon() : QPolygonF(), m_worldId,
+                                    ItemType::isShape(type) ? takeNextId() : -1);
+        if (body) {
+            assignGeneratedNames({body});
+            addObject(body);
+            m_history->recordCreated({body});
+        }
+    }
+    delete preview;
+    emit modified();
+}
+
+void Scene::mousePressEvent(QGraphicsSceneMouseEvent *event)
+{
+    // The context menu arrives as an event of its own.
+    if (event->button() == Qt::RightButton) {
+        event->accept();
+        return;
+    }
+    if (event->button() != Qt::LeftButton) {
+        QGraphicsScene::mousePressEvent(event);
+        return;
+    }
+    switch (m_mode) {
+    case 0:
+        selectPress(event);
+        break;
+    case 1:
+    case 3:
+        m_dragGesture->begin(m_mode == 1 ? DragGesture::Kind::Rect : DragGesture::Kind::Circle,
+                             drawingPoint(event));
+        event->accept();
+        break;
+    case 2:
+        m_polygonGesture->addCorner(drawingPoint(event));
+        emit awaitJoint(kConfirmPolygon);
+        event->accept();
+        break;
+    case 4:
+        jointPress(event);
+        break;
+    default:
+        QGraphicsScene::mousePressEvent(event);
+        break;
+    }
+}
+
+void Scene::selectPress(QGraphicsSceneMouseEvent *event)
+{
+    QGraphicsScene::mousePressEvent(event);
+    QGraphicsItem *top = topmostItemAt(event);
+    SceneObject *obj = asSceneObject(top);
+    if (obj && obj != m_proxy) {
+        // Everything that moves with the pressed object is recorded before the drag starts.
+        QList<SceneObject *> moving = selectedObjects();
+        moving.prepend(obj);
+        m_history->beginEdit(topmostObjects(moving));
+        m_moved = false;
+        emit inspectObject(obj);
+        return;
+    }
+    // A handle has already shown its own body; anything else shows the scene.
+    const bool onHandle = top && top->type() >= ItemType::Handle && top->type() <= ItemType::RotateHandle;
+    if (!onHandle)
+        emit inspectObject(m_proxy);
+}
+
+void Scene::jointPress(QGraphicsSceneMouseEvent *event)
+{
+    const JointMaker::PressResult result = m_jointMaker->press(topmostItemAt(event), event->scenePos());
+    if (result.joint) {
+        emit inspectObject(result.joint);
+        m_history->recordCreated({result.joint});
+    }
+    if (!result.prompt.isEmpty())
+        emit awaitJoint(result.prompt);
+    if (result.joint)
+        emit modified();
+    if (result.consumed)
+        event->accept();
+    else
+        QGraphicsScene::mousePressEvent(event);
+}
+
+void Scene::mouseMoveEvent(QGraphicsSceneMouseEvent *event)
+{
+    emit mouseMoved(event->scenePos());
+    switch (m_mode) {
+    case 1:
+    case 3:
+        if (m_dragGesture->isActive())
+            m_dragGesture->update(drawingPoint(event));
+        break;
+    case 2:
+        m_polygonGesture->update(drawingPoint(event));
+        break;
+    case 4:
+        m_jointMaker->move(event->scenePos());
+        break;
+    default:
+        break;
+    }
+    QGraphicsScene::mouseMoveEvent(event);
+}
+
+void Scene::mouseReleaseEvent(QGraphicsSceneMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton) {
+        if (m_mode == 0 && m_moved) {
+            m_moved = false;
+            m_history->commitEdit();
+        } else if (m_mode == 1) {
+            finishDrag(ItemType::RectShape);
+        } else if (m_mode == 3) {
+            finishDrag(ItemType::CircleShape);
+        }
+    }
+    QGraphicsScene::mouseReleaseEvent(event);
+}
+
+void Scene::finishDrag(int type)
+{
+    QRectF rect;
+    const auto kind = type == ItemType::RectShape ? DragGesture::Kind::Rect : DragGesture::Kind::Circle;
+    if (QGraphicsItem *preview = m_dragGesture->finish(kind, &rect))
+        createBody(preview, rect, type);
+}
+
+void Scene::keyPressEvent(QKeyEvent *event)
+{
+    // The keypad's Enter is not Return: it stays with Qt.
+    if (event->key() == Qt::Key_Return) {
+        if (m_mode == 2)
+            confirmPolygon();
+        event->accept();
+        return;
+    }
+    if (event->key() == Qt::Key_Escape) {
+        if (m_mode == 2) {
+            m_polygonGesture->cancel();
+            emit awaitJoint(QString());
+        }
+        event->accept();
+        return;
+    }
+    QGraphicsScene::keyPressEvent(event);
+}
+
+void Scene::confirmPolygon()
+{
+    QRectF box;
+    if (QGraphicsPolygonItem *outline = m_polygonGesture->take(&box)) {
+        createBody(outline, box, ItemType::PolygonShape);
+        emit awaitJoint(QString());
+    }
+}
+
+void Scene::contextMenuEvent(QGraphicsSceneContextMenuEvent *event)
+{
+    if (m_mode != 0) {
+        event->ignore();
+        return;
+    }
+    const QGraphicsView *view = event->widget() ? qobject_cast<QGraphicsView *>(event->widget()->parentWidget()) : nullptr;
+    if (itemAt(event->scenePos(), view ? view->transform() : QTransform())) {
+        QGraphicsScene::contextMenuEvent(event);
+        return;
+    }
+    std::unique_ptr<QMenu> menu(createSceneContextMenu(this));
+    menu->exec(event->screenPos());
+    event->accept();
+}
+
+QPointF Scene::drawingPoint(const QGraphicsSceneMouseEvent *event) const
+{
+    const QPointF p = event->scenePos();
+    if (!(event->modifiers() & Qt::ShiftModifier))
+        return p;
+    return snapToGrid(p, QPointF(), m_gridStepX, m_gridStepY);
+}
+
+QGraphicsItem *Scene::topmostItemAt(const QGraphicsSceneMouseEvent *event) const
+{
+    const QGraphicsView *view = event->widget() ? qobject_cast<QGraphicsView *>(event->widget()->parentWidget()) : nullptr;
+    return itemAt(event->scenePos(), view ? view->transform() : QTransform());
+}
+
+// --- History and clipboard ----------------------------------------------------------------
+
+void Scene::copyObjects(const QList<SceneObject *> &objects)
+{
+    if (m_mode == 0)
+        m_clipboard->copyObjects(objects);
+}
+
+void Scene::pasteClipboard()
+{
+    if (m_mode != 0)
+        return;
+    const QList<SceneObject *> pasted = m_clipboard->paste();
+    m_history->recordCreated(pasted);
+    emit modified();
+}
+
+void Scene::destroyObjects(const QList<SceneObject *> &objects)
+{
+    if (m_mode != 0 || objects.isEmpty())
+        return;
+    emit inspectObject(m_proxy);
+    m_jointMaker->reset();
+    m_history->destroyObjects(objects);
+    clearObjectSelection();
+    emit inspectObject(m_proxy);
+    emit modified();
+}
+
+void Scene::undoStep()
+{
+    if (m_mode != 0)
+        return;
+    const HistoryEntry entry = m_history->undo();
+    if (entry.kind != HistoryEntry::None) {
+        SceneObject *shown = m_history->selectEntryObjects(entry);
+        emit inspectObject(shown ? shown : m_proxy);
+    }
+    emit modified();
+}
+
+void Scene::redoStep()
+{
+    if (m_mode != 0)
+        return;
+    const HistoryEntry entry = m_history->redo();
+    if (entry.kind != HistoryEntry::None) {
+        SceneObject *shown = m_history->selectEntryObjects(entry);
+        emit inspectObject(shown ? shown : m_proxy);
+    }
+    emit modified();
+}
+
+QList<SceneObject *> Scene::selectedObjects() const
+{
+    QList<SceneObject *> objects;
+    const QList<QGraphicsItem *> selected = selectedItems();
+    for (QGraphicsItem *item : selected) {
+        SceneObject *obj = asSceneObject(item);
+        if (obj && obj != m_proxy)
+            objects.append(obj);
+    }
+    return objects;
+}
+
+QList<SceneObject *> Scene::topmostObjects(const QList<SceneObject *> &list)
+{
+    return objecttrees::topmost(list);
+}
+
+QList<SceneObject *> Scene::expandToSubtrees(const QList<SceneObject *> &list)
+{
+    return objecttrees::expandToSubtrees(list);
+}
+
+bool Scene::canUndo() const
+{
+    return m_history->canUndo();
+}
+
+bool Scene::canRedo() const
+{
+    return m_history->canRedo();
+}
+
+bool Scene::canPaste() const
+{
+    return m_clipboard->canPaste();
 }

@@ -12,6 +12,14 @@
 #include <QPointF>
 #include <QString>
 
+#include <memory>
+
+class DragGesture;
+class JointMaker;
+class PolygonGesture;
+class SceneClipboard;
+class SceneHistory;
+
 // One scene document: the graphics items of its bodies and joints, the world-settings object,
 // a registry of the objects by id, and the Box2D world in which every body and joint also
 // lives. The editor never steps that world; it only stores and validates the physics.
@@ -58,6 +66,28 @@ public:
     void beginEdit(const QList<SceneObject *> &objects);
     void commitEdit();
 
+    // Editing modes: 0 Select, 1 Create Rect, 2 Create Polygon, 3 Create Circle, 4 Create Joint.
+    void setMode(int mode);
+    // Makes a body of item type `type` from a finished preview (if rect is large enough) and
+    // deletes the preview.
+    void createBody(QGraphicsItem *preview, const QRectF &rect, int type);
+
+    // History and clipboard. The edit commands act only in Select mode.
+    void copyObjects(const QList<SceneObject *> &objects);
+    void destroyObjects(const QList<SceneObject *> &objects);
+    // The selected objects but the settings object, in the order the scene reports them.
+    QList<SceneObject *> selectedObjects() const;
+    static QList<SceneObject *> topmostObjects(const QList<SceneObject *> &list);
+    static QList<SceneObject *> expandToSubtrees(const QList<SceneObject *> &list);
+    bool canUndo() const;
+    bool canRedo() const;
+    bool canPaste() const;
+    const SceneHistory &history() const { return *m_history; }
+    const SceneClipboard &clipboard() const { return *m_clipboard; }
+    const DragGesture &dragGesture() const { return *m_dragGesture; }
+    const PolygonGesture &polygonGesture() const { return *m_polygonGesture; }
+    const JointMaker &jointMaker() const { return *m_jointMaker; }
+
     QString scriptPath() const { return m_scriptPath; }
     void setScriptPath(const QString &path) { m_scriptPath = path; }
     ProxyObject *proxy() const { return m_proxy; }
@@ -88,12 +118,26 @@ public slots:
     void copySelection(bool recursive);
     void cutSelection(bool recursive);
     void deleteSelection(bool recursive);
+    void pasteClipboard();
+    void undoStep();
+    void redoStep();
 
 protected:
     void drawBackground(QPainter *painter, const QRectF &rect) override;
+    void mousePressEvent(QGraphicsSceneMouseEvent *event) override;
+    void mouseMoveEvent(QGraphicsSceneMouseEvent *event) override;
+    void mouseReleaseEvent(QGraphicsSceneMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void contextMenuEvent(QGraphicsSceneContextMenuEvent *event) override;
 
 private:
     void unpinAll();
+    void selectPress(QGraphicsSceneMouseEvent *event);
+    void jointPress(QGraphicsSceneMouseEvent *event);
+    void finishDrag(int type);
+    void confirmPolygon();
+    QPointF drawingPoint(const QGraphicsSceneMouseEvent *event) const;
+    QGraphicsItem *topmostItemAt(const QGraphicsSceneMouseEvent *event) const;
 
     QString m_scriptPath;
     double m_gridStepX;
@@ -106,4 +150,10 @@ private:
     int m_jointCounter = 0;
     int m_mode = 0;
     bool m_moved = false;
+    // The editing gestures, history and clipboard live in helpers of their own.
+    std::unique_ptr<SceneHistory> m_history;
+    std::unique_ptr<SceneClipboard> m_clipboard;
+    std::unique_ptr<DragGesture> m_dragGesture;
+    std::unique_ptr<PolygonGesture> m_polygonGesture;
+    std::unique_ptr<JointMaker> m_jointMaker;
 };

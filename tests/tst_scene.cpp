@@ -363,7 +363,9 @@ void TestScene::shiftDragSnapsToGrid()
     QCOMPARE(body->pos(), expected);
     QVERIFY(moved.count() >= 1);
     QVERIFY(modified.count() >= 1);
-    QVERIFY(scene.isMoved());
+    // The release recorded the move as an undo step and cleared the flag.
+    QVERIFY(!scene.isMoved());
+    QVERIFY(scene.canUndo());
 }
 
 void TestScene::silentMovesEmitNothing()
@@ -598,7 +600,8 @@ void TestScene::readingIsAllOrNothing()
     QCOMPARE(readInto(scene, bytes), ok);
     QCOMPARE(scene.objectsById().size(), objects);
     QCOMPARE(scene.sceneObjects().size(), objects);
-    QCOMPARE(scene.items().size(), objects + 1); // the settings object stays
+    // The settings object stays, and so does the closing preview of polygon entry.
+    QCOMPARE(scene.items().size(), objects + 2);
     if (!ok) {
         QCOMPARE(scene.nextId(), 0);
         return;

@@ -1,0 +1,60 @@
+#include "editor/handles/handle.h"
+
+#include "scene/shape.h"
+
+#include <QBrush>
+#include <QGraphicsSceneMouseEvent>
+
+Handle::Handle(double width, double height, QGraphicsItem *parent)
+    : ShapeHandle(parent)
+    , m_width(width)
+    , m_height(height)
+{
+    setBrush(QBrush(Qt::white));
+    setZValue(1.0);
+    setFlag(ItemIsSelectable);
+}
+
+QRectF Handle::boundingRect() const
+{
+    return QRectF(-m_width / 2.0, -m_height / 2.0, m_width, m_height);
+}
+
+void Handle::paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget)
+{
+    Q_UNUSED(painter);
+    Q_UNUSED(option);
+    Q_UNUSED(widget);
+}
+
+Shape *Handle::body() const
+{
+    return asShape(parentItem());
+}
+
+void Handle::mousePressEvent(QGraphicsSceneMouseEvent *event)
+{
+    if (Shape *shape = body()) {
+        emit shape->inspectObject(shape);
+        shape->setSelected(true);
+        shape->beginChange(type());
+    }
+    // Accepting makes this handle the grabber of the moves that follow.
+    event->accept();
+}
+
+void Handle::mouseMoveEvent(QGraphicsSceneMouseEvent *event)
+{
+    m_dragged = true;
+    event->accept();
+}
+
+void Handle::mouseReleaseEvent(QGraphicsSceneMouseEvent *event)
+{
+    if (m_dragged) {
+        if (Shape *shape = body())
+            shape->endChange();
+    }
+    m_dragged = false;
+    event->accept();
+}

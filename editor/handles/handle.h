@@ -1,0 +1,33 @@
+#pragma once
+
+#include "scene/itemtypes.h"
+#include "scene/shapehandle.h"
+
+class Shape;
+
+// A small white item on a selected body's outline that the user drags to change the body.
+// Handles are children of their body; it shows, hides, places and scales them. A press
+// brackets the drag as one undoable change of the body.
+class Handle : public ShapeHandle
+{
+public:
+    Handle(double width, double height, QGraphicsItem *parent = nullptr);
+
+    int type() const override { return ItemType::Handle; }
+    QRectF boundingRect() const override;
+    void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override;
+
+    bool isDragged() const { return m_dragged; }
+
+protected:
+    // The body this handle belongs to, or null.
+    Shape *body() const;
+
+    void mousePressEvent(QGraphicsSceneMouseEvent *event) override;
+    void mouseMoveEvent(QGraphicsSceneMouseEvent *event) override;
+    void mouseReleaseEvent(QGraphicsSceneMouseEvent *event) override;
+
+    double m_width;
+    double m_height;
+    bool m_dragged = false;
+};

@@ -1,0 +1,165 @@
+#include "editorinput.h"
+
+#include "editor/view.h"
+#include "editor/zoomladder.h"
+#include "scene/scene.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+class TestView : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void ladder();
+    void wheelWalksTheLadder_data();
+    void wheelWalksTheLadder();
+    void zoomKeepsThePointUnderThePointer();
+    void middleButtonPansWithoutReachingTheScene();
+    void showingRecentresAndKeepsTheZoom();
+    void overlayTextIsDrawnOnlyWhenSet();
+    void selectModeDecidesTheRubberBand();
+
+private:
+    View *view = nullptr;
+};
+
+void TestView::init()
+{
+    view = new View;
+    view->resize(640, 480);
+    view->show();
+    QVERIFY(QTest::qWaitForWindowExposed(view));
+}
+
+void TestView::cleanup()
+{
+    delete view;
+    view = nullptr;
+}
+
+void TestView::ladder()
+{
+    const auto &steps = zoomladder::steps();
+    QCOMPARE(steps.size(), std::size_t(14));
+    QCOMPARE(steps[3], 1.0);
+    QVERIFY(std::is_sorted(steps.begin(), steps.end()));
+    QVERIFY(qAbs(steps.front() - 0.657516) < 1e-6);
+    QVERIFY(qAbs(steps.back() - 4.045558) < 1e-6);
+}
+
+void TestView::wheelWalksTheLadder_data()
+{
+    QTest::addColumn<QList<int>>("notches");
+    QTest::addColumn<double>("zoom");
+
+    QTest::newRow("one up") << QList<int>{1} << 1.15;
+    QTest::newRow("one down") << QList<int>{-1} << 1.0 / 1.15;
+    QTest::newRow("three down reach the bottom") << QList<int>{-3} << 0.657516;
+    QTest::newRow("further down stays") << QList<int>{-5} << 0.657516;
+    QTest::newRow("ten up reach the top") << QList<int>{10} << 4.045558;
+    QTest::newRow("further up stays") << QList<int>{14} << 4.045558;
+    QTest::newRow("top then down") << QList<int>{20, -1} << 4.045558 / 1.15;
+    QTest::newRow("there and back") << QList<int>{4, -4} << 1.0;
+}
+
+void TestView::wheelWalksTheLadder()
+{
+    QFETCH(QList<int>, notches);
+    QFETCH(double, zoom);
+
+    for (int n : notches)
+        editorinput::wheel(view, n);
+    QVERIFY2(qAbs(view->zoom() - zoom) < 1e-5, qPrintable(QString::number(view->zoom(), 'g', 10)));
+    QVERIFY(qAbs(view->transform().m11() - zoom) < 1e-5);
+    QVERIFY(qAbs(view->transform().m22() - zoom) < 1e-5);
+    // The zoom is always exactly a step of the ladder (or 1.0, which is one).
+    const auto &steps = zoomladder::steps();
+    QVERIFY(std::find(steps.begin(), steps.end(), view->zoom()) != steps.end());
+}
+
+void TestView::zoomKeepsThePointUnderThePointer()
+{
+    const QPoint pointer(500, 120);
+    editorinput::mouse(view, QEvent::MouseMove, pointer, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    const QPointF before = view->mapToScene(pointer);
+    for (int n : {1, 1, 1, -1, -1, -1, -1, -1, 3}) {
+        editorinput::wheel(view, n);
+        const QPointF after = view->mapToScene(pointer);
+        QVERIFY2(QLineF(before, after).length() < 1.0,
+                 qPrintable(QStringLiteral("%1,%2 -> %3,%4").arg(before.x()).arg(before.y())
+                                .arg(after.x()).arg(after.y())));
+    }
+}
+
+void TestView::middleButtonPansWithoutReachingTheScene()
+{
+    QSignalSpy moves(view->sceneDocument(), &Scene::mouseMoved);
+    const QPoint start(300, 200);
+    const QPointF sceneAtStart = view->mapToScene(start);
+
+    editorinput::mouse(view, QEvent::MouseButtonPress, start, Qt::MiddleButton, Qt::MiddleButton, Qt::NoModifier);
+    QVERIFY(view->isPanning());
+    for (int i = 1; i <= 5; ++i)
+        editorinput::mouse(view, QEvent::MouseMove, start + QPoint(10 * i, 6 * i), Qt::NoButton,
+                           Qt::MiddleButton, Qt::NoModifier);
+    editorinput::mouse(view, QEvent::MouseButtonRelease, start + QPoint(50, 30), Qt::MiddleButton,
+                       Qt::NoButton, Qt::NoModifier);
+    QVERIFY(!view->isPanning());
+    QCOMPARE(moves.count(), 0);
+
+    // The scene point grabbed at the start has followed the pointer.
+    QVERIFY(QLineF(view->mapToScene(start + QPoint(50, 30)), sceneAtStart).length() < 1.0);
+
+    editorinput::mouse(view, QEvent::MouseMove, start, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QCOMPARE(moves.count(), 1);
+}
+
+void TestView::showingRecentresAndKeepsTheZoom()
+{
+    editorinput::wheel(view, 2);
+    view->translate(-300, 170);
+    QVERIFY(QLineF(view->mapToScene(view->viewport()->rect().center()), QPointF()).length() > 100);
+
+    view->hide();
+    view->show();
+    QVERIFY(QTest::qWaitForWindowExposed(view));
+    QVERIFY(QLineF(view->mapToScene(view->viewport()->rect().center()), QPointF()).length() < 2.0);
+    QCOMPARE(view->zoom(), zoomladder::steps()[5]);
+}
+
+void TestView::overlayTextIsDrawnOnlyWhenSet()
+{
+    // Count white pixels in the strip where the prompt goes.
+    const auto whitePixels = [this] {
+        const QImage image = view->viewport()->grab().toImage();
+        int count = 0;
+        for (int y = 0; y < 30; ++y)
+            for (int x = 0; x < image.width(); ++x)
+                count += image.pixelColor(x, y) == Qt::white;
+        return count;
+    };
+    QCOMPARE(whitePixels(), 0);
+    view->setOverlayText(QStringLiteral("Select child body"));
+    QCOMPARE(view->overlayText(), QStringLiteral("Select child body"));
+    QVERIFY(whitePixels() > 20);
+    view->setOverlayText(QString());
+    QCOMPARE(whitePixels(), 0);
+}
+
+void TestView::selectModeDecidesTheRubberBand()
+{
+    view->setSelectMode(0);
+    QCOMPARE(view->dragMode(), QGraphicsView::RubberBandDrag);
+    for (int mode = 1; mode <= 4; ++mode) {
+        view->setSelectMode(mode);
+        QCOMPARE(view->dragMode(), QGraphicsView::NoDrag);
+    }
+}
+
+QTEST_MAIN(TestView)
+#include "tst_view.moc"
