@@ -394,7 +394,7 @@ class '<CLSNAME>'BaseEnv(gym.Env):
             print("WARNING: Attempting to render with render_mode=None", file=sys.stderr)
             return None
         if self.screen is None:
-            pygame.init()
+            # Only the display is needed; pygame.init() would open the sound device too.
             if self.render_mode == "human":
                 pygame.display.init()
                 self.screen = pygame.display.set_mode((self.pygame_width, self.pygame_height))
@@ -414,8 +414,8 @@ class '<CLSNAME>'BaseEnv(gym.Env):
 
     def close(self):
         if self.screen is not None:
-            pygame.display.quit()
-            pygame.quit()
+            if self.render_mode == "human":
+                pygame.display.quit()
             self.screen = None
             self.clock = None
 

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "export/scenedescription.h"
+
+#include <QList>
+#include <QString>
+
+#include <utility>
+
+class Scene;
+
+using Replacements = QList<std::pair<QString, QString>>;
+
+// The three texts of an exported package.
+struct PackageTexts
+{
+    QString json;
+    QString environmentModule;
+    QString topLevelModule;
+};
+
+// The items joined by a line break followed by `level` times four spaces.
+QString joinLines(const QStringList &lines, int level);
+
+// Replaces every occurrence of each placeholder, in list order.
+QString applyReplacements(QString text, const Replacements &replacements);
+
+// The environment template with the scene's placeholders filled; the script placeholders stay.
+// An inline scene is embedded as a Python literal and its records go to standard output (the
+// training variant); otherwise the module loads assets/<fileName>.json from the package root.
+QString buildEnvironmentModule(const SceneDescription &d, const QString &fileName,
+                               const QString &className, bool inlineScene);
+
+// The script placeholders' texts for a scene without a script: a user environment that does
+// nothing, with empty user spaces.
+Replacements defaultScriptReplacements();
+
+// The training variant (classes DummyBaseEnv and DummyFlatEnv), script placeholders unfilled.
+QString buildTrainingModule(Scene *scene);
+
+// The scene JSON, the environment module with its demonstration block, the top-level module.
+PackageTexts buildExportModules(Scene *scene, const QString &fileName, const QString &className);
+PackageTexts buildExportModules(const SceneDescription &d, const QString &fileName,
+                                const QString &className);

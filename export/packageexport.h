@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+
+class QWidget;
+class Scene;
+
+// Settings of the package export, kept between exports by whoever offers the command.
+struct ExportSettings
+{
+    QString dir;
+    QString name = QStringLiteral("untitled");
+    QString className = QStringLiteral("Untitled");
+};
+
+// Writes text to path as UTF-8, replacing the file. A file that cannot be opened is skipped.
+void writeTextFile(const QString &path, const QString &text);
+
+// Writes the scene's Python package under rootDir: <name>.py (the top-level module),
+// base/<name>.py (the environment module) and assets/<name>.json (the scene). Returns the
+// top-level module's path, or an empty string with the message in *error when the base or
+// assets folder cannot be created (nothing is written then). Files that cannot be written are
+// skipped silently.
+QString exportScenePackage(Scene *scene, const QString &rootDir, const QString &fileName,
+                           const QString &className, QString *error = nullptr);
+
+// The whole export command: asks for the settings with the export dialog over window, stores
+// the accepted texts into settings (even when a later step fails), writes the package and
+// reports a failure with a warning box. Returns the top-level module's path, or an empty
+// string when cancelled or failed.
+QString exportSceneInteractive(Scene *scene, QWidget *window, ExportSettings &settings);

@@ -1,0 +1,351 @@
+#include "export/scenedescription.h"
+
+#include "export/jsontextwriter.h"
+#include "export/polygonpieces.h"
+#include "scene/circleshape.h"
+#include "scene/joint.h"
+#include "scene/physics.h"
+#include "scene/polygonshape.h"
+#include "scene/proxyobject.h"
+#include "scene/rectshape.h"
+#include "scene/scene.h"
+#include "scene/units.h"
+
+#include <algorithm>
+#include <numbers>
+
+namespace {
+
+const QString kPi = QStringLiteral("3.141592653589793");
+
+// Accumulates the JSON and the code fragments of one walk over the scene.
+class Describer
+{
+public:
+    explicit Describer(Scene *scene) : m_scene(scene), m_objects(describedObjects(scene)) {}
+
+    SceneDescription run();
+
+private:
+    void writeObservations();
+    void writeBodyObservations(const Shape *body);
+    void writeJointObservations(const Joint *joint);
+    void observe(const SceneObject *obj, const QString &tupleSuffix, const QStringList &flatSuffixes);
+    void writeScalarBounds(const QVariant &low, const QVariant &high);
+    void writeActions();
+    void act(const SceneObject *obj, float low, float high, const QString &function);
+    void writeWorld();
+    void writeBody(Shape *body);
+    void writeFixture(Shape *body);
+    void writeJoint(Joint *joint);
+
+    Scene *m_scene;
+    DescribedObjects m_objects;
+    JsonTextWriter m_writer;
+    SceneDescription m_result;
+    QStringList m_flatExpressions;
+    quint64 m_actionCount = 0;
+};
+
+QString member(const SceneObject *obj, const QString &suffix)
+{
+    return QStringLiteral("self.ue.") + obj->name() + suffix;
+}
+
+// Points in the order that has a positive signed area in pixels (clockwise on screen).
+QPolygonF oriented(QPolygonF points)
+{
+    double sum = 0.0;
+    for (qsizetype i = 0; i < points.size(); ++i) {
+        const QPointF &a = points[i];
+        const QPointF &b = points[(i + 1) % points.size()];
+        sum += a.x() * b.y() - b.x() * a.y();
+    }
+    if (sum <= 0.0)
+        std::reverse(points.begin(), points.end());
+    return points;
+}
+
+SceneDescription Describer::run()
+{
+    // Everything is pushed into Box2D before anything is read from it: the joint limits, for
+    // one, are edited in the item and read back for the observation bounds.
+    for (Shape *body : std::as_const(m_objects.bodies))
+        body->syncToWorld();
+    for (Joint *joint : std::as_const(m_objects.joints))
+        joint->syncToWorld();
+
+    m_writer.beginObject();
+    writeObservations();
+    writeActions();
+    m_writer.writeValue(QStringLiteral("num_actions"), QVariant::fromValue(m_actionCount));
+    writeWorld();
+    m_writer.beginArray(QStringLiteral("bodies"));
+    for (Shape *body : std::as_const(m_objects.bodies))
+        writeBody(body);
+    m_writer.end();
+    m_writer.beginArray(QStringLiteral("joints"));
+    for (Joint *joint : std::as_const(m_objects.joints))
+        writeJoint(joint);
+    m_writer.end();
+    m_writer.end();
+
+    m_result.json = m_writer.text();
+    for (qsizetype i = 0; i < m_flatExpressions.size(); ++i)
+        m_result.flatObsLines.append(QStringLiteral("self.obs[%1] = %2").arg(i).arg(m_flatExpressions[i]));
+    return m_result;
+}
+
+void Describer::writeObservations()
+{
+    m_writer.beginArray(QStringLiteral("obs"));
+    for (const Shape *body : std::as_const(m_objects.bodies)) {
+        if (body->enableDynamic())
+            writeBodyObservations(body);
+    }
+    for (const Joint *joint : std::as_const(m_objects.joints))
+        writeJointObservations(joint);
+    m_writer.end();
+}
+
+void Describer::observe(const SceneObject *obj, const QString &tupleSuffix, const QStringList &flatSuffixes)
+{
+    m_result.tupleObsLines.append(member(obj, tupleSuffix));
+    for (const QString &suffix : flatSuffixes)
+        m_flatExpressions.append(member(obj, suffix));
+}
+
+void Describer::writeScalarBounds(const QVariant &low, const QVariant &high)
+{
+    m_writer.beginInlineArray();
+    m_writer.writeValue(low);
+    m_writer.writeValue(high);
+    m_writer.end();
+}
+
+void Describer::writeBodyObservations(const Shape *body)
+{
+    const QRectF rect = m_scene->sceneRect();
+    const QPointF min = units::toWorld(rect.bottomLeft());
+    const QPointF max = units::toWorld(rect.topRight());
+    const QString x = QStringLiteral(".position.x");
+    const QString y = QStringLiteral(".position.y");
+
+    if (body->obsPosX() && body->obsPosY()) {
+        m_writer.beginInlineArray();
+        m_writer.writePair(min.x(), min.y());
+        m_writer.writePair(max.x(), max.y());
+        m_writer.end();
+        observe(body, QStringLiteral(".position,"), {x, y});
+    } else if (body->obsPosX()) {
+        writeScalarBounds(min.x(), max.x());
+        observe(body, x + QLatin1Char(','), {x});
+    } else if (body->obsPosY()) {
+        writeScalarBounds(min.y(), max.y());
+        observe(body, y + QLatin1Char(','), {y});
+    }
+
+    if (body->obsAngle()) {
+        writeScalarBounds(-std::numbers::pi, std::numbers::pi);
+        observe(body, QStringLiteral(".angle,"), {QStringLiteral(".angle")});
+    }
+
+    const QString vx = QStringLiteral(".linearVelocity.x");
+    const QString vy = QStringLiteral(".linearVelocity.y");
+    if (body->obsLinVelX() && body->obsLinVelY()) {
+        m_writer.beginInlineArray();
+        m_writer.writePair(-100.0, -100.0);
+        m_writer.writePair(100.0, 100.0);
+        m_writer.end();
+        observe(body, QStringLiteral(".linearVelocity,"), {vx, vy});
+    } else if (body->obsLinVelX()) {
+        writeScalarBounds(-100.0, 100.0);
+        observe(body, vx + QLatin1Char(','), {vx});
+    } else if (body->obsLinVelY()) {
+        writeScalarBounds(-100.0, 100.0);
+        observe(body, vy + QLatin1Char(','), {vy});
+    }
+
+    if (body->obsAngVel()) {
+        writeScalarBounds(-100.0f, 100.0f);
+        observe(body, QStringLiteral(".angularVelocity,"), {QStringLiteral(".angularVelocity")});
+    }
+}
+
+void Describer::writeJointObservations(const Joint *joint)
+{
+    if (joint->obsAngle()) {
+        const physics::JointId id = joint->jointId();
+        if (physics::RevoluteJoint_IsLimitEnabled(id))
+            writeScalarBounds(double(physics::RevoluteJoint_GetLowerLimit(id)),
+                              double(physics::RevoluteJoint_GetUpperLimit(id)));
+        else
+            writeScalarBounds(-std::numbers::pi, std::numbers::pi);
+        observe(joint, QStringLiteral(".angle,"), {QStringLiteral(".angle")});
+    }
+    if (joint->obsSpeed()) {
+        // Five times the motor speed bounds, so a driven joint stays inside them.
+        writeScalarBounds(5.0f * joint->actMinMotorSpeed(), 5.0f * joint->actMaxMotorSpeed());
+        observe(joint, QStringLiteral(".speed,"), {QStringLiteral(".speed")});
+    }
+}
+
+void Describer::writeActions()
+{
+    m_writer.beginObject(QStringLiteral("envmeta"));
+    m_writer.beginArray(QStringLiteral("act_bounds"));
+    for (const Shape *body : std::as_const(m_objects.bodies)) {
+        if (body->actForceX())
+            act(body, body->actMinForceX(), body->actMaxForceX(), QStringLiteral("self._apply_force_x,"));
+        if (body->actForceY())
+            act(body, body->actMinForceY(), body->actMaxForceY(), QStringLiteral("self._apply_force_y,"));
+        if (body->actTorque())
+            act(body, body->actMinTorque(), body->actMaxTorque(), QStringLiteral("self._apply_torque,"));
+    }
+    for (const Joint *joint : std::as_const(m_objects.joints)) {
+        if (joint->actMotorSpeed())
+            act(joint, joint->actMinMotorSpeed(), joint->actMaxMotorSpeed(),
+                QStringLiteral("self._apply_joint_motor,"));
+    }
+    m_writer.end();
+    m_writer.end();
+}
+
+void Describer::act(const SceneObject *obj, float low, float high, const QString &function)
+{
+    writeScalarBounds(low, high);
+    m_result.actionObjects.append(member(obj, QStringLiteral(",")));
+    m_result.actionFunctions.append(function);
+    ++m_actionCount;
+}
+
+void Describer::writeWorld()
+{
+    const ProxyObject *proxy = m_scene->proxy();
+    m_writer.beginObject(QStringLiteral("world"));
+    m_writer.beginInlineArray(QStringLiteral("gravity"));
+    m_writer.writeValue(proxy->gravityX());
+    m_writer.writeValue(proxy->gravityY());
+    m_writer.end();
+    m_writer.writeValue(QStringLiteral("gloLinDamp"), proxy->gloLinDamp());
+    m_writer.writeValue(QStringLiteral("gloAngDamp"), proxy->gloAngDamp());
+    m_writer.writeValue(QStringLiteral("doSleep"), proxy->doSleep());
+    m_writer.writeValue(QStringLiteral("timeStep"), proxy->timeStep());
+    m_writer.writeValue(QStringLiteral("velIters"), proxy->velIters());
+    m_writer.writeValue(QStringLiteral("posIters"), proxy->posIters());
+    m_writer.writeValue(QStringLiteral("subStep"), proxy->subStep() == 1);
+    m_writer.end();
+}
+
+void Describer::writeBody(Shape *body)
+{
+    const physics::BodyId id = body->bodyId();
+    m_writer.beginObject();
+
+    m_writer.beginObject(QStringLiteral("meta"));
+    m_writer.writeValue(QStringLiteral("shape"), body->type() - ItemType::RectShape);
+    m_writer.writeString(QStringLiteral("name"), body->name());
+    const bool dynamic = physics::Body_GetType(id) == physics::BodyType::Dynamic;
+    m_writer.writeString(QStringLiteral("type"), dynamic ? QStringLiteral("dynamic") : QStringLiteral("static"));
+    m_writer.end();
+
+    m_writer.beginObject(QStringLiteral("data"));
+    m_writer.beginObject(QStringLiteral("body"));
+    const physics::Vec2 position = physics::Body_GetPosition(id);
+    m_writer.writePair(QStringLiteral("position"), position.x, position.y);
+    // The y flip turns an unrotated body's angle into -0; it is written as 0.
+    m_writer.writeValue(QStringLiteral("angle"), physics::Body_GetAngle(id) + 0.0f);
+    // Every body takes the world's damping.
+    m_writer.writeValue(QStringLiteral("linearDamping"), m_scene->proxy()->gloLinDamp());
+    m_writer.writeValue(QStringLiteral("angularDamping"), m_scene->proxy()->gloAngDamp());
+    m_writer.end();
+    writeFixture(body);
+    m_writer.end();
+
+    m_writer.end();
+    m_result.declarations.append(member(body, QStringLiteral(": b2Body = None")));
+}
+
+void Describer::writeFixture(Shape *body)
+{
+    const QPointF extent = body->bottomRight() - body->topLeft();
+    const auto *polygon = qobject_cast<const PolygonShape *>(body);
+
+    m_writer.beginObject(QStringLiteral("fixture"));
+    if (body->type() == ItemType::RectShape) {
+        m_writer.writePair(QStringLiteral("box"), units::toMetres(extent.x() * 0.5),
+                           units::toMetres(extent.y() * 0.5));
+    } else if (polygon) {
+        m_writer.beginArray(QStringLiteral("vertices"));
+        for (const QPolygonF &piece : polygonPieces(polygon->polygon())) {
+            m_writer.beginArray();
+            for (const QPointF &p : oriented(piece))
+                m_writer.writePair(units::toMetres(p.x()), -units::toMetres(p.y()));
+            m_writer.end();
+        }
+        m_writer.end();
+        m_writer.beginArray(QStringLiteral("orig_vertices"));
+        for (const QPointF &p : oriented(polygon->polygon()))
+            m_writer.writePair(units::toMetres(p.x()), -units::toMetres(p.y()));
+        m_writer.end();
+        m_writer.beginObject(QStringLiteral("physics"));
+    } else {
+        m_writer.writeValue(QStringLiteral("radius"), float(units::toMetres(extent.x() * 0.5)));
+    }
+
+    const physics::ShapeId shape = body->shapeId();
+    m_writer.writeValue(QStringLiteral("friction"), physics::Shape_GetFriction(shape));
+    m_writer.writeValue(QStringLiteral("density"), physics::Shape_GetDensity(shape));
+    m_writer.writeValue(QStringLiteral("restitution"), physics::Shape_GetRestitution(shape));
+    if (polygon)
+        m_writer.end();
+    m_writer.end();
+}
+
+void Describer::writeJoint(Joint *joint)
+{
+    const physics::JointId id = joint->jointId();
+    m_writer.beginObject();
+    m_writer.beginObject(QStringLiteral("meta"));
+    m_writer.writeString(QStringLiteral("name"), joint->name());
+    m_writer.writeString(QStringLiteral("bodyA"), joint->parentBody()->name());
+    m_writer.writeString(QStringLiteral("bodyB"), joint->childBody()->name());
+    m_writer.end();
+
+    m_writer.beginObject(QStringLiteral("data"));
+    const QPointF anchor = units::toWorld(joint->scenePos());
+    m_writer.writePair(QStringLiteral("anchor"), anchor.x(), anchor.y());
+    m_writer.writeValue(QStringLiteral("lowerAngle"), physics::RevoluteJoint_GetLowerLimit(id));
+    m_writer.writeValue(QStringLiteral("upperAngle"), physics::RevoluteJoint_GetUpperLimit(id));
+    m_writer.writeValue(QStringLiteral("enableLimit"), physics::RevoluteJoint_IsLimitEnabled(id));
+    m_writer.writeValue(QStringLiteral("maxMotorTorque"), physics::RevoluteJoint_GetMaxMotorTorque(id));
+    m_writer.writeValue(QStringLiteral("enableMotor"), physics::RevoluteJoint_IsMotorEnabled(id));
+    m_writer.end();
+    m_writer.end();
+    m_result.declarations.append(member(joint, QStringLiteral(": b2RevoluteJoint = None")));
+}
+
+} // namespace
+
+DescribedObjects describedObjects(Scene *scene)
+{
+    QList<SceneObject *> objects = scene->sceneObjects();
+    std::sort(objects.begin(), objects.end(),
+              [](const SceneObject *a, const SceneObject *b) { return a->id() < b->id(); });
+    DescribedObjects described;
+    for (SceneObject *obj : std::as_const(objects)) {
+        if (Shape *body = asShape(obj)) {
+            described.bodies.append(body);
+        } else if (obj->type() == ItemType::Joint) {
+            auto *joint = static_cast<Joint *>(obj);
+            if (joint->hasBothBodies() && physics::Joint_IsValid(joint->jointId()))
+                described.joints.append(joint);
+        }
+    }
+    return described;
+}
+
+SceneDescription describeScene(Scene *scene)
+{
+    return Describer(scene).run();
+}
