@@ -513,6 +513,12 @@ bool Joint::readRecord(QDataStream &stream, bool asNew)
     m_actMaxMotorSpeed = maxSpeed;
     if (asNew)
         return true;
+    // The scene registers the joint only after this; a clash found then would leave the bodies
+    // linked to a joint that is thrown away.
+    const Scene *owner = ownerScene();
+    const SceneObject *sameId = owner ? owner->findObject(id()) : nullptr;
+    if (id() < 0 || (sameId && sameId != this))
+        return fail(stream);
 
     // An id that names no body leaves the joint without it. A body that exists but cannot take
     // the place (the same body twice, a loop, a body already hanging from another joint) means

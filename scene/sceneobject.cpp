@@ -1,6 +1,7 @@
 #include "scene/sceneobject.h"
 
 #include "inspector/infopanel.h"
+#include "scene/recordstream.h"
 #include "scene/scene.h"
 #include "scene/snap.h"
 #include "scene/units.h"
@@ -144,9 +145,15 @@ bool SceneObject::readRecord(QDataStream &stream, bool asNew)
     QBrush brush;
     QRectF rect;
     QPointF scenePos;
-    stream >> storedId >> name >> pen >> brush >> rect >> scenePos;
+    stream >> storedId >> name;
+    if (!recordstream::readPen(stream, pen) || !recordstream::readBrush(stream, brush))
+        return false;
+    stream >> rect >> scenePos;
     if (stream.status() != QDataStream::Ok)
         return false;
+    if (!recordstream::isFinite(rect) || rect.width() < 0.0 || rect.height() < 0.0
+        || !recordstream::isFinite(scenePos))
+        return recordstream::fail(stream);
     if (!asNew)
         m_id = storedId;
     m_name = name;

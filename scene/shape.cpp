@@ -109,8 +109,11 @@ QPointF Shape::fromBase(const QPointF &base) const
     return {(base.x() - m_baseMinX) * m_scaleX + m_topLeft.x(), (base.y() - m_baseMinY) * m_scaleY + m_topLeft.y()};
 }
 
-bool Shape::resize(const QPointF &newTopLeft, const QPointF &newBottomRight, bool silent)
+bool Shape::resize(const QPointF &topLeftArg, const QPointF &bottomRightArg, bool silent)
 {
+    // Copies: callers may pass this body's own corners, which change below.
+    const QPointF newTopLeft = topLeftArg;
+    const QPointF newBottomRight = bottomRightArg;
     const QPointF size = newBottomRight - newTopLeft;
     const QPointF baseMin(m_baseMinX, m_baseMinY);
     const QPointF baseMax(m_baseMaxX, m_baseMaxY);
