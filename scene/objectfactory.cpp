@@ -6,10 +6,11 @@
 #include "scene/polygonshape.h"
 #include "scene/rectshape.h"
 
-// Only bodies and joints have records; the plain base and the settings object never do.
 SceneObject *createObjectForType(int type, physics::WorldId world)
 {
     switch (type) {
+    case ItemType::SceneObject:
+        return new SceneObject(world, -1);
     case ItemType::RectShape:
         return new RectShape(world, -1);
     case ItemType::PolygonShape:
