@@ -237,7 +237,7 @@ void TestHistory::scenarios_data()
         QVERIFY(newJoint->hasBothBodies());
         QCOMPARE(newJoint->scenePos(), QPointF(110, 10));
         QCOMPARE(newJoint->parentBody()->scenePos(), QPointF(210, 10));
-        QCOMPARE(newJoint->childBody()->name(), QStringLiteral("body_3"));
+        QCOMPARE(newJoint->childBody()->scenePos(), QPointF(10, 10));
         QCOMPARE(f.lastStep().ids.size(), 3);
     });
 
