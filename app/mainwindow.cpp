@@ -1,5 +1,6 @@
 #include "app/mainwindow.h"
 
+#include "editor/modeactions.h"
 #include "editor/view.h"
 #include "inspector/expandablewidget.h"
 #include "inspector/inspector.h"
@@ -74,6 +75,11 @@ QWidget *MainWindow::buildTopWidget()
     modeToolBar->setFloatable(false);
     modeGroup = new QActionGroup(this);
     modeGroup->setExclusive(true);
+    modeactions::addTo(modeToolBar, modeGroup);
+    connect(modeGroup, &QActionGroup::triggered, this, [this](QAction *action) {
+        if (action->isChecked())
+            modeactions::apply(startView, action->data().toInt());
+    });
 
     auto *spring = new QWidget(top);
     spring->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
@@ -135,6 +141,7 @@ void MainWindow::openStartScene()
     editorTab->addTab(startView, QIcon(QStringLiteral(":/assets/scene.svg")),
                       QStringLiteral("untitled"));
     connect(scene, &Scene::inspectObject, inspector, &Inspector::inspect);
+    connect(scene, &Scene::awaitJoint, startView, &View::setOverlayText);
     inspector->inspect(scene->proxy());
 }
 

@@ -13,6 +13,7 @@
 #include "scene/scene.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QContextMenuEvent>
 #include <QGraphicsEllipseItem>
 #include <QGraphicsPolygonItem>
@@ -21,6 +22,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
 
 using namespace editorinput;
 
@@ -86,6 +88,7 @@ private slots:
     void polygonConfirmedWithReturn();
     void polygonEntryEndsWithEscapeOrModeChange();
     void modeChangeResetsSelectionAndFlags();
+    void modeToolBar();
 
     void jointSequence();
     void jointRefusals();
@@ -310,6 +313,38 @@ void TestModes::modeChangeResetsSelectionAndFlags()
     QVERIFY(body->flags() & QGraphicsItem::ItemIsSelectable);
     QVERIFY(body->flags() & QGraphicsItem::ItemIsMovable);
     QCOMPARE(prompt.last().at(0).toString(), QString());
+}
+
+void TestModes::modeToolBar()
+{
+    QToolBar bar;
+    QActionGroup group(&bar);
+    group.setExclusive(true);
+    modeactions::addTo(&bar, &group);
+    QObject::connect(&group, &QActionGroup::triggered, view, [this](QAction *action) {
+        if (action->isChecked())
+            modeactions::apply(view, action->data().toInt());
+    });
+
+    const QList<QAction *> actions = bar.actions();
+    QStringList names;
+    for (int i = 0; i < actions.size(); ++i) {
+        names.append(actions[i]->text());
+        QCOMPARE(actions[i]->data().toInt(), i);
+        QVERIFY(actions[i]->isCheckable());
+        QCOMPARE(actions[i]->font().pointSize(), 11);
+        QCOMPARE(actions[i]->actionGroup(), &group);
+    }
+    QCOMPARE(names, QStringList({"Select", "Create Rect", "Create Polygon", "Create Circle", "Create Joint"}));
+    QVERIFY(actions[0]->isChecked());
+
+    actions[4]->trigger();
+    QCOMPARE(scene->mode(), 4);
+    QCOMPARE(view->dragMode(), QGraphicsView::NoDrag);
+    QVERIFY(!actions[0]->isChecked());
+    actions[0]->trigger();
+    QCOMPARE(scene->mode(), 0);
+    QCOMPARE(view->dragMode(), QGraphicsView::RubberBandDrag);
 }
 
 void TestModes::jointSequence()
