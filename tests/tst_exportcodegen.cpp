@@ -1,0 +1,178 @@
+#include "export/codegen.h"
+#include "tst_exportpython.h"
+#include "tst_exportscenes.h"
+
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace exportscenes;
+
+namespace {
+
+// Placeholders that only the script merge fills.
+const QStringList kScriptPlaceholders = {
+    "'<CONTACT>'", "'<ATTACH_CONTACT>'", "'<INIT_UE>'", "'<RESET>'", "'<STEP>'", "'<USER_ENVNAME>'",
+    "'<USER_OBS_SPACE>'", "'<USER_ACT_SPACE>'", "'<USER_SCRIPT>'",
+};
+
+QStringList placeholdersIn(const QString &text)
+{
+    static const QRegularExpression token(QStringLiteral("'<[A-Z_]+>'"));
+    QStringList found;
+    for (const QRegularExpressionMatch &m : token.globalMatch(text))
+        if (!found.contains(m.captured()))
+            found.append(m.captured());
+    return found;
+}
+
+// py_compile in the venv; returns the error text, empty when the module compiles.
+QString compileError(const QString &source)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("module.py"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return QStringLiteral("cannot write");
+    file.write(source.toUtf8());
+    file.close();
+    const exportpython::Run run = exportpython::run({"-m", "py_compile", path});
+    return run.exitCode == 0 ? QString() : QString::fromUtf8(run.err);
+}
+
+} // namespace
+
+class TestExportCodegen : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void joinLines_data();
+    void joinLines();
+    void trainingVariant();
+    void exportVariant();
+    void inlineSceneLiteral();
+    void defaultReplacements();
+    void compiles_data();
+    void compiles();
+};
+
+void TestExportCodegen::joinLines_data()
+{
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<int>("level");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("empty") << QStringList() << 2 << QString();
+    QTest::newRow("one item") << QStringList{"a,"} << 3 << QStringLiteral("a,");
+    QTest::newRow("three items") << QStringList{"a,", "b,", "c,"} << 3
+                                 << QStringLiteral("a,\n            b,\n            c,");
+}
+
+void TestExportCodegen::joinLines()
+{
+    QFETCH(QStringList, lines);
+    QFETCH(int, level);
+    QFETCH(QString, expected);
+    QCOMPARE(::joinLines(lines, level), expected);
+}
+
+void TestExportCodegen::trainingVariant()
+{
+    Scene scene;
+    buildExampleScene(scene);
+    const QString module = buildTrainingModule(&scene);
+
+    QVERIFY(module.contains(QLatin1String("class DummyBaseEnv(gym.Env):")));
+    QVERIFY(module.contains(QLatin1String("class DummyFlatEnv(DummyBaseEnv):")));
+    QVERIFY(module.contains(QLatin1String("def __init__(self, render_mode=None):")));
+    QVERIFY(module.contains(QLatin1String("RECORD_STREAM = True")));
+    QVERIFY(module.contains(QLatin1String("        self.ue.body_1: b2Body = None\n        self.ue.body_2: b2Body = None\n")));
+    QVERIFY(module.contains(QLatin1String("            self.ue.body_1,\n")));
+    QVERIFY(module.contains(QLatin1String("            self._apply_force_x,\n")));
+    QVERIFY(module.contains(QLatin1String("        self.obs[0] = self.ue.body_1.position.x\n"
+                                          "        self.obs[1] = self.ue.body_1.position.y\n"
+                                          "        self.obs[2] = self.ue.body_1.angle\n")));
+    // '<CLSNAME>' stood in several places; every one is gone, and only the script's remain.
+    QStringList left = placeholdersIn(module);
+    QStringList expected = kScriptPlaceholders;
+    left.sort();
+    expected.sort();
+    QCOMPARE(left, expected);
+}
+
+void TestExportCodegen::exportVariant()
+{
+    Scene scene;
+    buildExampleScene(scene);
+    const PackageTexts texts = buildExportModules(&scene, QStringLiteral("my_env"), QStringLiteral("MyEnv"));
+
+    QCOMPARE(texts.json, describeScene(&scene).json);
+    const QString &module = texts.environmentModule;
+    QVERIFY(module.contains(QLatin1String("def __init__(self, render_mode=None, path=\"my_env.json\"):")));
+    QVERIFY(module.contains(QLatin1String("json_path = os.path.join(root_dir, \"assets\", path)")));
+    QVERIFY(module.contains(QLatin1String("RECORD_STREAM = False")));
+    QVERIFY(module.contains(QLatin1String("class MyEnvFlatEnv(MyEnvBaseEnv):")));
+    QVERIFY(module.contains(QLatin1String("    env = MyEnvBaseEnv(render_mode=\"human\")")));
+    QVERIFY(module.contains(QLatin1String("self.ue = UserEnv()")));
+    QVERIFY(placeholdersIn(module).isEmpty());
+
+    const QString &top = texts.topLevelModule;
+    QVERIFY(top.contains(QLatin1String("from .base.my_env import MyEnvBaseEnv, MyEnvFlatEnv")));
+    QVERIFY(top.contains(QLatin1String("class MyEnvEnv(MyEnvFlatEnv):")));
+    QVERIFY(placeholdersIn(top).isEmpty());
+}
+
+void TestExportCodegen::inlineSceneLiteral()
+{
+    SceneDescription d;
+    d.json = QStringLiteral("{\n\t\"name\": \"trueBody\",\n\t\"other\": \"falsey\",\n\t\"doSleep\": true,\n"
+                            "\t\"subStep\": false\n}");
+    const QString module = buildEnvironmentModule(d, QStringLiteral("dummy"), QStringLiteral("Dummy"), true);
+    QVERIFY(module.contains(QLatin1String("self._scene = {\n\t\"name\": \"trueBody\",\n\t\"other\": \"falsey\",\n"
+                                          "\t\"doSleep\": True,\n\t\"subStep\": False\n}")));
+}
+
+void TestExportCodegen::defaultReplacements()
+{
+    const Replacements defaults = defaultScriptReplacements();
+    QStringList placeholders;
+    for (const auto &pair : defaults)
+        placeholders.append(pair.first);
+    QCOMPARE(placeholders, QStringList({"'<CONTACT>'", "'<ATTACH_CONTACT>'", "'<INIT_UE>'", "'<RESET>'",
+                                        "'<STEP>'", "'<USER_ENVNAME>'", "'<USER_OBS_SPACE>'",
+                                        "'<USER_ACT_SPACE>'", "'<USER_SCRIPT>'"}));
+    QCOMPARE(defaults.last().second, QStringLiteral("class UserEnv(BaseEnv): pass"));
+}
+
+void TestExportCodegen::compiles_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::newRow("example") << 0;
+    QTest::newRow("no observations") << 1;
+    QTest::newRow("empty scene") << 2;
+}
+
+void TestExportCodegen::compiles()
+{
+    QFETCH(int, kind);
+    Scene scene;
+    if (kind == 0) {
+        buildExampleScene(scene);
+    } else if (kind == 1) {
+        RectShape *box = addRect(scene, QStringLiteral("box"), 0.0, 0.0, 1.0, 1.0);
+        setFlags(box, kBodyObservations, false);
+        box->setProperty("actForceX", true);
+    }
+    const QString training = applyReplacements(buildTrainingModule(&scene), defaultScriptReplacements());
+    QString error = compileError(training);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    const PackageTexts texts = buildExportModules(&scene, QStringLiteral("env"), QStringLiteral("Env"));
+    error = compileError(texts.environmentModule);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    error = compileError(texts.topLevelModule);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+}
+
+QTEST_MAIN(TestExportCodegen)
+#include "tst_exportcodegen.moc"
