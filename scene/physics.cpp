@@ -250,6 +250,18 @@ Vec2 World_GetGravity(WorldId id)
     return w ? fromB2(w->world->GetGravity()) : Vec2{};
 }
 
+int World_GetBodyCount(WorldId id)
+{
+    WorldSlot *w = worldSlot(id);
+    return w ? w->world->GetBodyCount() : 0;
+}
+
+int World_GetJointCount(WorldId id)
+{
+    WorldSlot *w = worldSlot(id);
+    return w ? w->world->GetJointCount() : 0;
+}
+
 BodyId Body_Create(WorldId world, const BodyDef &def)
 {
     WorldSlot *w = worldSlot(world);

@@ -92,6 +92,9 @@ WorldId World_Create();
 void World_Destroy(WorldId world);
 bool World_IsValid(WorldId world);
 Vec2 World_GetGravity(WorldId world);
+// Number of live bodies and joints; 0 for an invalid world.
+int World_GetBodyCount(WorldId world);
+int World_GetJointCount(WorldId world);
 
 // Bodies.
 BodyId Body_Create(WorldId world, const BodyDef &def);

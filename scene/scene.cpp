@@ -28,6 +28,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPointer>
+#include <QSignalBlocker>
 #include <QVarLengthArray>
 
 #include <algorithm>
@@ -98,6 +99,9 @@ bool Scene::readFromStream(QDataStream &stream)
         || !std::isfinite(gravityY))
         return false;
 
+    // Linking the bodies of the file's joints re-parents items, which would otherwise report
+    // the document as modified while it is only being opened.
+    const QSignalBlocker quiet(this);
     bool ok = false;
     const QList<SceneObject *> objects = readObjects(stream, false, &ok);
     if (!ok)
