@@ -50,6 +50,7 @@ ExportDialog::ExportDialog(QWidget *parent, const QString &rootDir, const QStrin
     setWindowTitle(QStringLiteral("Export as Gym Environment"));
 
     rootDirEdit = new QLineEdit(rootDir, this);
+    rootDirEdit->setObjectName(QStringLiteral("rootDirEdit"));
     auto *browseButton = new QPushButton(QStringLiteral("Browse..."), this);
     connect(browseButton, &QPushButton::clicked, this, &ExportDialog::chooseRootDir);
     auto *rootRow = new QHBoxLayout;
@@ -58,12 +59,14 @@ ExportDialog::ExportDialog(QWidget *parent, const QString &rootDir, const QStrin
     rootRow->addWidget(browseButton);
 
     fileNameEdit = validatedEdit(fileName, QStringLiteral("[A-Za-z0-9_-]*"), this);
+    fileNameEdit->setObjectName(QStringLiteral("fileNameEdit"));
     fileNameEdit->setFocus();
     auto *fileRow = new QHBoxLayout;
     fileRow->addWidget(new QLabel(QStringLiteral("File name:"), this));
     fileRow->addWidget(fileNameEdit);
 
     classNameEdit = validatedEdit(className, QStringLiteral("[A-Za-z][A-Za-z0-9_]*"), this);
+    classNameEdit->setObjectName(QStringLiteral("classNameEdit"));
     auto *classRow = new QHBoxLayout;
     classRow->addWidget(new QLabel(QStringLiteral("Class name:"), this));
     classRow->addWidget(classNameEdit);

@@ -91,4 +91,22 @@ inline void buildExampleScene(Scene &scene)
     ball->setFriction(0.5f);
 }
 
+// A static base carrying a two-link arm; both joints limited to +-90 degrees, motors driven in
+// [-3, 3].
+inline void buildArm(Scene &scene)
+{
+    RectShape *base = addRect(scene, QStringLiteral("base"), 0.0, 0.0, 1.0, 0.5, false);
+    RectShape *upper = addRect(scene, QStringLiteral("upper"), 0.0, 1.0, 0.2, 1.0);
+    RectShape *lower = addRect(scene, QStringLiteral("lower"), 0.0, 2.0, 0.2, 1.0);
+    Joint *shoulder = addJoint(scene, QStringLiteral("shoulder"), 0.0, 0.5, upper, base);
+    Joint *elbow = addJoint(scene, QStringLiteral("elbow"), 0.0, 1.5, lower, upper);
+    for (Joint *joint : {shoulder, elbow}) {
+        joint->setLowerAngle(-90.0f);
+        joint->setUpperAngle(90.0f);
+        joint->setProperty("enableLimit", true);
+        joint->setProperty("actMinMotorSpeed", -3.0f);
+        joint->setProperty("actMaxMotorSpeed", 3.0f);
+    }
+}
+
 } // namespace exportscenes

@@ -1,0 +1,264 @@
+#include "export/codegen.h"
+#include "export/exportdialog.h"
+#include "export/packageexport.h"
+#include "tst_exportpython.h"
+#include "tst_exportscenes.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+#include <functional>
+
+using namespace exportscenes;
+
+namespace {
+
+QString readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+QStringList filesUnder(const QString &root)
+{
+    QStringList files;
+    QDirIterator it(root, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files.append(QDir(root).relativeFilePath(it.next()));
+    files.sort();
+    return files;
+}
+
+QLineEdit *edit(QWidget *dialog, const char *name)
+{
+    return dialog->findChild<QLineEdit *>(QLatin1String(name));
+}
+
+void click(QWidget *dialog, const QString &text)
+{
+    for (QPushButton *button : dialog->findChildren<QPushButton *>()) {
+        if (button->text() == text)
+            button->click();
+    }
+}
+
+// Answers the modal windows that open while `action` runs: `handle` gets each export dialog,
+// every warning box is closed and its text collected.
+QStringList answerModals(const std::function<void(ExportDialog *)> &handle, const std::function<void()> &action)
+{
+    QStringList warnings;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (auto *box = qobject_cast<QMessageBox *>(modal)) {
+            warnings.append(box->text());
+            box->close();
+        } else if (auto *dialog = qobject_cast<ExportDialog *>(modal)) {
+            handle(dialog);
+        }
+    });
+    timer.start(20);
+    action();
+    return warnings;
+}
+
+} // namespace
+
+class TestExportPackage : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void packageChecks();
+    void rewriteExport();
+    void folderFailure();
+    void classNameFromFileName_data();
+    void classNameFromFileName();
+    void refusedInput_data();
+    void refusedInput();
+    void interactiveExport();
+};
+
+void TestExportPackage::packageChecks()
+{
+    Scene scene;
+    buildExampleScene(scene);
+    buildArm(scene);
+    QTemporaryDir parent;
+    const QString root = parent.filePath(QStringLiteral("cartpkg"));
+    QVERIFY(QDir().mkdir(root));
+
+    QString error;
+    const QString topLevel = exportScenePackage(&scene, root, QStringLiteral("cart_pole"), QStringLiteral("CartPole"), &error);
+    QCOMPARE(topLevel, root + QStringLiteral("/cart_pole.py"));
+    QVERIFY(error.isEmpty());
+    QCOMPARE(filesUnder(root), QStringList({"assets/cart_pole.json", "base/cart_pole.py", "cart_pole.py"}));
+    QCOMPARE(readFile(root + QStringLiteral("/assets/cart_pole.json")), describeScene(&scene).json);
+
+    // Both checkers, then a few steps and a frame; nothing may reach standard output.
+    const exportpython::Run run = exportpython::run({exportpython::driver(QStringLiteral("check_package.py")),
+                                                     parent.path(), "cartpkg", "cart_pole", "CartPoleEnv"});
+    QVERIFY2(run.exitCode == 0, run.err.constData());
+    QVERIFY2(run.out.isEmpty(), run.out.constData());
+    QVERIFY2(run.err.contains("rgb_array 640 800 3"), run.err.constData());
+}
+
+void TestExportPackage::rewriteExport()
+{
+    QTemporaryDir root;
+    Scene first;
+    buildArm(first);
+    buildExampleScene(first);
+    QVERIFY(!exportScenePackage(&first, root.path(), QStringLiteral("env"), QStringLiteral("Env")).isEmpty());
+
+    Scene second;
+    buildExampleScene(second);
+    second.proxy()->setGravityY(-3.5f);
+    QVERIFY(!exportScenePackage(&second, root.path(), QStringLiteral("env"), QStringLiteral("Env")).isEmpty());
+
+    // The shorter second export replaces the files entirely; the folders are reused.
+    const PackageTexts texts = buildExportModules(&second, QStringLiteral("env"), QStringLiteral("Env"));
+    QCOMPARE(readFile(root.filePath(QStringLiteral("assets/env.json"))), texts.json);
+    QCOMPARE(readFile(root.filePath(QStringLiteral("base/env.py"))), texts.environmentModule);
+    QCOMPARE(readFile(root.filePath(QStringLiteral("env.py"))), texts.topLevelModule);
+    QVERIFY(texts.json.contains(QLatin1String("\"gravity\": [0, -3.5]")));
+    QCOMPARE(filesUnder(root.path()), QStringList({"assets/env.json", "base/env.py", "env.py"}));
+}
+
+void TestExportPackage::folderFailure()
+{
+    QTemporaryDir root;
+    Scene scene;
+    buildExampleScene(scene);
+    // A dangling link named "assets" is an entry that is no folder and cannot become one.
+    QVERIFY(QFile::link(root.filePath(QStringLiteral("nowhere")), root.filePath(QStringLiteral("assets"))));
+    QString error;
+    QVERIFY(exportScenePackage(&scene, root.path(), QStringLiteral("env"), QStringLiteral("Env"), &error).isEmpty());
+    QCOMPARE(error, QStringLiteral("Could not create 'assets' directory."));
+    QVERIFY(filesUnder(root.path()).isEmpty());
+
+    QVERIFY(exportScenePackage(&scene, root.filePath(QStringLiteral("missing")), QStringLiteral("env"),
+                               QStringLiteral("Env"), &error).isEmpty());
+    QCOMPARE(error, QStringLiteral("Could not create 'base' directory."));
+}
+
+void TestExportPackage::classNameFromFileName_data()
+{
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<QString>("className");
+
+    QTest::newRow("underscores") << "cart_pole" << "CartPole";
+    QTest::newRow("space") << "cart pole" << "CartPole";
+    QTest::newRow("empty") << "" << "";
+    QTest::newRow("hyphen") << "cart-pole" << "CartPole";
+    QTest::newRow("leading digit") << "3d_arm" << "DArm";
+    QTest::newRow("doubled separators") << "__my__env_" << "MyEnv";
+}
+
+void TestExportPackage::classNameFromFileName()
+{
+    QFETCH(QString, fileName);
+    QFETCH(QString, className);
+    ExportDialog dialog(nullptr, QString(), QStringLiteral("untitled"), QStringLiteral("Untitled"));
+    edit(&dialog, "fileNameEdit")->setText(fileName);
+    QCOMPARE(dialog.className(), className);
+}
+
+void TestExportPackage::refusedInput_data()
+{
+    QTest::addColumn<QString>("root");
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<QString>("className");
+    QTest::addColumn<QString>("warning");
+
+    const QString noRoot = QStringLiteral("Root directory does not exist.");
+    const QString notModule = QStringLiteral("Env name must be a Python name: a letter or an underscore, "
+                                             "then letters, digits and underscores.");
+    QTest::newRow("empty root") << "" << "env" << "Env" << noRoot;
+    QTest::newRow("relative root") << "out" << "env" << "Env" << noRoot;
+    QTest::newRow("missing root") << "<tmp>/missing" << "env" << "Env" << noRoot;
+    QTest::newRow("empty file name") << "<tmp>" << "" << "Env" << QStringLiteral("Env name cannot be empty.");
+    QTest::newRow("hyphen") << "<tmp>" << "cart-pole" << "CartPole" << notModule;
+    QTest::newRow("leading digit") << "<tmp>" << "3d" << "D" << notModule;
+    QTest::newRow("keyword") << "<tmp>" << "class" << "Class" << notModule;
+    QTest::newRow("empty class name") << "<tmp>" << "env" << "" << QStringLiteral("Class name cannot be empty.");
+    QTest::newRow("accepted") << "<tmp>" << "cart_pole" << "CartPole" << QString();
+}
+
+void TestExportPackage::refusedInput()
+{
+    QFETCH(QString, root);
+    QFETCH(QString, fileName);
+    QFETCH(QString, className);
+    QFETCH(QString, warning);
+
+    // "out" exists relative to the working directory, and is still refused.
+    QTemporaryDir tmp;
+    QVERIFY(QDir(tmp.path()).mkdir(QStringLiteral("out")));
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(tmp.path());
+    root.replace(QLatin1String("<tmp>"), tmp.path());
+
+    ExportDialog dialog(nullptr, root, fileName, className);
+    dialog.show();
+    const QStringList warnings = answerModals([](ExportDialog *) {}, [&] { click(&dialog, QStringLiteral("OK")); });
+    QDir::setCurrent(previous);
+
+    if (warning.isEmpty()) {
+        QVERIFY(warnings.isEmpty());
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    } else {
+        QCOMPARE(warnings, QStringList{warning});
+        QVERIFY(dialog.isVisible());
+        QCOMPARE(dialog.result(), int(QDialog::Rejected));
+    }
+}
+
+void TestExportPackage::interactiveExport()
+{
+    Scene scene;
+    buildExampleScene(scene);
+    QTemporaryDir root;
+    ExportSettings settings{root.path(), QStringLiteral("untitled"), QStringLiteral("Untitled")};
+
+    // Cancelled: nothing written, nothing stored.
+    answerModals([](ExportDialog *dialog) {
+        edit(dialog, "fileNameEdit")->setText(QStringLiteral("other"));
+        click(dialog, QStringLiteral("Cancel"));
+    }, [&] { QVERIFY(exportSceneInteractive(&scene, nullptr, settings).isEmpty()); });
+    QCOMPARE(settings.name, QStringLiteral("untitled"));
+    QVERIFY(filesUnder(root.path()).isEmpty());
+
+    // Typed file name: the class name follows every keystroke.
+    QString path;
+    answerModals([](ExportDialog *dialog) {
+        QLineEdit *fileName = edit(dialog, "fileNameEdit");
+        fileName->clear();
+        QTest::keyClicks(fileName, QStringLiteral("my_cart"));
+        click(dialog, QStringLiteral("OK"));
+    }, [&] { path = exportSceneInteractive(&scene, nullptr, settings); });
+    QCOMPARE(path, root.filePath(QStringLiteral("my_cart.py")));
+    QCOMPARE(settings.name, QStringLiteral("my_cart"));
+    QCOMPARE(settings.className, QStringLiteral("MyCart"));
+    QVERIFY(readFile(path).contains(QLatin1String("class MyCartEnv(MyCartFlatEnv):")));
+
+    // Accepted settings are kept even when the export then fails.
+    QVERIFY(QDir(root.path()).mkdir(QStringLiteral("sub")));
+    QVERIFY(QFile::link(root.filePath(QStringLiteral("nowhere")), root.filePath(QStringLiteral("sub/base"))));
+    const QStringList warnings = answerModals([&](ExportDialog *dialog) {
+        edit(dialog, "rootDirEdit")->setText(root.filePath(QStringLiteral("sub")));
+        click(dialog, QStringLiteral("OK"));
+    }, [&] { QVERIFY(exportSceneInteractive(&scene, nullptr, settings).isEmpty()); });
+    QCOMPARE(warnings, QStringList{QStringLiteral("Could not create 'base' directory.")});
+    QCOMPARE(settings.dir, root.filePath(QStringLiteral("sub")));
+}
+
+QTEST_MAIN(TestExportPackage)
+#include "tst_exportpackage.moc"
