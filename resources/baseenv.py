@@ -7,6 +7,7 @@ Subclass '<CLSNAME>'BaseEnv or '<CLSNAME>'FlatEnv instead.
 
 import atexit
 import json
+import math
 import os
 import struct
 import sys
@@ -140,6 +141,7 @@ class '<CLSNAME>'BaseEnv(gym.Env):
         self.dyn_bodies = []
         self.joints = []
         self.act_objs = []
+        self._act_items = []
         self.act_bounds = self._scene["envmeta"]["act_bounds"]
         self.act_funcs = [
             '<ACT_FUNCS>'
@@ -171,7 +173,10 @@ class '<CLSNAME>'BaseEnv(gym.Env):
         self._set_spaces()
         self.n_obs = self.n_default_obs + _box_size(self.ue.'<USER_OBS_SPACE>')
         self.n_act = self.n_default_act + _box_size(self.ue.'<USER_ACT_SPACE>')
-        self.obs = np.zeros(self.n_obs, dtype=np.float32)
+        # The observation is gathered in a plain list, which takes single values several times
+        # faster than a numpy array, and handed out as a float32 array.
+        self.obs = [0.0] * self.n_obs
+        self._user_obs = np.zeros(self.n_obs - self.n_default_obs, dtype=np.float32)
 
     def add_observation_space(self, low, high):
         """Appends bounds to the user's observation space."""
@@ -183,10 +188,10 @@ class '<CLSNAME>'BaseEnv(gym.Env):
         self.ue.'<USER_ACT_SPACE>' = _extended_box(self.ue.'<USER_ACT_SPACE>', low, high)
         self._update_spaces()
 
-    def _observation(self):
-        """The current observation, structured like observation_space."""
-        default = np.split(self.obs[:self.n_default_obs], self._obs_splits) if self.n_default_obs else []
-        return tuple(part.copy() for part in default), self.obs[self.n_default_obs:].copy()
+    def _observation(self, flat):
+        """The flat observation vector structured like observation_space."""
+        default = np.split(flat[:self.n_default_obs], self._obs_splits) if self.n_default_obs else []
+        return tuple(default), flat[self.n_default_obs:]
 
     def _flat_action(self, action):
         default, user = action
@@ -308,12 +313,14 @@ class '<CLSNAME>'BaseEnv(gym.Env):
         self.act_objs = [
             '<ACT_OBJS>'
         ]
+        self._act_items = [(func, obj, bound[0], bound[1])
+                           for obj, bound, func in zip(self.act_objs, self.act_bounds, self.act_funcs)]
         self.step_num = 0
         self.ue.reset()
         '<RESET>'
-        self.get_obs()
+        observation = self.get_obs()
         self._log(self._init_data(), 0)
-        return self._observation(), {}
+        return self._observation(observation), {}
 
     def step(self, action):
         action = self._flat_action(action)
@@ -322,40 +329,46 @@ class '<CLSNAME>'BaseEnv(gym.Env):
         '<STEP>'
         rewards, terminated, truncated = self.ue.step(action[self.n_default_act:], self.step_num)
         reward = float(sum(rewards))
-        self.get_obs()
+        observation = self.get_obs()
         if state is not None:
             self._log(self._trajectory_data(state, action, rewards), 1)
         self.step_num += 1
-        return self._observation(), reward, bool(terminated), bool(truncated), {}
+        return self._observation(observation), reward, bool(terminated), bool(truncated), {}
 
     def apply_action(self, action):
         # pybox2d accepts only Python numbers, never numpy scalars.
-        for obj, bound, func, value in zip(self.act_objs, self.act_bounds, self.act_funcs, action):
-            func(obj, bound[0], bound[1], float(value))
-        self.ue.world.Step(self.time_step, self.vel_iters, self.pos_iters)
-        self.ue.world.ClearForces()
+        values = action.tolist() if isinstance(action, np.ndarray) else [float(v) for v in action]
+        for (func, obj, low, high), value in zip(self._act_items, values):
+            func(obj, low, high, value)
+        world = self.ue.world
+        world.Step(self.time_step, self.vel_iters, self.pos_iters)
+        world.ClearForces()
 
-    @staticmethod
-    def _scaled(low, high, value):
-        """Maps an action value from [-1, 1] onto [low, high]."""
-        return low + (high - low) * (value + 1.0) * 0.5
+    # Each applying method maps an action value from [-1, 1] linearly onto [low, high].
 
     def _apply_joint_motor(self, joint, low, high, value):
-        joint.motorSpeed = self._scaled(low, high, value)
+        joint.motorSpeed = low + (high - low) * (value + 1.0) * 0.5
+
+    # Forces are given in the body's own axes. Turning them with the body's angle here is
+    # several times faster than a b2Vec2 round trip through GetWorldVector.
 
     def _apply_force_x(self, body, low, high, value):
-        body.ApplyForceToCenter(body.GetWorldVector((self._scaled(low, high, value), 0.0)), True)
+        force = low + (high - low) * (value + 1.0) * 0.5
+        angle = body.angle
+        body.ApplyForceToCenter((force * math.cos(angle), force * math.sin(angle)), True)
 
     def _apply_force_y(self, body, low, high, value):
-        body.ApplyForceToCenter(body.GetWorldVector((0.0, self._scaled(low, high, value))), True)
+        force = low + (high - low) * (value + 1.0) * 0.5
+        angle = body.angle
+        body.ApplyForceToCenter((-force * math.sin(angle), force * math.cos(angle)), True)
 
     def _apply_torque(self, body, low, high, value):
-        body.ApplyTorque(self._scaled(low, high, value), True)
+        body.ApplyTorque(low + (high - low) * (value + 1.0) * 0.5, True)
 
     # --- observations ---------------------------------------------------------------------
 
     def default_obs(self):
-        """Fills the scene's part of self.obs and returns a copy of the whole vector."""
+        """Fills the scene's part of self.obs and returns the whole vector as a new array."""
         values = (
         '<OBS>'
         )
@@ -366,11 +379,16 @@ class '<CLSNAME>'BaseEnv(gym.Env):
             else:
                 flat.append(value)
         self.obs[:self.n_default_obs] = flat
-        return self.obs.copy()
+        return np.array(self.obs, dtype=np.float32)
 
     def get_obs(self):
-        self.default_obs()
-        self.ue.get_observation(self.obs[self.n_default_obs:])
+        """Fills self.obs, the scene's part and then the user's, and returns it as an array."""
+        observation = self.default_obs()
+        if self.n_obs > self.n_default_obs:
+            self.ue.get_observation(self._user_obs)
+            observation[self.n_default_obs:] = self._user_obs
+            self.obs[self.n_default_obs:] = self._user_obs.tolist()
+        return observation
 
     # --- rendering ------------------------------------------------------------------------
 
@@ -447,16 +465,18 @@ class '<CLSNAME>'FlatEnv('<CLSNAME>'BaseEnv):
             self.ue.'<USER_ACT_SPACE>'.high,
         )
 
-    def _observation(self):
-        return self.obs.copy()
+    def _observation(self, flat):
+        return flat
 
     def _flat_action(self, action):
+        if isinstance(action, np.ndarray) and action.ndim == 1:
+            return action
         return np.asarray(action).reshape(-1)
 
     def default_obs(self):
-        """Fills the scene's part of self.obs and returns a copy of the whole vector."""
+        """Fills the scene's part of self.obs and returns the whole vector as a new array."""
         '<OBS_FLAT>'
-        return self.obs.copy()
+        return np.array(self.obs, dtype=np.float32)
 
 
 # A training run needs something to act on: report an empty action space and stop before
