@@ -163,11 +163,14 @@ class '<CLSNAME>'BaseEnv(gym.Env):
     # --- spaces ---------------------------------------------------------------------------
 
     def _init_space(self, spec):
-        return gym.spaces.Tuple(tuple(_box(np.atleast_1d(low), np.atleast_1d(high)) for low, high in spec))
+        boxes = (_box(np.atleast_1d(low), np.atleast_1d(high)) for low, high in spec)
+        return gym.spaces.Tuple(tuple(boxes))
 
     def _set_spaces(self):
-        self.observation_space = gym.spaces.Tuple((self.default_observation_space, self.ue.'<USER_OBS_SPACE>'))
-        self.action_space = gym.spaces.Tuple((self.default_action_space, self.ue.'<USER_ACT_SPACE>'))
+        self.observation_space = gym.spaces.Tuple(
+            (self.default_observation_space, self.ue.'<USER_OBS_SPACE>'))
+        self.action_space = gym.spaces.Tuple(
+            (self.default_action_space, self.ue.'<USER_ACT_SPACE>'))
 
     def _update_spaces(self):
         self._set_spaces()
@@ -190,8 +193,9 @@ class '<CLSNAME>'BaseEnv(gym.Env):
 
     def _observation(self, flat):
         """The flat observation vector structured like observation_space."""
-        default = np.split(flat[:self.n_default_obs], self._obs_splits) if self.n_default_obs else []
-        return tuple(default), flat[self.n_default_obs:]
+        default = flat[:self.n_default_obs]
+        parts = np.split(default, self._obs_splits) if self.n_default_obs else []
+        return tuple(parts), flat[self.n_default_obs:]
 
     def _flat_action(self, action):
         default, user = action
@@ -232,14 +236,16 @@ class '<CLSNAME>'BaseEnv(gym.Env):
         for body in self.dyn_bodies:
             position = body.position
             velocity = body.linearVelocity
-            data += (position.x, position.y, body.angle, velocity.x, velocity.y, body.angularVelocity)
+            data += (position.x, position.y, body.angle,
+                     velocity.x, velocity.y, body.angularVelocity)
         for joint in self.joints:
             anchor = joint.anchorA
             data += (anchor.x, anchor.y, joint.angle, joint.speed)
         return data
 
     def _trajectory_data(self, data, action, rewards):
-        return data + [float(value) for value in action[:self.n_default_act]] + [float(r) for r in rewards]
+        actions = [float(value) for value in action[:self.n_default_act]]
+        return data + actions + [float(reward) for reward in rewards]
 
     # --- simulation -----------------------------------------------------------------------
 
@@ -313,8 +319,8 @@ class '<CLSNAME>'BaseEnv(gym.Env):
         self.act_objs = [
             '<ACT_OBJS>'
         ]
-        self._act_items = [(func, obj, bound[0], bound[1])
-                           for obj, bound, func in zip(self.act_objs, self.act_bounds, self.act_funcs)]
+        actions = zip(self.act_objs, self.act_bounds, self.act_funcs)
+        self._act_items = [(func, obj, bound[0], bound[1]) for obj, bound, func in actions]
         self.step_num = 0
         self.ue.reset()
         '<RESET>'
@@ -402,7 +408,8 @@ class '<CLSNAME>'BaseEnv(gym.Env):
             shape = fixture.shape
             if isinstance(shape, b2CircleShape):
                 centre = self._to_screen(transform * shape.pos)
-                pygame.draw.circle(self.screen, (0, 0, 0), centre, shape.radius * self.pygame_scale, 1)
+                radius = shape.radius * self.pygame_scale
+                pygame.draw.circle(self.screen, (0, 0, 0), centre, radius, 1)
             else:
                 points = [self._to_screen(transform * vertex) for vertex in shape.vertices]
                 pygame.draw.polygon(self.screen, (0, 0, 0), points, 1)
