@@ -117,6 +117,46 @@ float lineDistance(Vec2 a, Vec2 b, Vec2 p)
     return len > 0.0f ? std::fabs(cross(a, b, p)) / len : std::sqrt(distanceSquared(a, p));
 }
 
+// Box2D asserts when a dynamic body's mass data comes out unsound: rotational inertia about the
+// centre of mass of zero or less (float cancellation for a small shape far from the body's
+// origin) or a mass that overflowed. This mirrors b2Body::ResetMassData for the body as it would
+// be after a change: `changed` (or a new fixture, when `changed` is null and `shape` is given)
+// takes `shape` and `density`.
+bool massIsSound(const b2Body *b, b2BodyType type, const b2Fixture *changed, const b2Shape *shape, float density)
+{
+    if (type != b2_dynamicBody)
+        return true;
+    float mass = 0.0f;
+    float inertia = 0.0f;
+    b2Vec2 centre(0.0f, 0.0f);
+    auto addMass = [&](const b2Shape &part, float partDensity) {
+        if (partDensity == 0.0f)
+            return;
+        b2MassData data;
+        part.ComputeMass(&data, partDensity);
+        mass += data.mass;
+        centre += data.mass * data.center;
+        inertia += data.I;
+    };
+    for (const b2Fixture *f = b->GetFixtureList(); f; f = f->GetNext()) {
+        if (f == changed)
+            addMass(shape ? *shape : *f->GetShape(), density);
+        else
+            addMass(*f->GetShape(), f->GetDensity());
+    }
+    if (!changed && shape)
+        addMass(*shape, density);
+    if (!std::isfinite(mass) || !std::isfinite(inertia) || !std::isfinite(centre.x) || !std::isfinite(centre.y))
+        return false;
+    if (mass > 0.0f)
+        centre *= 1.0f / mass;
+    if (inertia > 0.0f && !b->IsFixedRotation()) {
+        inertia -= mass * b2Dot(centre, centre);
+        return inertia > 0.0f && std::isfinite(1.0f / inertia);
+    }
+    return true;
+}
+
 bool isValidPolygon(const Polygon &polygon)
 {
     if (polygon.count < 3 || polygon.count > kMaxPolygonVertices)
@@ -137,6 +177,8 @@ b2PolygonShape toB2Polygon(const Polygon &polygon)
 
 ShapeId attachFixture(BodyId bodyId, b2Body *b, const b2Shape &shape, const ShapeDef &def)
 {
+    if (!massIsSound(b, b->GetType(), nullptr, &shape, def.density))
+        return {};
     WorldSlot *w = worldSlot(bodyId.world);
     b2FixtureDef fd;
     fd.shape = &shape;
@@ -156,6 +198,8 @@ bool replaceGeometry(ShapeId id, const b2Shape &shape)
     if (!old)
         return false;
     b2Body *b = old->GetBody();
+    if (!massIsSound(b, b->GetType(), old, &shape, old->GetDensity()))
+        return false;
     b2FixtureDef fd;
     fd.shape = &shape;
     fd.density = old->GetDensity();
@@ -294,10 +338,14 @@ BodyType Body_GetType(BodyId id)
     return b && b->GetType() == b2_dynamicBody ? BodyType::Dynamic : BodyType::Static;
 }
 
-void Body_SetType(BodyId id, BodyType type)
+bool Body_SetType(BodyId id, BodyType type)
 {
-    if (b2Body *b = body(id))
-        b->SetType(type == BodyType::Dynamic ? b2_dynamicBody : b2_staticBody);
+    b2Body *b = body(id);
+    const b2BodyType b2Type = type == BodyType::Dynamic ? b2_dynamicBody : b2_staticBody;
+    if (!b || !massIsSound(b, b2Type, nullptr, nullptr, 0.0f))
+        return false;
+    b->SetType(b2Type);
+    return true;
 }
 
 Vec2 Body_GetPosition(BodyId id)
@@ -503,7 +551,7 @@ float Shape_GetCircleRadius(ShapeId id)
 bool Shape_SetDensity(ShapeId id, float density)
 {
     b2Fixture *f = fixture(id);
-    if (!f || !isValidMaterial(density))
+    if (!f || !isValidMaterial(density) || !massIsSound(f->GetBody(), f->GetBody()->GetType(), f, nullptr, density))
         return false;
     f->SetDensity(density);
     f->GetBody()->ResetMassData();

@@ -101,7 +101,8 @@ BodyId Body_Create(WorldId world, const BodyDef &def);
 void Body_Destroy(BodyId body);
 bool Body_IsValid(BodyId body);
 BodyType Body_GetType(BodyId body);
-void Body_SetType(BodyId body, BodyType type);
+// Refused (false) when Box2D could not compute sound mass data for the body as dynamic.
+bool Body_SetType(BodyId body, BodyType type);
 Vec2 Body_GetPosition(BodyId body);
 float Body_GetAngle(BodyId body);
 bool Body_SetTransform(BodyId body, Vec2 position, float angle);
@@ -125,7 +126,8 @@ bool Shape_SetPolygon(ShapeId shape, const Polygon &polygon);
 Polygon Shape_GetPolygon(ShapeId shape);
 bool Shape_SetCircle(ShapeId shape, Vec2 center, float radius);
 float Shape_GetCircleRadius(ShapeId shape);
-bool Shape_SetDensity(ShapeId shape, float density); // also updates the body's mass
+// Also updates the body's mass; a density that would make the mass data unsound is refused.
+bool Shape_SetDensity(ShapeId shape, float density);
 float Shape_GetDensity(ShapeId shape);
 bool Shape_SetFriction(ShapeId shape, float friction);
 float Shape_GetFriction(ShapeId shape);

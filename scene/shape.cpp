@@ -639,10 +639,12 @@ bool Shape::readRecord(QDataStream &stream, bool asNew)
     // rotation value, which may differ from the angle by whole turns.
     setRotation(std::abs(wrapAngle(localRotation) - m_angle) < 1e-9 ? localRotation : m_angle);
     syncToWorld();
-    physics::Body_SetType(m_bodyId, dynamic ? physics::BodyType::Dynamic : physics::BodyType::Static);
-    physics::Shape_SetDensity(m_shapeId, density);
-    physics::Shape_SetFriction(m_shapeId, friction);
-    physics::Shape_SetRestitution(m_shapeId, restitution);
+    // Box2D refuses a body whose mass it cannot compute soundly (say, a tiny shape far from the
+    // body's origin); the file then cannot be what it claims.
+    if (!physics::Body_SetType(m_bodyId, dynamic ? physics::BodyType::Dynamic : physics::BodyType::Static)
+        || !physics::Shape_SetDensity(m_shapeId, density) || !physics::Shape_SetFriction(m_shapeId, friction)
+        || !physics::Shape_SetRestitution(m_shapeId, restitution))
+        return fail(stream);
     m_obsPosX = obs[0];
     m_obsPosY = obs[1];
     m_obsAngle = obs[2];

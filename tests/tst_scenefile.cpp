@@ -485,6 +485,10 @@ void TestSceneFile::damagedInputIsRefused_data()
     QTest::newRow("NaN angle") << head + rectWith([](RectRecord &r) { r.angle = double(kNaN); });
     QTest::newRow("NaN action bound") << head + rectWith([](RectRecord &r) { r.bounds[3] = double(kNaN); });
     QTest::newRow("negative width") << head + rectWith([](RectRecord &r) { r.rect = QRectF(40, -20, -80, 40); });
+    // Found by the fuzzer: a denormal density on which Box2D aborts while computing the mass.
+    QFile found(QStringLiteral(QORV_SOURCE_DIR "/tests/fuzz/corpus/regression-mass.envscn"));
+    QVERIFY(found.open(QIODevice::ReadOnly));
+    QTest::newRow("mass Box2D cannot compute") << found.readAll();
     QTest::newRow("zero scale") << head + rectWith([](RectRecord &r) { r.scale[0] = 0.0; });
     QTest::newRow("zero radius") << head + rectWith([](RectRecord &r) {
         r.tag = ItemType::CircleShape;
