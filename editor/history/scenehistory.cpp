@@ -7,8 +7,11 @@
 #include "scene/shape.h"
 
 #include <QDataStream>
+#include <QHash>
 #include <QIODevice>
 #include <QSet>
+
+#include <algorithm>
 
 namespace {
 
@@ -24,6 +27,69 @@ QList<int> idsOf(const QList<SceneObject *> &objects)
     for (const SceneObject *obj : objects)
         ids.append(obj->id());
     return ids;
+}
+
+// The objects of a deletion: joints first, then bodies, each without duplicates.
+struct DeletionOrder
+{
+    QList<Joint *> joints;
+    QList<Shape *> shapes;
+    QHash<const SceneObject *, qsizetype> jointIndex; // position of each joint in joints
+};
+
+DeletionOrder orderForDeletion(const QList<SceneObject *> &objects)
+{
+    DeletionOrder order;
+    for (SceneObject *obj : objects) {
+        if (Joint *joint = asJoint(obj); joint && !order.jointIndex.contains(joint)) {
+            order.jointIndex.insert(joint, order.joints.size());
+            order.joints.append(joint);
+        }
+    }
+    // The bodies that hang from a deleted joint go last, in the reverse order of their joints.
+    // Undo reads the bodies and then links the joints one by one; with this order each child
+    // body is the scene's last top-level item when its joint takes it, which keeps Qt's
+    // top-level bookkeeping from re-sorting all items for every joint.
+    QList<Shape *> hanging;
+    QSet<const Shape *> seen;
+    for (SceneObject *obj : objects) {
+        Shape *shape = asShape(obj);
+        if (!shape || seen.contains(shape))
+            continue;
+        seen.insert(shape);
+        if (shape->parentJoint() && order.jointIndex.contains(shape->parentJoint()))
+            hanging.append(shape);
+        else
+            order.shapes.append(shape);
+    }
+    const auto &index = order.jointIndex;
+    std::sort(hanging.begin(), hanging.end(), [&index](const Shape *a, const Shape *b) {
+        return index.value(a->parentJoint()) > index.value(b->parentJoint());
+    });
+    order.shapes.append(hanging);
+    return order;
+}
+
+// The joints that survive a deletion but lose their parent or child body with it.
+historydata::DeletedData survivingLinks(const DeletionOrder &order)
+{
+    historydata::DeletedData data;
+    for (Shape *shape : order.shapes) {
+        // A joint whose parent body is S hangs under S itself, or under its child body, which
+        // hangs under S; so S's own child items lead to all of them.
+        const QList<QGraphicsItem *> children = shape->childItems();
+        for (QGraphicsItem *child : children) {
+            SceneObject *childObj = asSceneObject(child);
+            Joint *joint = asJoint(childObj);
+            if (Shape *childShape = asShape(childObj))
+                joint = childShape->parentJoint();
+            if (joint && joint->parentBody() == shape && !order.jointIndex.contains(joint))
+                data.parentLinks.append({joint->id(), shape->id()});
+        }
+        if (Joint *joint = shape->parentJoint(); joint && !order.jointIndex.contains(joint))
+            data.childLinks.append({joint->id(), shape->id()});
+    }
+    return data;
 }
 
 } // namespace
@@ -73,43 +139,27 @@ void SceneHistory::recordCreated(const QList<SceneObject *> &objects)
 
 void SceneHistory::destroyObjects(const QList<SceneObject *> &objects)
 {
-    QList<SceneObject *> ordered;
-    QList<Shape *> shapes;
-    QSet<const SceneObject *> doomedJoints;
-    for (SceneObject *obj : objects) {
-        if (asJoint(obj)) {
-            ordered.append(obj);
-            doomedJoints.insert(obj);
-        }
-    }
-    for (SceneObject *obj : objects) {
-        if (Shape *shape = asShape(obj)) {
-            ordered.append(obj);
-            shapes.append(shape);
-        }
-    }
+    const DeletionOrder order = orderForDeletion(objects);
+    QList<SceneObject *> ordered(order.joints.cbegin(), order.joints.cend());
+    ordered.append(QList<SceneObject *>(order.shapes.cbegin(), order.shapes.cend()));
 
-    // A joint whose parent body is S hangs under S itself, or under its child body, which
-    // hangs under S; so S's own child items lead to all of them.
-    historydata::DeletedData data;
-    for (Shape *shape : std::as_const(shapes)) {
-        const QList<QGraphicsItem *> children = shape->childItems();
-        for (QGraphicsItem *child : children) {
-            SceneObject *childObj = asSceneObject(child);
-            Joint *joint = asJoint(childObj);
-            if (Shape *childShape = asShape(childObj))
-                joint = childShape->parentJoint();
-            if (joint && joint->parentBody() == shape && !doomedJoints.contains(joint))
-                data.parentLinks.append({joint->id(), shape->id()});
-        }
-        if (Joint *joint = shape->parentJoint(); joint && !doomedJoints.contains(joint))
-            data.childLinks.append({joint->id(), shape->id()});
-    }
+    historydata::DeletedData data = survivingLinks(order);
     data.objects = historydata::objectList(ordered);
     m_steps.pushDeleted(idsOf(ordered), historydata::writeDeleted(data));
 
+    // Unlinking a joint moves its child body, and Qt answers every move of an item with such
+    // descendants by scanning all items that report scene position changes. Objects on their
+    // way out need not report, so a large deletion does not scan them over and over.
     for (SceneObject *obj : std::as_const(ordered))
-        obj->destroyObject();
+        obj->setFlag(QGraphicsItem::ItemSendsScenePositionChanges, false);
+    for (Joint *joint : order.joints)
+        joint->destroyObject();
+    // Re-parenting leaves the freed bodies outside Qt's spatial index, in a list that every
+    // removal searches from the start. Any query files them into the index first.
+    if (!order.joints.isEmpty())
+        m_scene->items(m_scene->sceneRect().topLeft());
+    for (Shape *shape : order.shapes)
+        shape->destroyObject();
 }
 
 HistoryEntry SceneHistory::undo()

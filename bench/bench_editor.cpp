@@ -1,0 +1,181 @@
+// Editor costs against scene size: one pointer move while dragging a body, "Select All",
+// "Delete Recursively" of everything and its undo, in scenes of 500, 1000 and 2000 bodies (half
+// of them hanging from the other half by joints). Doubling the scene should at most about
+// double each cost.
+
+#include "editor/view.h"
+#include "scene/joint.h"
+#include "scene/rectshape.h"
+#include "scene/scene.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QStringList>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <functional>
+#include <vector>
+
+namespace {
+
+constexpr double kSpacing = 100.0;
+constexpr int kRounds = 5;
+
+struct Figures
+{
+    double move = 0;      // ms per pointer move while dragging, event handling only
+    double movePaint = 0; // the same with the repaint that follows
+    double selectAll = 0;
+    double deleteAll = 0;
+    double undoDelete = 0;
+};
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// CPU time of this thread: other processes on the machine do not count.
+double cpuMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1.0e3 + ts.tv_nsec / 1.0e6;
+}
+
+double timeMs(const std::function<void()> &work)
+{
+    const double start = cpuMs();
+    work();
+    return cpuMs() - start;
+}
+
+bool g_joints = true;
+
+// Bodies on a square grid around the origin; every second body hangs from its left neighbour.
+void populate(Scene *scene, int bodies)
+{
+    const int columns = int(std::ceil(std::sqrt(double(bodies))));
+    Shape *previous = nullptr;
+    for (int i = 0; i < bodies; ++i) {
+        const QPointF centre((i % columns - columns / 2) * kSpacing, (i / columns - columns / 2) * kSpacing);
+        auto *body = new RectShape(centre, 60, 30, scene->worldId(), scene->takeNextId());
+        scene->assignGeneratedNames({body});
+        scene->addObject(body);
+        if (g_joints && i % 2 == 1 && previous) {
+            auto *joint = new Joint(centre - QPointF(kSpacing / 2, 0), body, previous, scene->takeNextId());
+            scene->addObject(joint);
+            scene->assignGeneratedNames({joint});
+        }
+        previous = body;
+    }
+}
+
+void sendMouse(View &view, QEvent::Type type, QPointF scenePos, Qt::MouseButton button, Qt::MouseButtons buttons)
+{
+    const QPoint pos = view.mapFromScene(scenePos);
+    QMouseEvent event(type, QPointF(pos), QPointF(view.viewport()->mapToGlobal(pos)), button, buttons, Qt::NoModifier);
+    QApplication::sendEvent(view.viewport(), &event);
+}
+
+Figures measure(int bodies)
+{
+    Figures f;
+    View view;
+    view.resize(1200, 900);
+    view.show();
+    QApplication::processEvents();
+    Scene *scene = view.sceneDocument();
+    populate(scene, bodies);
+    QApplication::processEvents();
+
+    // Drag the first body, a parent body, so that its child and their joint move along.
+    const QPointF start = scene->findObject(0)->scenePos();
+    view.centerOn(start);
+    QApplication::processEvents();
+    sendMouse(view, QEvent::MouseButtonPress, start, Qt::LeftButton, Qt::LeftButton);
+    std::vector<double> moves;
+    std::vector<double> paints;
+    for (int i = 1; i <= 60; ++i) {
+        const QPointF at = start + QPointF(i, i % 7);
+        moves.push_back(timeMs([&] { sendMouse(view, QEvent::MouseMove, at, Qt::NoButton, Qt::LeftButton); }));
+        paints.push_back(moves.back() + timeMs([&] { QApplication::processEvents(); }));
+    }
+    sendMouse(view, QEvent::MouseButtonRelease, start + QPointF(60, 4), Qt::LeftButton, Qt::NoButton);
+    QApplication::processEvents();
+    f.move = median(moves);
+    f.movePaint = median(paints);
+    // The first undo restores what the drag moved, so the rounds below see the same scene.
+    scene->undoStep();
+
+    // Other work on the machine only ever adds time, so the best of a few rounds is the figure.
+    const qsizetype objects = scene->sceneObjects().size();
+    f.selectAll = f.deleteAll = f.undoDelete = 1e9;
+    for (int round = 0; round < kRounds; ++round) {
+        scene->clearObjectSelection();
+        QApplication::processEvents();
+        f.selectAll = std::min(f.selectAll, timeMs([&] {
+            scene->selectAllObjects();
+            QApplication::processEvents(); // the highlights follow the selection from the event loop
+        }));
+        f.deleteAll = std::min(f.deleteAll, timeMs([&] {
+            scene->deleteSelection(true);
+            QApplication::processEvents();
+        }));
+        if (!scene->sceneObjects().isEmpty())
+            std::fprintf(stderr, "delete left %lld objects\n", static_cast<long long>(scene->sceneObjects().size()));
+        f.undoDelete = std::min(f.undoDelete, timeMs([&] {
+            scene->undoStep();
+            QApplication::processEvents();
+        }));
+        if (scene->sceneObjects().size() != objects)
+            std::fprintf(stderr, "undo restored %lld of %lld objects\n",
+                         static_cast<long long>(scene->sceneObjects().size()), static_cast<long long>(objects));
+    }
+    return f;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+
+    // Optional arguments: other scene sizes, and --no-joints for scenes of free bodies only.
+    std::vector<int> sizes;
+    const QStringList args = app.arguments().mid(1);
+    for (const QString &arg : args) {
+        if (arg == QLatin1String("--no-joints"))
+            g_joints = false;
+        else if (arg.toInt() > 0)
+            sizes.push_back(arg.toInt());
+    }
+    if (sizes.empty())
+        sizes = {500, 1000, 2000};
+    std::vector<Figures> results;
+    for (int n : sizes)
+        results.push_back(measure(n));
+
+    std::printf("%-8s %12s %14s %12s %12s %12s\n", "bodies", "move ms", "move+paint ms", "select ms",
+                "delete ms", "undo ms");
+    for (std::size_t i = 0; i < results.size(); ++i) {
+        const Figures &f = results[i];
+        std::printf("%-8d %12.3f %14.3f %12.2f %12.2f %12.2f\n", sizes[i], f.move, f.movePaint, f.selectAll,
+                    f.deleteAll, f.undoDelete);
+    }
+    std::printf("\nratio per doubling (should stay at or below about 2.3):\n");
+    for (std::size_t i = 1; i < results.size(); ++i) {
+        const Figures &a = results[i - 1];
+        const Figures &b = results[i];
+        std::printf("%d -> %d   %12.2f %14.2f %12.2f %12.2f %12.2f\n", sizes[i - 1], sizes[i], b.move / a.move,
+                    b.movePaint / a.movePaint, b.selectAll / a.selectAll, b.deleteAll / a.deleteAll,
+                    b.undoDelete / a.undoDelete);
+    }
+    return 0;
+}
