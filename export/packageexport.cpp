@@ -4,18 +4,24 @@
 #include "export/exportdialog.h"
 
 #include <QDir>
-#include <QFile>
+#include <QList>
+#include <QSaveFile>
+#include <QStringList>
 #include <QMessageBox>
 #include <QTextStream>
 
-void writeTextFile(const QString &path, const QString &text)
+bool writeTextFile(const QString &path, const QString &text)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text | QIODevice::Truncate))
-        return;
+    // Written aside and renamed over the old file, so a failed write leaves the previous
+    // export whole instead of truncated.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
+        return false;
     QTextStream stream(&file);
     stream.setEncoding(QStringConverter::Utf8);
     stream << text;
+    stream.flush();
+    return stream.status() == QTextStream::Ok && file.commit();
 }
 
 QString exportScenePackage(Scene *scene, const QString &rootDir, const QString &fileName,
@@ -32,9 +38,22 @@ QString exportScenePackage(Scene *scene, const QString &rootDir, const QString &
 
     const PackageTexts texts = buildExportModules(scene, fileName, className);
     const QString topLevelPath = root.filePath(fileName + QStringLiteral(".py"));
-    writeTextFile(topLevelPath, texts.topLevelModule);
-    writeTextFile(root.filePath(QStringLiteral("base/%1.py").arg(fileName)), texts.environmentModule);
-    writeTextFile(root.filePath(QStringLiteral("assets/%1.json").arg(fileName)), texts.json);
+    const QList<std::pair<QString, QString>> files = {
+        {topLevelPath, texts.topLevelModule},
+        {root.filePath(QStringLiteral("base/%1.py").arg(fileName)), texts.environmentModule},
+        {root.filePath(QStringLiteral("assets/%1.json").arg(fileName)), texts.json},
+    };
+    // Every file is attempted, but an export with a file missing is not a finished export.
+    QStringList failed;
+    for (const auto &[path, text] : files) {
+        if (!writeTextFile(path, text))
+            failed << QDir::toNativeSeparators(path);
+    }
+    if (!failed.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("Could not write %1.").arg(failed.join(QStringLiteral(", ")));
+        return {};
+    }
     return topLevelPath;
 }
 

@@ -79,6 +79,7 @@ private slots:
     void packageChecks();
     void rewriteExport();
     void folderFailure();
+    void fileFailureIsReported();
     void classNameFromFileName_data();
     void classNameFromFileName();
     void refusedInput_data();
@@ -147,6 +148,25 @@ void TestExportPackage::folderFailure()
     QVERIFY(exportScenePackage(&scene, root.filePath(QStringLiteral("missing")), QStringLiteral("env"),
                                QStringLiteral("Env"), &error).isEmpty());
     QCOMPARE(error, QStringLiteral("Could not create 'base' directory."));
+}
+
+void TestExportPackage::fileFailureIsReported()
+{
+    QTemporaryDir root;
+    Scene scene;
+    buildExampleScene(scene);
+    QVERIFY(!exportScenePackage(&scene, root.path(), QStringLiteral("env"), QStringLiteral("Env")).isEmpty());
+    const QString json = readFile(root.filePath(QStringLiteral("assets/env.json")));
+
+    // A folder where the environment module should go cannot be replaced by a file: the
+    // export says so instead of reporting success, and the files it did write are whole.
+    QVERIFY(QFile::remove(root.filePath(QStringLiteral("base/env.py"))));
+    QVERIFY(QDir(root.path()).mkpath(QStringLiteral("base/env.py")));
+    QString error;
+    QVERIFY(exportScenePackage(&scene, root.path(), QStringLiteral("env"), QStringLiteral("Env"), &error).isEmpty());
+    QVERIFY2(error.startsWith(QLatin1String("Could not write ")) && error.contains(QLatin1String("env.py")),
+             qPrintable(error));
+    QCOMPARE(readFile(root.filePath(QStringLiteral("assets/env.json"))), json);
 }
 
 void TestExportPackage::classNameFromFileName_data()
