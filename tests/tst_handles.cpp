@@ -10,6 +10,7 @@
 #include "scene/rectshape.h"
 #include "scene/scene.h"
 
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace editorinput;
@@ -323,9 +324,12 @@ void TestHandles::pressWithoutDragRecordsNothing()
     Shape *body = drawBody(modeactions::CreateRect, QPointF(-40, -20), QPointF(40, 20));
     select(body);
     const int steps = scene->history().steps().size();
+    QSignalSpy inspected(scene, &Scene::inspectObject);
     for (ShapeHandle *handle : body->handles()) {
         click(view, handle->scenePos());
         QVERIFY(!static_cast<Handle *>(handle)->isDragged());
+        // The inspector stays on the body whose handle was pressed.
+        QCOMPARE(inspected.last().at(0).value<SceneObject *>(), static_cast<SceneObject *>(body));
     }
     QCOMPARE(scene->history().steps().size(), steps);
     QCOMPARE(sceneExtent(body), QRectF(-40, -20, 80, 40));
