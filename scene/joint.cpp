@@ -511,27 +511,34 @@ bool Joint::readRecord(QDataStream &stream, bool asNew)
     m_actMotorSpeed = actMotorSpeed;
     m_actMinMotorSpeed = minSpeed;
     m_actMaxMotorSpeed = maxSpeed;
+    m_recordedParentId = parentId;
+    m_recordedChildId = childId;
     if (asNew)
         return true;
-    // The scene registers the joint only after this; a clash found then would leave the bodies
-    // linked to a joint that is thrown away.
+    const Scene *owner = ownerScene();
+    if (owner && owner->isReadingFile())
+        return true;
+    return linkRecordedBodies() || fail(stream);
+}
+
+bool Joint::linkRecordedBodies()
+{
+    // An id clash found only when the scene registers the joint would leave the bodies linked
+    // to a joint that is thrown away.
     const Scene *owner = ownerScene();
     const SceneObject *sameId = owner ? owner->findObject(id()) : nullptr;
     if (id() < 0 || (sameId && sameId != this))
-        return fail(stream);
-
-    // An id that names no body leaves the joint without it. A body that exists but cannot take
-    // the place (the same body twice, a loop, a body already hanging from another joint) means
-    // the file contradicts itself. Outlines stay as the records left them.
-    Shape *parent = findBody(parentId);
-    Shape *child = findBody(childId);
+        return false;
+    // Outlines stay as the records left them.
+    Shape *parent = findBody(m_recordedParentId);
+    Shape *child = findBody(m_recordedChildId);
     if (parent)
         changeParentBody(parent);
     if (child && isChildCandidate(child))
         changeChildBody(child);
     if (child && m_childBody.data() != child) {
         unlinkBodies();
-        return fail(stream);
+        return false;
     }
     return true;
 }

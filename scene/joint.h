@@ -71,6 +71,11 @@ public:
     void repositionInBody();
     // Places the joint at pos in its parent item, silently, remembering it as its local place.
     void placeInBody(const QPointF &pos);
+    // Links the bodies named by the record read last. An id that names no body leaves the joint
+    // without it; a body that cannot take the place (the same body twice, a loop, a body that
+    // already hangs from another joint) makes it false, with the joint unlinked. A whole file
+    // read calls this once every record is in; a single record links at once.
+    bool linkRecordedBodies();
 
     BodyList parentCandidates() const;
     BodyList childCandidates() const;
@@ -127,6 +132,8 @@ private:
 
     physics::JointId m_jointId;
     QPointF m_localPos;
+    int m_recordedParentId = -1;
+    int m_recordedChildId = -1;
     QPointer<Shape> m_parentBody;
     QPointer<Shape> m_childBody;
     float m_lowerAngle = -kAngleLimit;

@@ -165,6 +165,16 @@ bool isValidPolygon(const Polygon &polygon)
     return hull.count == polygon.count;
 }
 
+// Box2D keeps every created or moved proxy in a move buffer that only a time step empties, and
+// removing a proxy scans that buffer. The editor never steps its worlds, so the buffer would grow
+// for a world's whole life and each removal (a deleted body, a rebuilt polygon) would cost more
+// than the last. Finding new contacts empties it without stepping: it only pairs overlapping
+// proxies, and no body moves.
+void flushMoveBuffer(b2World &world)
+{
+    const_cast<b2ContactManager &>(world.GetContactManager()).FindNewContacts();
+}
+
 b2PolygonShape toB2Polygon(const Polygon &polygon)
 {
     b2Vec2 points[kMaxPolygonVertices];
@@ -207,6 +217,7 @@ bool replaceGeometry(ShapeId id, const b2Shape &shape)
     fd.restitution = old->GetRestitution();
     fd.isSensor = old->IsSensor();
     old->GetUserData().pointer = 0;
+    flushMoveBuffer(*b->GetWorld());
     b->DestroyFixture(old);
     b2Fixture *f = b->CreateFixture(&fd);
     f->GetUserData().pointer = static_cast<uintptr_t>(id.index + 1);
@@ -326,6 +337,7 @@ void Body_Destroy(BodyId id)
     if (!b)
         return;
     WorldSlot *w = worldSlot(id.world);
+    flushMoveBuffer(*w->world);
     w->world->DestroyBody(b); // the listener clears the slots of its fixtures and joints
     w->bodies[static_cast<std::size_t>(id.index)].ptr = nullptr;
 }

@@ -102,8 +102,31 @@ bool Scene::readFromStream(QDataStream &stream)
     // Linking the bodies of the file's joints re-parents items, which would otherwise report
     // the document as modified while it is only being opened.
     const QSignalBlocker quiet(this);
+    // Reading links every joint, and each link moves items. Three things in Qt make that
+    // quadratic over a whole file: its BSP index files new items only when the event loop turns,
+    // and until then every move searches the list of pending items; every move of an item whose
+    // descendants report scene position changes scans all such items in the scene; and adding a
+    // top-level item after a link took one out of the middle of the top-level list sorts that
+    // whole list again. So the index is off while reading and built once afterwards, the objects
+    // read start reporting only when the read is done, and the joints link their bodies, in
+    // record order, once every record is in.
+    const ItemIndexMethod indexMethod = itemIndexMethod();
+    setItemIndexMethod(NoIndex);
+    m_readingFile = true;
     bool ok = false;
     const QList<SceneObject *> objects = readObjects(stream, false, &ok);
+    m_readingFile = false;
+    for (SceneObject *obj : objects) {
+        if (ok && obj->type() == ItemType::Joint)
+            ok = static_cast<Joint *>(obj)->linkRecordedBodies();
+    }
+    if (ok) {
+        for (SceneObject *obj : objects)
+            obj->setFlag(QGraphicsItem::ItemSendsScenePositionChanges, true);
+    } else {
+        discardObjects(objects); // empty when readObjects failed: it discards its own
+    }
+    setItemIndexMethod(indexMethod);
     if (!ok)
         return false;
 
@@ -141,6 +164,8 @@ SceneObject *Scene::readObject(QDataStream &stream, bool asNew)
     }
     if (asNew)
         obj->setId(takeNextId());
+    if (m_readingFile)
+        obj->setFlag(QGraphicsItem::ItemSendsScenePositionChanges, false);
     // In the scene before its fields are read, so that it can find its bodies and parent there.
     addItem(obj);
     const bool read = obj->readRecord(stream, asNew) && stream.status() == QDataStream::Ok;
@@ -168,7 +193,12 @@ QList<SceneObject *> Scene::readObjects(QDataStream &stream, bool asNew, bool *o
         *ok = good;
     if (good)
         return objects;
+    discardObjects(objects);
+    return {};
+}
 
+void Scene::discardObjects(const QList<SceneObject *> &objects)
+{
     // Deleting a body deletes the items below it too, so later ones are tracked by guard.
     QList<QPointer<SceneObject>> guarded;
     for (SceneObject *obj : objects) {
@@ -177,7 +207,6 @@ QList<SceneObject *> Scene::readObjects(QDataStream &stream, bool asNew, bool *o
     }
     for (auto it = guarded.rbegin(); it != guarded.rend(); ++it)
         delete it->data();
-    return {};
 }
 
 QList<SceneObject *> Scene::writeObjects(QDataStream &stream, const QList<SceneObject *> &list)

@@ -46,6 +46,8 @@ public:
     // Writes the records of the bodies in list, then of the joints, so that a joint's bodies
     // exist when it is read; returns the written objects in that order.
     static QList<SceneObject *> writeObjects(QDataStream &stream, const QList<SceneObject *> &list);
+    // True while readFromStream reads a whole file; joints then leave linking their bodies to it.
+    bool isReadingFile() const { return m_readingFile; }
     // Every scene object but the settings object, topmost first.
     QList<SceneObject *> sceneObjects() const;
 
@@ -132,6 +134,8 @@ protected:
 
 private:
     void unpinAll();
+    // Unregisters and deletes objects that were read, later ones first.
+    void discardObjects(const QList<SceneObject *> &objects);
     void selectPress(QGraphicsSceneMouseEvent *event);
     void jointPress(QGraphicsSceneMouseEvent *event);
     void finishDrag(int type);
@@ -150,6 +154,9 @@ private:
     int m_jointCounter = 0;
     int m_mode = 0;
     bool m_moved = false;
+    // Set while a whole file is read: objects then report no scene position changes, and joints
+    // link their bodies, until all records are in (see readFromStream).
+    bool m_readingFile = false;
     // The editing gestures, history and clipboard live in helpers of their own.
     std::unique_ptr<SceneHistory> m_history;
     std::unique_ptr<SceneClipboard> m_clipboard;

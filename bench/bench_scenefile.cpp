@@ -1,0 +1,164 @@
+// Times building, saving and loading scenes of 500, 1000 and 2000 bodies, half of which are
+// chained by joints, and prints how each time grows when the scene doubles. Linear work doubles;
+// anything near 4x is quadratic. The chains are limbs of ten bodies; a second table hangs the
+// whole half in one chain, the deepest object tree a scene can have.
+
+#include "scene/circleshape.h"
+#include "scene/joint.h"
+#include "scene/polygonshape.h"
+#include "scene/rectshape.h"
+#include "scene/scene.h"
+
+#include <QApplication>
+#include <QDataStream>
+#include <QElapsedTimer>
+#include <QIODevice>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+struct Times {
+    double build = 0;
+    double save = 0;
+    double load = 0;
+    double close = 0;
+    qsizetype bytes = 0;
+};
+
+template <typename T, typename... Args>
+T *add(Scene &scene, Args &&...args)
+{
+    auto *obj = new T(std::forward<Args>(args)..., scene.worldId(), scene.takeNextId());
+    scene.addObject(obj);
+    scene.assignGeneratedNames({obj});
+    return obj;
+}
+
+QPointF place(int i) { return {double(i % 40) * 60.0, double(i / 40) * 60.0}; }
+
+void build(Scene &scene, int bodies, int chainLength)
+{
+    std::vector<Shape *> chain;
+    for (int i = 0; i < bodies; ++i) {
+        const QPointF at = place(i);
+        Shape *body = nullptr;
+        switch (i % 3) {
+        case 0:
+            body = add<RectShape>(scene, at, 40.0, 30.0);
+            break;
+        case 1:
+            body = add<CircleShape>(scene, at, 30.0, 30.0);
+            break;
+        default:
+            body = add<PolygonShape>(scene, at, 40.0, 40.0,
+                                     QPolygonF{at + QPointF(-20, -20), at + QPointF(20, -20), at + QPointF(0, 20)});
+            break;
+        }
+        if (i < bodies / 2)
+            chain.push_back(body);
+    }
+    for (std::size_t i = 1; i < chain.size(); ++i) {
+        if (i % std::size_t(chainLength) == 0)
+            continue; // a new limb starts here
+        const QPointF at = (chain[i - 1]->scenePos() + chain[i]->scenePos()) / 2.0;
+        auto *joint = new Joint(at, chain[i], chain[i - 1], scene.takeNextId());
+        scene.addObject(joint);
+        scene.assignGeneratedNames({joint});
+    }
+}
+
+double ms(const QElapsedTimer &timer) { return double(timer.nsecsElapsed()) / 1e6; }
+
+Times measureOnce(int bodies, int chainLength)
+{
+    Times t;
+    QElapsedTimer timer;
+    QByteArray bytes;
+    {
+        Scene scene;
+        timer.start();
+        build(scene, bodies, chainLength);
+        // The editor returns to the event loop after every gesture; the scene's index of items is
+        // brought up to date there, so that turn belongs to the work.
+        QCoreApplication::processEvents();
+        t.build = ms(timer);
+
+        timer.start();
+        QDataStream out(&bytes, QIODevice::WriteOnly);
+        scene.writeToStream(out);
+        t.save = ms(timer);
+        t.bytes = bytes.size();
+    }
+    auto *copy = new Scene;
+    timer.start();
+    QDataStream in(bytes);
+    if (!copy->readFromStream(in) || copy->objectsById().size() < bodies)
+        std::fprintf(stderr, "load of %d bodies failed\n", bodies);
+    QCoreApplication::processEvents();
+    t.load = ms(timer);
+
+    timer.start();
+    delete copy;
+    t.close = ms(timer);
+    return t;
+}
+
+// The machine is shared, so each figure is the best of three runs.
+Times measure(int bodies, int chainLength)
+{
+    Times best = measureOnce(bodies, chainLength);
+    for (int run = 1; run < 3; ++run) {
+        const Times t = measureOnce(bodies, chainLength);
+        best.build = std::min(best.build, t.build);
+        best.save = std::min(best.save, t.save);
+        best.load = std::min(best.load, t.load);
+        best.close = std::min(best.close, t.close);
+    }
+    return best;
+}
+
+int g_onlySize = 0; // 0: all sizes
+
+void table(const char *title, int chainLength)
+{
+    if (g_onlySize > 0) {
+        const Times t = measure(g_onlySize, chainLength);
+        std::printf("%s, %d bodies: build %.1f  save %.1f  load %.1f  close %.1f ms\n", title, g_onlySize, t.build,
+                    t.save, t.load, t.close);
+        return;
+    }
+    const int sizes[] = {500, 1000, 2000};
+    Times results[3];
+    std::printf("%s\n%7s %10s %10s %10s %10s %10s\n", title, "bodies", "build ms", "save ms", "load ms", "close ms",
+                "bytes");
+    for (int i = 0; i < 3; ++i) {
+        results[i] = measure(sizes[i], chainLength);
+        std::printf("%7d %10.1f %10.1f %10.1f %10.1f %10lld\n", sizes[i], results[i].build, results[i].save,
+                    results[i].load, results[i].close, static_cast<long long>(results[i].bytes));
+    }
+    for (int i = 1; i < 3; ++i) {
+        std::printf("x2 ratio %d->%d: build %.2f  save %.2f  load %.2f  close %.2f\n", sizes[i - 1], sizes[i],
+                    results[i].build / results[i - 1].build, results[i].save / results[i - 1].save,
+                    results[i].load / results[i - 1].load, results[i].close / results[i - 1].close);
+    }
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    // An argument "limbs" or "chain" runs one table alone, e.g. under a profiler; a second one
+    // runs a single size.
+    const QString only = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+    g_onlySize = argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 0;
+    if (only.isEmpty() || only == QLatin1String("limbs"))
+        table("Half of the bodies in limbs of ten", 10);
+    if (only.isEmpty() || only == QLatin1String("chain"))
+        table("Half of the bodies in one chain", 1 << 30);
+    return 0;
+}
