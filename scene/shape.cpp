@@ -669,7 +669,9 @@ void Shape::writeRecord(QDataStream &stream) const
     stream << m_baseMinY << m_baseMaxY << m_baseMinX << m_baseMaxX << m_topLeft << m_bottomRight << m_scaleX
            << m_scaleY << m_anchorOwnBase << m_anchorParentBase << m_anchorOwn << m_anchorParent;
     writeGeometry(stream);
-    stream << pos() << rotation() << m_angle << enableDynamic() << density() << friction() << restitution();
+    m_localPos = pos();
+    m_localRotation = rotation();
+    stream << m_localPos << m_localRotation << m_angle << enableDynamic() << density() << friction() << restitution();
     stream << m_obsPosX << m_obsPosY << m_obsAngle << m_obsLinVelX << m_obsLinVelY << m_obsAngVel;
     stream << m_actForceX << m_actMinForceX << m_actMaxForceX;
     stream << m_actForceY << m_actMinForceY << m_actMaxForceY;

@@ -205,8 +205,9 @@ private:
     QPointF m_anchorOwn;
     QPointF m_anchorParent;
     double m_angle = 0.0;
-    QPointF m_localPos;
-    double m_localRotation = 0.0;
+    // Copies of the item's position and rotation, refreshed whenever a record is written.
+    mutable QPointF m_localPos;
+    mutable double m_localRotation = 0.0;
     QList<ShapeHandle *> m_handles;
     physics::BodyId m_bodyId;
     physics::ShapeId m_shapeId;

@@ -106,6 +106,7 @@ private slots:
     void refusedValuesAreKept_data();
     void refusedValuesAreKept();
     void circleStaysRound();
+    void circleRadiusAfterReload();
     void handlesFollowTheBody();
 
     void newJointDefaults();
@@ -320,6 +321,26 @@ void TestShapes::circleStaysRound()
     QCOMPARE(c->property("pWidth").toFloat(), 1.0f);
     QCOMPARE(c->property("pHeight").toFloat(), 1.0f);
     QCOMPARE(c->boundingRect(), QRectF(-40, -40, 80, 80));
+}
+
+void TestShapes::circleRadiusAfterReload()
+{
+    Fixture f;
+    f.add<CircleShape>(QPointF(40, 40), 40.0, 40.0);
+    QByteArray bytes;
+    {
+        QDataStream out(&bytes, QIODevice::WriteOnly);
+        f.scene.writeToStream(out);
+    }
+    Scene copy;
+    QDataStream in(bytes);
+    QVERIFY(copy.readFromStream(in));
+    auto *c = qobject_cast<CircleShape *>(copy.findObject(0));
+    QVERIFY(c);
+    QCOMPARE(c->radius(), 20.0);
+    QCOMPARE(physics::Shape_GetCircleRadius(c->shapeId()), 0.25f);
+    QCOMPARE(physics::Body_GetPosition(c->bodyId()).x, 0.5f);
+    QCOMPARE(physics::Body_GetPosition(c->bodyId()).y, -0.5f);
 }
 
 void TestShapes::handlesFollowTheBody()
