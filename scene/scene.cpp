@@ -422,9 +422,9 @@ void Scene::createBody(QGraphicsItem *preview, const QRectF &rect, int type)
 {
     if (std::abs(rect.width()) >= kMinBodySize && std::abs(rect.height()) >= kMinBodySize) {
         const auto *outline = qgraphicsitem_cast<QGraphicsPolygonItem *>(preview);
-        Shape *body = makeDrawnBody(type, rect, outline ? outline->polygon() : QPolygonF(), m_worldId,
-                                    ItemType::isShape(type) ? takeNextId() : -1);
+        Shape *body = makeDrawnBody(type, rect, outline ? outline->polygon() : QPolygonF(), m_worldId, m_nextId);
         if (body) {
+            takeNextId();
             assignGeneratedNames({body});
             addObject(body);
             m_history->recordCreated({body});
