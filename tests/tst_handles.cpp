@@ -348,6 +348,11 @@ void TestHandles::handlesKeepTheirSizeOnScreen()
         const QRect onScreen = view->mapFromScene(handle->sceneBoundingRect()).boundingRect();
         QVERIFY2(qAbs(onScreen.width() - 10) <= 1, qPrintable(QString::number(onScreen.width())));
     }
+    // A body made at this zoom gets handles of the same size on screen.
+    Shape *later = drawBody(modeactions::CreateRect, QPointF(100, -20), QPointF(180, 20));
+    select(later);
+    for (ShapeHandle *handle : later->handles())
+        QCOMPARE(handle->scale(), 1.0 / zoom);
 }
 
 QTEST_MAIN(TestHandles)

@@ -3,7 +3,9 @@
 #include "scene/shape.h"
 
 #include <QBrush>
+#include <QGraphicsScene>
 #include <QGraphicsSceneMouseEvent>
+#include <QGraphicsView>
 
 Handle::Handle(double width, double height, QGraphicsItem *parent)
     : ShapeHandle(parent)
@@ -30,6 +32,16 @@ void Handle::paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QW
 Shape *Handle::body() const
 {
     return asShape(parentItem());
+}
+
+void Handle::matchViewScale()
+{
+    const QGraphicsScene *owner = scene();
+    if (!owner || owner->views().isEmpty())
+        return;
+    const double zoom = owner->views().constFirst()->transform().m11();
+    if (zoom > 0.0)
+        setScale(1.0 / zoom);
 }
 
 void Handle::mousePressEvent(QGraphicsSceneMouseEvent *event)

@@ -22,6 +22,9 @@ public:
 protected:
     // The body this handle belongs to, or null.
     Shape *body() const;
+    // Keeps the handle's size on screen for a body made after the view was zoomed; zooming
+    // itself rescales the handles of the bodies that exist.
+    void matchViewScale();
 
     void mousePressEvent(QGraphicsSceneMouseEvent *event) override;
     void mouseMoveEvent(QGraphicsSceneMouseEvent *event) override;

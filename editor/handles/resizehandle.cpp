@@ -58,6 +58,7 @@ void ResizeHandle::updatePosition()
 {
     if (const Shape *shape = body())
         setPos(placeOn(m_position, {shape->topLeft(), shape->bottomRight()}));
+    matchViewScale();
 }
 
 QPointF ResizeHandle::placeOn(int position, const Extent &extent)

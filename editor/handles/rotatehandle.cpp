@@ -29,6 +29,7 @@ void RotateHandle::updatePosition()
         const double height = shape->bottomRight().y() - shape->topLeft().y();
         setPos(0.0, -height / 2.0 - kOffset);
     }
+    matchViewScale();
 }
 
 double RotateHandle::targetAngle(QPointF pointer, QPointF pivot, double offset, bool snap)
