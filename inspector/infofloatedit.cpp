@@ -28,19 +28,34 @@ InfoFloatEdit::InfoFloatEdit(QObject* object, const char* property, int maxWidth
     setCursorPosition(0);
 
     connect(this, &QLineEdit::textEdited, this, &InfoFloatEdit::write);
-    connect(this, &QLineEdit::editingFinished, this,
-            [this] { inspector::notifySceneModified(m_object); });
+    // Qt finishes an edit on every focus loss; only a changed text is a change of the document.
+    connect(this, &QLineEdit::editingFinished, this, [this] {
+        if (text() != focusText())
+            inspector::notifySceneModified(m_object);
+    });
 }
 
 void InfoFloatEdit::showValue(float value)
 {
+    // While the user types, the object may refuse an intermediate value (the "0" of "0.5") and
+    // report the value it kept; rewriting the field then would garble the typing. The field
+    // catches up on focus-out.
+    if (hasFocus())
+        return;
     setText(formatted(QString::number(value, 'g', 6)));
 }
 
 void InfoFloatEdit::focusOutEvent(QFocusEvent* event)
 {
     BaseLineEdit::focusOutEvent(event);
-    setText(formatted(text()));
+    bool isNumber = false;
+    const float typed = text().toFloat(&isNumber);
+    const QVariant stored = m_object ? m_object->property(m_property.constData()) : QVariant();
+    // A refused value leaves the object as it was: show what it kept, not what was typed.
+    if (isNumber && stored.isValid() && stored.toFloat() != typed)
+        setText(formatted(QString::number(stored.toDouble(), 'g', 9)));
+    else
+        setText(formatted(text()));
 }
 
 void InfoFloatEdit::write(const QString& text)

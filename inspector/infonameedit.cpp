@@ -38,7 +38,8 @@ void InfoNameEdit::focusOutEvent(QFocusEvent* event)
 
 void InfoNameEdit::write()
 {
-    if (!m_object)
+    // Qt finishes an edit on every focus loss; an unchanged name changes nothing.
+    if (!m_object || text() == m_object->property(m_property.constData()).toString())
         return;
     m_object->setProperty(m_property.constData(), QVariant(text()));
     inspector::notifySceneModified(m_object);

@@ -8,6 +8,7 @@
 #include "inspector/inspector.h"
 #include "inspector/numberformat.h"
 #include "scene/proxyobject.h"
+#include "scene/rectshape.h"
 #include "scene/scene.h"
 #include "scene/sceneobject.h"
 
@@ -82,6 +83,7 @@ private slots:
     void floatEditWritesOnEveryKeystroke();
     void floatEditFollowsChangeSignalWithoutWriting();
     void floatEditMarksSceneModifiedOnlyWhenFinished();
+    void floatEditTypingOverRefusedIntermediateValue();
     void nameEditKeepsNamesUnique();
     void nameEditRejectsNonIdentifiers();
     void checkBoxAndDropdownMarkSceneModified();
@@ -242,6 +244,49 @@ void TestInspector::floatEditMarksSceneModifiedOnlyWhenFinished()
     QTest::keyClick(edit, Qt::Key_Return);
     QCOMPARE(modified.count(), 1);
     QCOMPARE(edit->text(), "12.5");
+}
+
+void TestInspector::floatEditTypingOverRefusedIntermediateValue()
+{
+    Scene scene;
+    auto* body = new RectShape(QPointF(0, 0), 80, 40, scene.worldId(), scene.takeNextId());
+    scene.addObject(body);
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* edit = new InfoFloatEdit(body, "pWidth", &Shape::pWidthChanged);
+    auto* other = new QLineEdit;
+    layout->addWidget(edit);
+    layout->addWidget(other);
+    QVERIFY(showActive(&window));
+    QSignalSpy modified(&scene, &Scene::modified);
+
+    // Entering and leaving the field without typing changes nothing.
+    edit->setFocus();
+    QTRY_VERIFY(edit->hasFocus());
+    other->setFocus();
+    QTRY_VERIFY(other->hasFocus());
+    QCOMPARE(modified.count(), 0);
+    QCOMPARE(edit->text(), "1.0");
+
+    // The "0" of "0.5" is no width and is refused on the way; the typing must not be garbled.
+    edit->setFocus();
+    QTRY_VERIFY(edit->hasFocus());
+    edit->selectAll();
+    QTest::keyClicks(edit, "0.5");
+    QCOMPARE(edit->text(), "0.5");
+    QTest::keyClick(edit, Qt::Key_Return);
+    QCOMPARE(body->pWidth(), 0.5f);
+    QCOMPARE(edit->text(), "0.5");
+    QCOMPARE(modified.count(), 1);
+
+    // A refused final value shows the width that was kept.
+    edit->setFocus();
+    QTRY_VERIFY(edit->hasFocus());
+    edit->selectAll();
+    QTest::keyClicks(edit, "0");
+    QTest::keyClick(edit, Qt::Key_Return);
+    QCOMPARE(body->pWidth(), 0.5f);
+    QCOMPARE(edit->text(), "0.5");
 }
 
 void TestInspector::nameEditKeepsNamesUnique()
