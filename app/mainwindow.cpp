@@ -58,6 +58,10 @@ void MainWindow::buildMenuBar()
     bar->setFixedHeight(menuBarHeight);
     fileMenu = bar->addMenu(QStringLiteral("File"));
     editMenu = bar->addMenu(QStringLiteral("Edit"));
+    exportAction = fileMenu->addAction(QStringLiteral("Export as Gym Environment..."), this,
+                                       &MainWindow::exportScene);
+    exportAction->setEnabled(startView != nullptr);
+    fileMenu->addSeparator();
     fileMenu->addAction(QStringLiteral("Close Window"), this, &QWidget::close);
     bar->raise();
     bar->installEventFilter(this);
@@ -143,6 +147,12 @@ void MainWindow::openStartScene()
     connect(scene, &Scene::inspectObject, inspector, &Inspector::inspect);
     connect(scene, &Scene::awaitJoint, startView, &View::setOverlayText);
     inspector->inspect(scene->proxy());
+}
+
+void MainWindow::exportScene()
+{
+    if (startView)
+        exportSceneInteractive(startView->sceneDocument(), this, exportSettings);
 }
 
 void MainWindow::resizeEvent(QResizeEvent *event)

@@ -1,11 +1,14 @@
 #pragma once
 
+#include "export/packageexport.h"
+
 #include <QMainWindow>
 #include <QString>
 
 class ExpandableWidget;
 class Inspector;
 class View;
+class QAction;
 class QActionGroup;
 class QComboBox;
 class QMenu;
@@ -36,6 +39,7 @@ private:
     QWidget *buildTrainingControls();
     QWidget *buildBody();
     void openStartScene();
+    void exportScene();
 
     ExpandableWidget *explorer = nullptr;
     QTabWidget *editorTab = nullptr;
@@ -45,6 +49,9 @@ private:
 
     QMenu *fileMenu = nullptr;
     QMenu *editMenu = nullptr;
+    QAction *exportAction = nullptr;
+    // The package export's folder and names, offered again at the next export.
+    ExportSettings exportSettings;
 
     QWidget *topWidget = nullptr;
     QToolBar *modeToolBar = nullptr;

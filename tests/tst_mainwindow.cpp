@@ -13,6 +13,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
+
 class TestMainWindow : public QObject
 {
     Q_OBJECT
@@ -103,6 +105,13 @@ void TestMainWindow::frame()
     QCOMPARE(menus.size(), 2);
     QCOMPARE(menus.at(0)->text(), QStringLiteral("File"));
     QCOMPARE(menus.at(1)->text(), QStringLiteral("Edit"));
+    // The package export is offered while a scene is shown.
+    const QList<QAction *> fileEntries = menus.at(0)->menu()->actions();
+    const auto exportEntry = std::find_if(fileEntries.cbegin(), fileEntries.cend(), [](const QAction *a) {
+        return a->text() == QStringLiteral("Export as Gym Environment...");
+    });
+    QVERIFY(exportEntry != fileEntries.cend());
+    QVERIFY((*exportEntry)->isEnabled());
 
     // The properties panel starts folded but already holds the scene's world settings.
     auto *inspector = window.findChild<Inspector *>();
