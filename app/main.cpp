@@ -1,3 +1,4 @@
+#include "app/darktheme.h"
 #include "app/globals.h"
 #include "app/mainwindow.h"
 
@@ -9,6 +10,7 @@ int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     app.setWindowIcon(QIcon(QStringLiteral(":/assets/logo.svg")));
+    applyDarkPalette(app);
 
     // A missing style sheet leaves the program unstyled but usable.
     QFile style(QStringLiteral(":/style.qss"));
