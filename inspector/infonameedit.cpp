@@ -3,6 +3,7 @@
 #include "inspector/scenenotify.h"
 #include "scene/scene.h"
 #include "scene/sceneobject.h"
+#include "scene/scriptnames.h"
 
 #include <QGraphicsObject>
 #include <QGraphicsScene>
@@ -48,6 +49,8 @@ void InfoNameEdit::write()
 bool InfoNameEdit::isTakenName(const QString& name) const
 {
     // sceneObjects() leaves out the settings object, whose name is no identifier of the script.
+    if (isReservedScriptName(name))
+        return true;
     const auto* scene = qobject_cast<const Scene*>(m_scene.data());
     if (!scene)
         return false;

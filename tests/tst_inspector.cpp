@@ -334,6 +334,17 @@ void TestInspector::nameEditKeepsNamesUnique()
     QTest::keyClicks(edit, "settings");
     QTest::keyClick(edit, Qt::Key_Return);
     QCOMPARE(first->name(), "settings");
+
+    // Names the generated Python cannot carry as attributes are refused like taken ones.
+    for (const char* reserved : {"class", "world", "step"}) {
+        edit->setFocus();
+        QTRY_VERIFY(edit->hasFocus());
+        edit->clear();
+        QTest::keyClicks(edit, reserved);
+        QTest::keyClick(edit, Qt::Key_Return);
+        QCOMPARE(first->name(), "settings");
+        QCOMPARE(edit->text(), "settings");
+    }
 }
 
 void TestInspector::nameEditRejectsNonIdentifiers()
