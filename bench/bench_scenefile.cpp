@@ -8,6 +8,7 @@
 #include "scene/polygonshape.h"
 #include "scene/rectshape.h"
 #include "scene/scene.h"
+#include "tests/scenebuilder.h"
 
 #include <QApplication>
 #include <QDataStream>
@@ -28,14 +29,7 @@ struct Times {
     qsizetype bytes = 0;
 };
 
-template <typename T, typename... Args>
-T *add(Scene &scene, Args &&...args)
-{
-    auto *obj = new T(std::forward<Args>(args)..., scene.worldId(), scene.takeNextId());
-    scene.addObject(obj);
-    scene.assignGeneratedNames({obj});
-    return obj;
-}
+using scenebuilder::add;
 
 QPointF place(int i) { return {double(i % 40) * 60.0, double(i / 40) * 60.0}; }
 

@@ -5,6 +5,7 @@
 #include "scene/proxyobject.h"
 #include "scene/rectshape.h"
 #include "scene/scene.h"
+#include "tests/scenebuilder.h"
 
 #include <QImage>
 #include <QSignalSpy>
@@ -39,14 +40,7 @@ QByteArray header(const QString &script = QStringLiteral(""), int nextId = 10, f
     return bytes;
 }
 
-template <typename T, typename... Args>
-T *add(Scene &scene, Args &&...args)
-{
-    auto *obj = new T(std::forward<Args>(args)..., scene.worldId(), scene.takeNextId());
-    scene.addObject(obj);
-    scene.assignGeneratedNames({obj});
-    return obj;
-}
+using scenebuilder::add;
 
 RectShape *rect(Scene &scene, QPointF centre, double w, double h) { return add<RectShape>(scene, centre, w, h); }
 

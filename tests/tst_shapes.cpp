@@ -5,6 +5,7 @@
 #include "scene/rectshape.h"
 #include "scene/scene.h"
 #include "scene/shapehandle.h"
+#include "tests/scenebuilder.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -34,10 +35,7 @@ struct Fixture {
     template <typename T, typename... Args>
     T *add(Args &&...args)
     {
-        auto *obj = new T(std::forward<Args>(args)..., scene.worldId(), scene.takeNextId());
-        scene.addObject(obj);
-        scene.assignGeneratedNames({obj});
-        return obj;
+        return scenebuilder::add<T>(scene, std::forward<Args>(args)...);
     }
     RectShape *rect(QPointF centre, double w, double h) { return add<RectShape>(centre, w, h); }
     Joint *joint(QPointF at, Shape *child, Shape *parent)

@@ -7,6 +7,7 @@
 #include "scene/proxyobject.h"
 #include "scene/rectshape.h"
 #include "scene/scene.h"
+#include "tests/scenebuilder.h"
 
 #include <QApplication>
 #include <QDataStream>
@@ -17,14 +18,7 @@
 
 namespace {
 
-template <typename T, typename... Args>
-T *add(Scene &scene, Args &&...args)
-{
-    auto *obj = new T(std::forward<Args>(args)..., scene.worldId(), scene.takeNextId());
-    scene.addObject(obj);
-    scene.assignGeneratedNames({obj});
-    return obj;
-}
+using scenebuilder::add;
 
 Joint *join(Scene &scene, QPointF at, Shape *child, Shape *parent)
 {
