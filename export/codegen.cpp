@@ -7,66 +7,9 @@ namespace {
 const QString kUserSpace =
     QStringLiteral("gym.spaces.Box(low=np.array([]), high=np.array([]), shape=(0,), dtype=np.float32)");
 
-// Lets the exported environment module run on its own.
-const char *const kDemonstration = R"(
-
-if __name__ == "__main__":
-    env = '<CLSNAME>'BaseEnv(render_mode="human")
-    env.reset()
-    running = True
-    while running:
-        action = env.action_space.sample()
-        obs, reward, terminated, truncated, info = env.step(action)
-        env.render()
-        if terminated:
-            running = False
-)";
-
-// The package's entry point: a flat environment the user extends with rewards and spaces.
-const char *const kTopLevelModule = R"("""'<CLSNAME>'Env, exported from Qorv: add rewards, termination and spaces here."""
-
-from .base.'<FILENAME>' import '<CLSNAME>'BaseEnv, '<CLSNAME>'FlatEnv
-
-
-class '<CLSNAME>'Env('<CLSNAME>'FlatEnv):
-    def __init__(self, render_mode=None):
-        super().__init__(render_mode=render_mode)
-        self.add_observation_space(low=[], high=[])
-        self.add_action_space(low=[], high=[])
-
-    def get_obs(self):
-        obs = self.default_obs()
-        return obs
-
-    def reset(self, *, seed = None, options = None):
-        super().reset(seed=seed, options=options)
-        return self.get_obs(), {}
-
-    def step(self, action):
-        self.apply_action(action)
-        obs = self.get_obs()
-        reward = 0.0
-        terminated = False
-        truncated = False
-        info = {}
-        return obs, reward, terminated, truncated, info
-
-
-if __name__ == "__main__":
-    env = '<CLSNAME>'Env(render_mode="human")
-    obs, info = env.reset()
-    running = True
-    while running:
-        action = env.action_space.sample()
-        obs, reward, terminated, truncated, info = env.step(action)
-        env.render()
-        if terminated:
-            running = False
-)";
-
-QString readTemplate()
+QString readResource(const QString &path)
 {
-    QFile file(QStringLiteral(":/baseenv.py"));
+    QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {};
     return QString::fromUtf8(file.readAll());
@@ -114,7 +57,7 @@ QString applyReplacements(QString text, const Replacements &replacements)
 QString buildEnvironmentModule(const SceneDescription &d, const QString &fileName,
                                const QString &className, bool inlineScene)
 {
-    const QString text = readTemplate();
+    const QString text = readResource(QStringLiteral(":/baseenv.py"));
     if (text.isEmpty())
         return {};
 
@@ -176,9 +119,9 @@ PackageTexts buildExportModules(const SceneDescription &d, const QString &fileNa
                                 {QStringLiteral("'<CLSNAME>'"), className}};
     QString module = buildEnvironmentModule(d, fileName, className, false);
     module = applyReplacements(module, defaultScriptReplacements());
-    module += QString::fromUtf8(kDemonstration);
+    module += readResource(QStringLiteral(":/envdemo.py"));
     module = applyReplacements(module, {names.last()});
-    return {d.json, module, applyReplacements(QString::fromUtf8(kTopLevelModule), names)};
+    return {d.json, module, applyReplacements(readResource(QStringLiteral(":/toplevelenv.py")), names)};
 }
 
 PackageTexts buildExportModules(Scene *scene, const QString &fileName, const QString &className)
