@@ -4,8 +4,10 @@
 
 namespace {
 
+// The empty bounds are float32 like the space, so gymnasium has no precision to warn about each
+// time an environment is built.
 const QString kUserSpace =
-    QStringLiteral("gym.spaces.Box(low=np.array([]), high=np.array([]), shape=(0,), dtype=np.float32)");
+    QStringLiteral("gym.spaces.Box(low=np.array([], dtype=np.float32), high=np.array([], dtype=np.float32), shape=(0,), dtype=np.float32)");
 
 QString readResource(const QString &path)
 {

@@ -39,6 +39,8 @@ void TestExportTraining::armTrains()
     qInfo("training took %lld ms", clock.elapsed());
     QVERIFY2(run.exitCode == 0, run.err.constData());
     QVERIFY2(!run.err.contains("Traceback"), run.err.constData());
+    // Building the environment must not make gymnasium complain about its spaces.
+    QVERIFY2(!run.err.contains("precision lowered"), run.err.constData());
 
     QJsonParseError parseError;
     const QJsonObject summary = QJsonDocument::fromJson(run.out, &parseError).object();
