@@ -68,6 +68,7 @@ void View::mousePressEvent(QMouseEvent *event)
         return;
     }
     m_panning = true;
+    m_keepCentred = false;
     m_lastPanPos = event->position().toPoint();
     viewport()->setCursor(Qt::ClosedHandCursor);
     event->accept();
@@ -101,6 +102,7 @@ void View::mouseReleaseEvent(QMouseEvent *event)
 
 void View::wheelEvent(QWheelEvent *event)
 {
+    m_keepCentred = false;
     const QPointF before = mapToScene(m_lastMousePos);
     const int delta = event->angleDelta().y();
     if (delta > 0)
@@ -142,4 +144,12 @@ void View::showEvent(QShowEvent *event)
 {
     QGraphicsView::showEvent(event);
     centerOn(m_scene->sceneRect().center());
+    m_keepCentred = true;
+}
+
+void View::resizeEvent(QResizeEvent *event)
+{
+    QGraphicsView::resizeEvent(event);
+    if (m_keepCentred)
+        centerOn(m_scene->sceneRect().center());
 }

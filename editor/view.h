@@ -43,6 +43,7 @@ protected:
     void wheelEvent(QWheelEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void applyZoom(double zoom);
@@ -53,4 +54,7 @@ private:
     QPoint m_lastPanPos;
     QPoint m_lastMousePos;
     double m_zoom = 1.0;
+    // From a show until the user pans or zooms, the origin stays in the middle of the view,
+    // also when the window settles to its final size (maximizing happens after the show).
+    bool m_keepCentred = false;
 };

@@ -21,6 +21,7 @@ private slots:
     void zoomKeepsThePointUnderThePointer();
     void middleButtonPansWithoutReachingTheScene();
     void showingRecentresAndKeepsTheZoom();
+    void staysCentredThroughResizesUntilMoved();
     void overlayTextIsDrawnOnlyWhenSet();
     void selectModeDecidesTheRubberBand();
 
@@ -130,6 +131,28 @@ void TestView::showingRecentresAndKeepsTheZoom()
     QVERIFY(QTest::qWaitForWindowExposed(view));
     QVERIFY(QLineF(view->mapToScene(view->viewport()->rect().center()), QPointF()).length() < 2.0);
     QCOMPARE(view->zoom(), zoomladder::steps()[5]);
+}
+
+void TestView::staysCentredThroughResizesUntilMoved()
+{
+    const auto offCentre = [this] {
+        return QLineF(view->mapToScene(view->viewport()->rect().center()), QPointF()).length();
+    };
+    // A window that settles to its size after showing (maximizing) keeps the origin centred.
+    view->resize(1000, 700);
+    QTRY_VERIFY(offCentre() < 2.0);
+
+    // Once the user has moved the view, a resize leaves the view where the user put it.
+    const QPoint start(300, 200);
+    editorinput::mouse(view, QEvent::MouseButtonPress, start, Qt::MiddleButton, Qt::MiddleButton, Qt::NoModifier);
+    editorinput::mouse(view, QEvent::MouseMove, start + QPoint(80, 40), Qt::NoButton, Qt::MiddleButton,
+                       Qt::NoModifier);
+    editorinput::mouse(view, QEvent::MouseButtonRelease, start + QPoint(80, 40), Qt::MiddleButton,
+                       Qt::NoButton, Qt::NoModifier);
+    const QPointF topLeft = view->mapToScene(QPoint(0, 0));
+    view->resize(640, 480);
+    QTRY_COMPARE(view->viewport()->width() < 700, true);
+    QVERIFY(QLineF(view->mapToScene(QPoint(0, 0)), topLeft).length() < 2.0);
 }
 
 void TestView::overlayTextIsDrawnOnlyWhenSet()
