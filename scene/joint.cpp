@@ -383,8 +383,11 @@ QVariant Joint::itemChange(GraphicsItemChange change, const QVariant &value)
 
 void Joint::destroyObject()
 {
-    unlinkBodies();
+    // The joint leaves the scene before it unlinks its bodies: unlinking moves it, and Qt keeps
+    // a moved item in a list of items awaiting its index, which every removal searches from the
+    // start; in a large deletion that list grows with each joint.
     SceneObject::destroyObject();
+    unlinkBodies();
 }
 
 void Joint::paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget)

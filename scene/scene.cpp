@@ -129,6 +129,8 @@ bool Scene::readFromStream(QDataStream &stream)
     setItemIndexMethod(indexMethod);
     if (!ok)
         return false;
+    // The fresh index picks its depth for all the objects read.
+    m_indexFittedTo = std::max(m_indexFittedTo, m_objectsById.size());
 
     m_scriptPath = scriptPath;
     // A file whose counter lags behind its own ids would make the next new object collide.
@@ -175,6 +177,7 @@ SceneObject *Scene::readObject(QDataStream &stream, bool asNew)
         return nullptr;
     }
     m_objectsById.insert(obj->id(), obj);
+    fitIndexDepth();
     return obj;
 }
 
@@ -251,6 +254,7 @@ void Scene::addObject(SceneObject *obj)
     m_objectsById.insert(obj->id(), obj);
     if (obj->scene() != this)
         addItem(obj);
+    fitIndexDepth();
 }
 
 void Scene::removeObject(SceneObject *obj)
@@ -357,6 +361,20 @@ void Scene::deleteSelection(bool recursive)
 void Scene::unpinAll()
 {
     m_jointMaker->unpinAll();
+}
+
+void Scene::fitIndexDepth()
+{
+    // Qt picks the depth of its BSP index once, at the index's first update, which for a new
+    // document comes while it is nearly empty. The tree then keeps 32 leaves however large the
+    // scene grows, and each removal or move of an item searches a leaf holding a good share of
+    // all items, which makes deleting many objects quadratic. Asking again (depth 0) each time
+    // the scene has doubled rebuilds the tree at Qt's next index update, for a cost about that
+    // of the objects added since.
+    if (m_objectsById.size() < 2 * m_indexFittedTo || itemIndexMethod() != BspTreeIndex)
+        return;
+    m_indexFittedTo = m_objectsById.size();
+    setBspTreeDepth(0);
 }
 
 void Scene::drawBackground(QPainter *painter, const QRectF &rect)

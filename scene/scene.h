@@ -134,6 +134,8 @@ protected:
 
 private:
     void unpinAll();
+    // Lets Qt pick its spatial index's depth anew each time the scene has doubled.
+    void fitIndexDepth();
     // Unregisters and deletes objects that were read, later ones first.
     void discardObjects(const QList<SceneObject *> &objects);
     void selectPress(QGraphicsSceneMouseEvent *event);
@@ -157,6 +159,8 @@ private:
     // Set while a whole file is read: objects then report no scene position changes, and joints
     // link their bodies, until all records are in (see readFromStream).
     bool m_readingFile = false;
+    // The number of objects for which the spatial index last picked its depth.
+    qsizetype m_indexFittedTo = 32;
     // The editing gestures, history and clipboard live in helpers of their own.
     std::unique_ptr<SceneHistory> m_history;
     std::unique_ptr<SceneClipboard> m_clipboard;
