@@ -74,7 +74,8 @@ int main(int argc, char *argv[])
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
 
-    const QString benchDir = QFileInfo(QStringLiteral(__FILE__)).absolutePath();
+    // __FILE__ may be relative (ccache rewrites paths), so the source folder comes from the build.
+    const QString benchDir = QStringLiteral(QORV_SOURCE_DIR "/bench");
     const QString python = argc > 1 ? QString::fromLocal8Bit(argv[1])
                                     : QDir(benchDir).filePath(QStringLiteral("../.venv/bin/python"));
     const QString steps = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral("5000");
