@@ -24,6 +24,8 @@ const QColor kNormalOutline(0x6c, 0x6c, 0x6c);
 const QColor kSelectedOutline(0x46, 0xa2, 0xfe);
 const QColor kRelatedOutline(0x00, 0xdc, 0x28);
 
+quint64 g_topLevelRanks = 0;
+
 } // namespace
 
 SceneObject::SceneObject()
@@ -92,6 +94,11 @@ QVariant SceneObject::itemChange(GraphicsItemChange change, const QVariant &valu
         }
         break;
     }
+    case ItemSceneHasChanged:
+    case ItemParentHasChanged:
+        if (scene() && !parentItem())
+            m_topLevelRank = ++g_topLevelRanks;
+        break;
     case ItemSelectedChange: {
         // Qt may flip the selection several times while handling one click; the highlight
         // follows only the state that is left when the event is done.

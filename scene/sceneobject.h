@@ -105,6 +105,9 @@ public:
 
     // The scene document holding this object, or null outside one.
     Scene *ownerScene() const;
+    // Grows each time an object becomes a top-level item of a scene. Qt keeps its top-level
+    // items in that order, and removes the last one at little cost.
+    quint64 topLevelRank() const { return m_topLevelRank; }
 
 signals:
     void inspectObject(SceneObject *obj);
@@ -124,6 +127,8 @@ protected:
 
 private:
     void initItem();
+
+    quint64 m_topLevelRank = 0;
 };
 
 // Scene objects are told apart from handles and previews by their type number, which also

@@ -158,7 +158,12 @@ void SceneHistory::destroyObjects(const QList<SceneObject *> &objects)
     // removal searches from the start. Any query files them into the index first.
     if (!order.joints.isEmpty())
         m_scene->items(m_scene->sceneRect().topLeft());
-    for (Shape *shape : order.shapes)
+    // Qt searches and shifts its list of top-level items for every removal once one came from
+    // other than its end, so the bodies go in the reverse order in which they became top-level.
+    QList<Shape *> shapes = order.shapes;
+    std::stable_sort(shapes.begin(), shapes.end(),
+                     [](const Shape *a, const Shape *b) { return a->topLevelRank() > b->topLevelRank(); });
+    for (Shape *shape : std::as_const(shapes))
         shape->destroyObject();
 }
 
