@@ -52,6 +52,40 @@ constexpr double kMinBodySize = 5.0;
 const QString kSelectChild = QStringLiteral("Select child body");
 const QString kConfirmPolygon = QStringLiteral("Press ENTER to confirm, ESC to cancel");
 
+bool stacksBehindParent(const QGraphicsItem *item)
+{
+    return item->flags() & QGraphicsItem::ItemStacksBehindParent;
+}
+
+// True when sibling a is stacked above sibling b, as Qt decides it for siblings: items that
+// stack behind their parent go below the others, then the higher z value, then the later one.
+// Top-level scene objects count as siblings, ordered by when they became top-level.
+bool stackedAbove(const SceneObject *a, const SceneObject *b)
+{
+    if (stacksBehindParent(a) != stacksBehindParent(b))
+        return stacksBehindParent(b);
+    if (a->zValue() != b->zValue())
+        return a->zValue() > b->zValue();
+    return a->topLevelRank() > b->topLevelRank();
+}
+
+// Appends the scene objects of item's subtree topmost first: the children above the item (each
+// with its own subtree), the item, then the children that stack behind it.
+void appendTopmostFirst(QGraphicsItem *item, const SceneObject *skip, QList<SceneObject *> &out)
+{
+    const QList<QGraphicsItem *> children = item->childItems(); // lowest first
+    for (auto it = children.crbegin(); it != children.crend(); ++it) {
+        if (!stacksBehindParent(*it))
+            appendTopmostFirst(*it, skip, out);
+    }
+    if (SceneObject *obj = asSceneObject(item); obj && obj != skip)
+        out.append(obj);
+    for (auto it = children.crbegin(); it != children.crend(); ++it) {
+        if (stacksBehindParent(*it))
+            appendTopmostFirst(*it, skip, out);
+    }
+}
+
 } // namespace
 
 Scene::Scene()
@@ -232,13 +266,19 @@ QList<SceneObject *> Scene::writeObjects(QDataStream &stream, const QList<SceneO
 
 QList<SceneObject *> Scene::sceneObjects() const
 {
-    QList<SceneObject *> objects;
-    const QList<QGraphicsItem *> all = items(Qt::DescendingOrder);
-    for (QGraphicsItem *item : all) {
-        SceneObject *obj = asSceneObject(item);
-        if (obj && obj != m_proxy)
-            objects.append(obj);
+    // The order of items(Qt::DescendingOrder), without its sort: that compares items by walking
+    // up to their common ancestor, which in a long chain of bodies costs the chain's length for
+    // every comparison. Walking the object tree from the top-level objects gives the same order.
+    QList<SceneObject *> roots;
+    for (SceneObject *obj : m_objectsById) {
+        if (obj->scene() == this && !obj->parentItem())
+            roots.append(obj);
     }
+    std::sort(roots.begin(), roots.end(), stackedAbove);
+    QList<SceneObject *> objects;
+    objects.reserve(m_objectsById.size());
+    for (SceneObject *root : std::as_const(roots))
+        appendTopmostFirst(root, m_proxy, objects);
     return objects;
 }
 
