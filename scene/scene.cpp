@@ -46,6 +46,11 @@ constexpr double kMaxGridLines = 100000.0;
 // Keeps the whole-pixel end points within int range.
 constexpr double kMaxCoordinate = 1.0e9;
 
+// The spatial index is sized for at least this many objects, and has at least Qt's smallest
+// depth.
+constexpr qsizetype kMinIndexFit = 32;
+constexpr int kMinIndexDepth = 5;
+
 // Drawings under this size in either direction make no body.
 constexpr double kMinBodySize = 5.0;
 
@@ -163,8 +168,9 @@ bool Scene::readFromStream(QDataStream &stream)
     setItemIndexMethod(indexMethod);
     if (!ok)
         return false;
-    // The fresh index picks its depth for all the objects read.
-    m_indexFittedTo = std::max(m_indexFittedTo, m_objectsById.size());
+    // The fresh index is sized for the objects read.
+    m_indexFittedTo = 0;
+    fitIndexDepth();
 
     m_scriptPath = scriptPath;
     // A file whose counter lags behind its own ids would make the next new object collide.
@@ -408,13 +414,18 @@ void Scene::fitIndexDepth()
     // Qt picks the depth of its BSP index once, at the index's first update, which for a new
     // document comes while it is nearly empty. The tree then keeps 32 leaves however large the
     // scene grows, and each removal or move of an item searches a leaf holding a good share of
-    // all items, which makes deleting many objects quadratic. Asking again (depth 0) each time
-    // the scene has doubled rebuilds the tree at Qt's next index update, for a cost about that
-    // of the objects added since.
+    // all items, which makes deleting many objects quadratic. So the depth is set again each
+    // time the scene has doubled; Qt rebuilds the tree at its next index update, for a cost
+    // about that of the objects added since. Qt's own choice, a leaf per item, would count the
+    // handles that sit on every body: two leaves per object separate the objects about as well
+    // with a tree several times smaller, which the processor's caches hold far better.
     if (m_objectsById.size() < 2 * m_indexFittedTo || itemIndexMethod() != BspTreeIndex)
         return;
-    m_indexFittedTo = m_objectsById.size();
-    setBspTreeDepth(0);
+    m_indexFittedTo = std::max(m_objectsById.size(), kMinIndexFit);
+    int depth = kMinIndexDepth;
+    while ((qsizetype(1) << depth) < 2 * m_indexFittedTo)
+        ++depth;
+    setBspTreeDepth(depth);
 }
 
 void Scene::drawBackground(QPainter *painter, const QRectF &rect)

@@ -134,7 +134,7 @@ protected:
 
 private:
     void unpinAll();
-    // Lets Qt pick its spatial index's depth anew each time the scene has doubled.
+    // Sizes Qt's spatial index anew each time the scene has doubled.
     void fitIndexDepth();
     // Unregisters and deletes objects that were read, later ones first.
     void discardObjects(const QList<SceneObject *> &objects);
