@@ -50,7 +50,8 @@ void TestPythonRunner::outcomes_data()
     QTest::newRow("silent exit 0") << QByteArray("exit 0") << QString() << big << true
                                    << QByteArray() << 0 << false << QString();
     QTest::newRow("exit code") << QByteArray("echo out; exit 3") << QString() << big << false
-                               << QByteArray() << 3 << false << QStringLiteral("exited with code 3");
+                               << QByteArray() << 3 << false
+                               << QStringLiteral("exited with code 3");
     QTest::newRow("crash") << QByteArray("kill -KILL $$") << QString() << big << false
                            << QByteArray() << -1 << true << QStringLiteral("crashed");
     QTest::newRow("output over limit")
@@ -304,7 +305,8 @@ void TestPythonRunner::realPythonReadsLongScriptIsolated()
     QSignalSpy failed(&runner, &PythonRunner::failed);
     runner.start(job);
     QTRY_COMPARE_WITH_TIMEOUT(finished.count() + failed.count(), 1, 30000);
-    QVERIFY2(failed.isEmpty(), failed.isEmpty() ? "" : failed.at(0).at(3).toByteArray().constData());
+    if (!failed.isEmpty())
+        QFAIL(failed.at(0).at(3).toByteArray().constData());
     QCOMPARE(finished.at(0).at(0).toByteArray(), QByteArray("{\"size\": 1}\n"));
 }
 
