@@ -51,6 +51,7 @@ protected:
     void closeEvent(QCloseEvent *event) override;
     void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    bool event(QEvent *event) override;
 
 private:
     void buildMenuBar();
@@ -81,6 +82,7 @@ private:
     QToolButton *interpreterButton = nullptr;
     QToolButton *trainButton = nullptr;
     ItpSelector *itpSelector = nullptr;
+    bool discoveryRequested = false;
     QPointer<LoadingWindow> loadingWindow;
     QMetaObject::Connection loadingCloseLink;
 

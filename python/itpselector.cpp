@@ -32,9 +32,18 @@ ItpSelector::ItpSelector(QWidget *parent)
 ItpSelector::ItpSelector(const DiscoveryOptions &options, QWidget *parent)
     : ItpSelector(QList<Interpreter>(), parent)
 {
+    discoveryOptions = options;
+    discoveryPending = true;
     discovery = new InterpreterDiscovery(this);
     connect(discovery, &InterpreterDiscovery::finished, this, &ItpSelector::takeDiscovered);
-    discovery->start(options);
+}
+
+void ItpSelector::startDiscovery()
+{
+    if (!discoveryPending)
+        return;
+    discoveryPending = false;
+    discovery->start(discoveryOptions);
 }
 
 ItpSelector::ItpSelector(const QList<Interpreter> &found, QWidget *parent)
@@ -94,7 +103,7 @@ void ItpSelector::build()
 
 bool ItpSelector::isDiscovering() const
 {
-    return discovery && discovery->isRunning();
+    return discoveryPending || (discovery && discovery->isRunning());
 }
 
 void ItpSelector::takeDiscovered(const QList<Interpreter> &found)
