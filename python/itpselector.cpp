@@ -12,8 +12,10 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPushButton>
 #include <QSet>
+#include <QStyleOption>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -58,8 +60,6 @@ ItpSelector::ItpSelector(const QList<Interpreter> &found, QWidget *parent)
 void ItpSelector::build()
 {
     setAttribute(Qt::WA_TranslucentBackground);
-    // Without this the translucent dialog would not paint its own rounded background.
-    setAttribute(Qt::WA_StyledBackground);
     setModal(true);
     resize(500, 300);
     setStyleSheet(QStringLiteral(
@@ -121,6 +121,16 @@ void ItpSelector::takeDiscovered(const QList<Interpreter> &found)
     filterList(searchEdit->text());
     list->setCurrentRow(lastRow);
     emit discoveryFinished();
+}
+
+void ItpSelector::paintEvent(QPaintEvent *event)
+{
+    // A translucent window gets no background of its own: draw the style sheet's rounded one.
+    QStyleOption option;
+    option.initFrom(this);
+    QPainter painter(this);
+    style()->drawPrimitive(QStyle::PE_Widget, &option, &painter, this);
+    QDialog::paintEvent(event);
 }
 
 void ItpSelector::choose()

@@ -43,6 +43,9 @@ public slots:
     // Starts the discovery given at construction, once.
     void startDiscovery();
 
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
 private:
     void build();
     void browse();
