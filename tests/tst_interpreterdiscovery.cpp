@@ -18,6 +18,7 @@ private slots:
     void discoveryOrderAndDuplicates();
     void hungProbesEndByDeadline();
     void discoveryInEventLoop();
+    void condaProgram();
     void versionReplies_data();
     void versionReplies();
     void browsedInterpreter_data();
@@ -161,6 +162,34 @@ void TestInterpreterDiscovery::discoveryInEventLoop()
     QCOMPARE(discovery.result(), QList<Interpreter>());
     QCoreApplication::processEvents();
     QCOMPARE(finished.count(), 2);
+}
+
+void TestInterpreterDiscovery::condaProgram()
+{
+    QTemporaryDir root;
+    const QString named = fakeprograms::write(root.filePath("miniforge/bin"), "conda", "exit 0");
+    const QString onPath = fakeprograms::write(root.filePath("bin"), "conda", "exit 0");
+    const QByteArray oldPath = qgetenv("PATH");
+    const QByteArray oldConda = qgetenv("CONDA_EXE");
+    qputenv("PATH", QFile::encodeName(root.filePath("nothing") + "::" + root.filePath("bin")));
+
+    qputenv("CONDA_EXE", QFile::encodeName(named));
+    const DiscoveryOptions fromVariable = DiscoveryOptions::fromEnvironment();
+    qputenv("CONDA_EXE", QFile::encodeName(root.filePath("missing/conda")));
+    const DiscoveryOptions fromPath = DiscoveryOptions::fromEnvironment();
+    qunsetenv("CONDA_EXE");
+    const DiscoveryOptions unset = DiscoveryOptions::fromEnvironment();
+
+    qputenv("PATH", oldPath);
+    if (oldConda.isNull())
+        qunsetenv("CONDA_EXE");
+    else
+        qputenv("CONDA_EXE", oldConda);
+    QCOMPARE(fromVariable.condaExe, named);
+    QCOMPARE(fromVariable.path, root.filePath("nothing") + "::" + root.filePath("bin"));
+    QCOMPARE(fromPath.condaExe, onPath);
+    QCOMPARE(unset.condaExe, onPath);
+    QCOMPARE(unset.projectDir, QDir::currentPath());
 }
 
 void TestInterpreterDiscovery::versionReplies_data()
