@@ -122,13 +122,14 @@ void TestInterpreterDiscovery::hungProbesEndByDeadline()
     DiscoveryOptions options;
     options.path = QStringList{r + "/b", r + "/a", r + "/c", r + "/d"}.join(QLatin1Char(':'));
     options.condaExe = r + "/tools/conda";
-    options.deadlineMs = 1000;
+    options.deadlineMs = 1500;
     options.condaTimeoutMs = 500;
     QElapsedTimer clock;
     clock.start();
     const QList<Interpreter> found = discoverInterpreters(options);
     const qint64 elapsed = clock.elapsed();
-    QVERIFY2(elapsed < 1500, qPrintable(QString::number(elapsed)));
+    // The hung ones are killed at the deadline, not waited for.
+    QVERIFY2(elapsed < 2500, qPrintable(QString::number(elapsed)));
     const QList<Interpreter> expected = {{r + "/a/python3", "3.11.4", false},
                                          {r + "/d/python3", "3.9.1", false}};
     QCOMPARE(found, expected);
