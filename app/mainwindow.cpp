@@ -70,6 +70,13 @@ MainWindow::MainWindow(QWidget *parent)
     showMaximized();
 }
 
+MainWindow::~MainWindow()
+{
+    // The loading window is a child and goes with this one: that must not ask this window,
+    // already half destroyed, to close.
+    disconnect(loadingCloseLink);
+}
+
 void MainWindow::buildMenuBar()
 {
     QMenuBar *bar = menuBar();

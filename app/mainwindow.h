@@ -30,6 +30,7 @@ public:
     static constexpr int menuBarHeight = 30;
 
     explicit MainWindow(QWidget *parent = nullptr);
+    ~MainWindow() override;
 
     // Opens the window that follows the stages of a training start. Until the start ends in
     // order (closeLoadingWindow or handleLoadFailure), closing it closes this window too.
