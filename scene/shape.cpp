@@ -406,7 +406,8 @@ void Shape::beginChange(int cause)
     if (!owner)
         return;
     QList<SceneObject *> objects{this};
-    // A resize also moves the child bodies and the parent joint.
+    // A resize also moves the child bodies, the parent joint and the joints that hang on this
+    // body without a child body.
     if (cause == ItemType::ResizeHandle) {
         const QList<QGraphicsItem *> children = childItems();
         for (QGraphicsItem *child : children) {
@@ -415,6 +416,10 @@ void Shape::beginChange(int cause)
         }
         if (Joint *joint = parentJoint())
             objects.append(joint);
+        for (QGraphicsItem *child : children) {
+            if (child->type() == ItemType::Joint && child != parentJoint())
+                objects.append(static_cast<Joint *>(child));
+        }
     }
     owner->beginEdit(objects);
 }
@@ -633,11 +638,27 @@ bool Shape::readRecord(QDataStream &stream, bool asNew)
     // Everything is read and sound; only now does anything reach Box2D.
     m_localPos = localPos;
     m_localRotation = localRotation;
+    const double previousAngle = m_angle;
     m_angle = wrapAngle(angle);
-    // The item is top-level until its joint is read, so it shows its absolute angle; the joint
-    // turns it back into a rotation relative to its parent body. A top-level body keeps its own
-    // rotation value, which may differ from the angle by whole turns.
-    setRotation(std::abs(wrapAngle(localRotation) - m_angle) < 1e-9 ? localRotation : m_angle);
+    // A body read anew is top-level until its joint is read, so it shows its absolute angle; the
+    // joint turns it back into a rotation relative to its parent body. A top-level body keeps its
+    // own rotation value, which may differ from the angle by whole turns. A body restored in
+    // place (undo, redo) may hang below a parent, whose angle its rotation is relative to.
+    if (const Shape *parent = asShape(parentItem()))
+        setRotation(m_angle - parent->m_angle);
+    else
+        setRotation(std::abs(wrapAngle(localRotation) - m_angle) < 1e-9 ? localRotation : m_angle);
+    // The bodies below turn and move with this one as child items; what they store of their
+    // place (absolute angle, joint anchors in this body) follows. Their angles hold already
+    // when this body's did not change, which spares a walk down a long chain for every body.
+    const QList<QGraphicsItem *> children = childItems();
+    for (QGraphicsItem *child : children) {
+        if (Shape *body = asShape(child)) {
+            if (m_angle != previousAngle)
+                body->updateAbsoluteAngle(m_angle);
+            body->refreshParentAnchors();
+        }
+    }
     syncToWorld();
     // Box2D refuses a body whose mass it cannot compute soundly (say, a tiny shape far from the
     // body's origin); the file then cannot be what it claims.

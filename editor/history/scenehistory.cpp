@@ -12,6 +12,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -254,11 +255,26 @@ void SceneHistory::destroyIds(const QList<int> &ids)
 void SceneHistory::applyRecords(const QList<int> &ids, const QByteArray &data)
 {
     const QList<QByteArray> records = historydata::readPerObjectList(data);
+    QList<std::pair<SceneObject *, QByteArray>> restored;
     for (qsizetype i = 0; i < ids.size() && i < records.size(); ++i) {
-        SceneObject *obj = m_scene->findObject(ids.at(i));
-        if (!obj)
-            continue;
-        QDataStream stream(records.at(i));
+        if (SceneObject *obj = m_scene->findObject(ids.at(i)))
+            restored.append({obj, records.at(i)});
+    }
+    // A record holds the scene position and absolute angle, so a body is restored only after
+    // every body above it: restoring a parent later would carry the child away again. Joints
+    // come last; relinking their bodies keeps the bodies' scene places.
+    const auto rank = [](const SceneObject *obj) {
+        if (!asShape(obj))
+            return std::numeric_limits<int>::max();
+        int depth = 0;
+        for (const QGraphicsItem *item = obj->parentItem(); item; item = item->parentItem())
+            ++depth;
+        return depth;
+    };
+    std::stable_sort(restored.begin(), restored.end(),
+                     [&rank](const auto &a, const auto &b) { return rank(a.first) < rank(b.first); });
+    for (const auto &[obj, record] : std::as_const(restored)) {
+        QDataStream stream(record);
         quint32 tag = 0;
         stream >> tag;
         // The id may have come back as a different object only if the file was damaged; a

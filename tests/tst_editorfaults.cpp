@@ -1,0 +1,253 @@
+#include "editorinput.h"
+
+#include "editor/handles/resizehandle.h"
+#include "editor/history/scenehistory.h"
+#include "editor/modeactions.h"
+#include "editor/view.h"
+#include "export/scenedescription.h"
+#include "inspector/infofloatedit.h"
+#include "inspector/inspector.h"
+#include "scene/joint.h"
+#include "scene/polygonshape.h"
+#include "scene/scene.h"
+#include "scene/shape.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <cmath>
+
+using namespace editorinput;
+
+namespace {
+
+// A shown window with a view of a fresh scene and the inspector that follows it, with
+// shortcuts that draw and join bodies the way the user does.
+struct Editor
+{
+    Editor()
+    {
+        auto *layout = new QHBoxLayout(&window);
+        layout->addWidget(view);
+        layout->addWidget(inspector);
+        window.resize(1200, 700);
+        scene = view->sceneDocument();
+        QObject::connect(scene, &Scene::inspectObject, inspector, &Inspector::inspect);
+        window.show();
+        window.activateWindow();
+        QApplication::setActiveWindow(&window);
+    }
+
+    Shape *rect(QPointF centre)
+    {
+        modeactions::apply(view, modeactions::CreateRect);
+        drag(view, centre - QPointF(40, 20), centre + QPointF(40, 20));
+        modeactions::apply(view, modeactions::Select);
+        return asShape(scene->findObject(scene->nextId() - 1));
+    }
+
+    Joint *join(Shape *child, Shape *parent, QPointF at)
+    {
+        modeactions::apply(view, modeactions::CreateJoint);
+        click(view, child->scenePos());
+        click(view, parent->scenePos());
+        move(view, at, Qt::NoButton);
+        click(view, at);
+        modeactions::apply(view, modeactions::Select);
+        return child->parentJoint();
+    }
+
+    void select(Shape *body)
+    {
+        scene->clearObjectSelection();
+        body->setSelected(true);
+        QCoreApplication::processEvents();
+    }
+
+    ShapeHandle *handle(Shape *body, int type, int position = 0) const
+    {
+        for (ShapeHandle *h : body->handles()) {
+            if (h->type() == type
+                && (type == ItemType::RotateHandle || static_cast<ResizeHandle *>(h)->position() == position))
+                return h;
+        }
+        return nullptr;
+    }
+
+    // Drags from `from` to `to` in a few steps, as a hand does.
+    void dragFrom(QPointF from, QPointF to) { drag(view, from, to); }
+
+    // The float field of the inspector's panel that sits beside `label`.
+    InfoFloatEdit *field(const QString &label) const
+    {
+        QWidget *panel = inspector->childWidget();
+        if (!panel)
+            return nullptr;
+        for (QLabel *text : panel->findChildren<QLabel *>()) {
+            if (text->text() == label)
+                return text->parentWidget()->findChild<InfoFloatEdit *>();
+        }
+        return nullptr;
+    }
+
+    // Types text into a field of the panel and presses Return.
+    bool type(const QString &label, const QString &text)
+    {
+        InfoFloatEdit *edit = field(label);
+        if (!edit)
+            return false;
+        edit->setFocus();
+        if (!QTest::qWaitFor([edit] { return edit->hasFocus(); }))
+            return false;
+        edit->selectAll();
+        QTest::keyClicks(edit, text);
+        QTest::keyClick(edit, Qt::Key_Return);
+        return !edit->hasFocus();
+    }
+
+    QString described() { return describeScene(scene).json; }
+    int steps() const { return int(scene->history().steps().size()); }
+
+    QWidget window;
+    View *view = new View;
+    Inspector *inspector = new Inspector(QStringLiteral("PROPERTIES"));
+    Scene *scene = nullptr;
+};
+
+// The angle at which a body is drawn, in degrees clockwise.
+double drawnAngle(const Shape *body)
+{
+    const QTransform t = body->sceneTransform();
+    return Shape::wrapAngle(std::atan2(t.m12(), t.m11()) * 180.0 / M_PI);
+}
+
+// Every body is drawn at the angle it stores (and so shows in its panel and exports).
+QString staleAngles(Scene *scene)
+{
+    QString stale;
+    for (SceneObject *obj : scene->sceneObjects()) {
+        const Shape *body = asShape(obj);
+        if (!body)
+            continue;
+        const double diff = std::abs(Shape::wrapAngle(drawnAngle(body) - body->angle()));
+        if (diff > 1e-6)
+            stale += QStringLiteral("%1 drawn %2 stored %3; ").arg(body->name()).arg(drawnAngle(body)).arg(body->angle());
+    }
+    return stale;
+}
+
+// Where two descriptions part, with some context, for a readable failure.
+QByteArray difference(const QString &actual, const QString &expected)
+{
+    qsizetype i = 0;
+    while (i < actual.size() && i < expected.size() && actual.at(i) == expected.at(i))
+        ++i;
+    const qsizetype from = qMax<qsizetype>(0, i - 120);
+    return (QStringLiteral("...") + actual.mid(from, 200) + QStringLiteral("\n--- expected ---\n...")
+            + expected.mid(from, 200))
+        .toUtf8();
+}
+
+#define COMPARE_DESCRIBED(actual, expected)                                                                 \
+    do {                                                                                                    \
+        const QString a_ = (actual);                                                                        \
+        const QString e_ = (expected);                                                                      \
+        QVERIFY2(a_ == e_, difference(a_, e_).constData());                                                 \
+    } while (false)
+
+} // namespace
+
+class TestEditorFaults : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void undoRedoKeepsChainDescribed_data();
+    void undoRedoKeepsChainDescribed();
+    void deletingParentAfterUndoKeepsChildAngle();
+};
+
+void TestEditorFaults::undoRedoKeepsChainDescribed_data()
+{
+    QTest::addColumn<QString>("edit");
+    QTest::addColumn<int>("level"); // 0 the root of the chain, 1 its child, 2 the grandchild
+    for (const QString &edit : {QStringLiteral("move"), QStringLiteral("rotate"), QStringLiteral("resize")}) {
+        for (int level = 0; level < 3; ++level) {
+            const QByteArray name = QStringLiteral("%1 level %2").arg(edit).arg(level).toUtf8();
+            QTest::newRow(name.constData()) << edit << level;
+        }
+    }
+}
+
+// A chain root <- middle <- leaf, turned so that nothing is axis-aligned; one gesture on one
+// body, then undo must describe (and draw) the scene exactly as before, and redo as after.
+void TestEditorFaults::undoRedoKeepsChainDescribed()
+{
+    QFETCH(QString, edit);
+    QFETCH(int, level);
+
+    Editor e;
+    Shape *root = e.rect(QPointF(0, 0));
+    Shape *middle = e.rect(QPointF(120, 0));
+    Shape *leaf = e.rect(QPointF(240, 0));
+    QVERIFY(e.join(middle, root, QPointF(90, 0)));
+    QVERIFY(e.join(leaf, middle, QPointF(210, 0)));
+    root->rotateTo(30.0, false);
+    middle->rotateAboutJoint(50.0);
+    Shape *target = QList<Shape *>{root, middle, leaf}.at(level);
+
+    e.select(target);
+    const QString before = e.described();
+    const int steps = e.steps();
+    if (edit == QLatin1String("move")) {
+        e.dragFrom(target->scenePos(), target->scenePos() + QPointF(30, 25));
+    } else if (edit == QLatin1String("rotate")) {
+        ShapeHandle *h = e.handle(target, ItemType::RotateHandle);
+        QVERIFY(h && h->isVisible());
+        const QPointF pivot = target->parentJoint() ? target->parentJoint()->scenePos() : target->scenePos();
+        e.dragFrom(h->scenePos(), pivot + QPointF(70, 40));
+    } else {
+        ShapeHandle *h = e.handle(target, ItemType::ResizeHandle, ResizeHandle::Right);
+        QVERIFY(h && h->isVisible());
+        e.dragFrom(h->scenePos(), h->scenePos() + target->mapToScene(QPointF(30, 0)) - target->scenePos());
+    }
+    QCOMPARE(e.steps(), steps + 1);
+    const QString after = e.described();
+    QVERIFY(after != before);
+    QVERIFY2(staleAngles(e.scene).isEmpty(), qPrintable(staleAngles(e.scene)));
+
+    e.scene->undoStep();
+    COMPARE_DESCRIBED(e.described(), before);
+    QVERIFY2(staleAngles(e.scene).isEmpty(), qPrintable(staleAngles(e.scene)));
+    e.scene->redoStep();
+    COMPARE_DESCRIBED(e.described(), after);
+    QVERIFY2(staleAngles(e.scene).isEmpty(), qPrintable(staleAngles(e.scene)));
+    e.scene->undoStep();
+    COMPARE_DESCRIBED(e.described(), before);
+}
+
+// The user's report: rotate the parent, undo, delete the parent; the child must stay as drawn.
+void TestEditorFaults::deletingParentAfterUndoKeepsChildAngle()
+{
+    Editor e;
+    Shape *parent = e.rect(QPointF(0, 0));
+    Shape *child = e.rect(QPointF(120, 0));
+    QVERIFY(e.join(child, parent, QPointF(90, 0)));
+    e.select(parent);
+    ShapeHandle *h = e.handle(parent, ItemType::RotateHandle);
+    QVERIFY(h);
+    e.dragFrom(h->scenePos(), QPointF(100, 0)); // pointing right: 90 degrees clockwise
+    QVERIFY(std::abs(child->angle() - 90.0) < 1e-6);
+    e.scene->undoStep();
+    QVERIFY2(std::abs(child->angle()) < 1e-6, qPrintable(QString::number(child->angle())));
+    e.select(parent);
+    e.scene->deleteSelection(false);
+    QVERIFY2(std::abs(drawnAngle(child)) < 1e-6, qPrintable(QString::number(drawnAngle(child))));
+    QVERIFY(std::abs(child->angle()) < 1e-6);
+}
+
+QTEST_MAIN(TestEditorFaults)
+#include "tst_editorfaults.moc"
