@@ -692,6 +692,8 @@ void Scene::pasteClipboard()
         return;
     const QList<SceneObject *> pasted = m_clipboard->paste();
     m_history->recordCreated(pasted);
+    // The copies are the selection now; the panel must not go on editing the original.
+    emit inspectObject(pasted.isEmpty() ? m_proxy : pasted.constFirst());
     emit modified();
 }
 

@@ -168,6 +168,7 @@ private slots:
     void undoRedoKeepsChainDescribed_data();
     void undoRedoKeepsChainDescribed();
     void deletingParentAfterUndoKeepsChildAngle();
+    void pasteShowsPastedObject();
 };
 
 void TestEditorFaults::undoRedoKeepsChainDescribed_data()
@@ -247,6 +248,25 @@ void TestEditorFaults::deletingParentAfterUndoKeepsChildAngle()
     e.scene->deleteSelection(false);
     QVERIFY2(std::abs(drawnAngle(child)) < 1e-6, qPrintable(QString::number(drawnAngle(child))));
     QVERIFY(std::abs(child->angle()) < 1e-6);
+}
+
+void TestEditorFaults::pasteShowsPastedObject()
+{
+    Editor e;
+    Shape *original = e.rect(QPointF(0, 0));
+    e.select(original);
+    e.scene->copySelection(false);
+    QSignalSpy inspected(e.scene, &Scene::inspectObject);
+    e.scene->pasteClipboard();
+    QVERIFY(!inspected.isEmpty());
+    auto *shown = inspected.constLast().at(0).value<SceneObject *>();
+    QVERIFY(shown && shown != original);
+    QVERIFY(shown->isSelected());
+    QVERIFY(!original->isSelected());
+    // The panel on display edits the copy.
+    QVERIFY(e.type(QStringLiteral("Density:"), QStringLiteral("4")));
+    QCOMPARE(static_cast<Shape *>(shown)->density(), 4.0f);
+    QCOMPARE(original->density(), 1.0f);
 }
 
 QTEST_MAIN(TestEditorFaults)
