@@ -15,6 +15,7 @@ InfoFloatEdit::InfoFloatEdit(QObject* object, const char* property, int maxWidth
     : BaseLineEdit(parent)
     , m_object(object)
     , m_property(property)
+    , m_edit(object)
 {
     auto* validator = new QDoubleValidator(-1000000000.0, 1000000000.0, kDecimals, this);
     validator->setNotation(QDoubleValidator::StandardNotation);
@@ -30,6 +31,7 @@ InfoFloatEdit::InfoFloatEdit(QObject* object, const char* property, int maxWidth
     connect(this, &QLineEdit::textEdited, this, &InfoFloatEdit::write);
     // Qt finishes an edit on every focus loss; only a changed text is a change of the document.
     connect(this, &QLineEdit::editingFinished, this, [this] {
+        m_edit.commit();
         if (text() != focusText())
             inspector::notifySceneModified(m_object);
     });
@@ -48,6 +50,8 @@ void InfoFloatEdit::showValue(float value)
 void InfoFloatEdit::focusOutEvent(QFocusEvent* event)
 {
     BaseLineEdit::focusOutEvent(event);
+    // Text that is no number finishes no edit, but what it wrote while typing is a change too.
+    m_edit.commit();
     bool isNumber = false;
     const float typed = text().toFloat(&isNumber);
     const QVariant stored = m_object ? m_object->property(m_property.constData()) : QVariant();
@@ -60,8 +64,10 @@ void InfoFloatEdit::focusOutEvent(QFocusEvent* event)
 
 void InfoFloatEdit::write(const QString& text)
 {
-    if (m_object)
-        m_object->setProperty(m_property.constData(), QVariant(text.toFloat()));
+    if (!m_object)
+        return;
+    m_edit.begin();
+    m_object->setProperty(m_property.constData(), QVariant(text.toFloat()));
 }
 
 QString InfoFloatEdit::formatted(const QString& text) const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "inspector/baselineedit.h"
+#include "inspector/propertyedit.h"
 
 #include <QByteArray>
 #include <QPointer>
@@ -8,7 +9,8 @@
 #include <type_traits>
 
 // Number field bound to a float Qt property. Every keystroke writes the property so the body
-// follows the typing; the scene is marked modified only when the edit is finished.
+// follows the typing; the scene is marked modified, and the edit becomes one undo step, when the
+// edit is finished.
 class InfoFloatEdit final : public BaseLineEdit
 {
     Q_OBJECT
@@ -41,4 +43,5 @@ private:
 
     QPointer<QObject> m_object;
     QByteArray m_property;
+    PropertyEdit m_edit;
 };

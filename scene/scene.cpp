@@ -368,6 +368,27 @@ void Scene::commitEdit()
         m_history->commitEdit();
 }
 
+EditSnapshot Scene::beginPropertyEdit(SceneObject *obj, const QList<int> &alsoIds) const
+{
+    if (!obj || obj == m_proxy)
+        return {};
+    QList<SceneObject *> roots{obj};
+    if (obj->type() == ItemType::Joint) {
+        if (Shape *child = static_cast<Joint *>(obj)->childBody())
+            roots.append(child);
+    }
+    for (int id : alsoIds) {
+        if (SceneObject *also = findObject(id))
+            roots.append(also);
+    }
+    return SceneHistory::snapshot(expandToSubtrees(roots));
+}
+
+void Scene::commitPropertyEdit(const EditSnapshot &before)
+{
+    m_history->recordChange(before);
+}
+
 void Scene::onInspectObject(SceneObject *obj)
 {
     emit inspectObject(obj);

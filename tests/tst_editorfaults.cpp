@@ -5,6 +5,8 @@
 #include "editor/modeactions.h"
 #include "editor/view.h"
 #include "export/scenedescription.h"
+#include "inspector/infocheckbox.h"
+#include "inspector/infodropdown.h"
 #include "inspector/infofloatedit.h"
 #include "inspector/inspector.h"
 #include "scene/joint.h"
@@ -93,6 +95,18 @@ struct Editor
         return nullptr;
     }
 
+    // Any editor of the panel beside `label`.
+    template <typename Editor>
+    Editor *editor(const QString &label) const
+    {
+        QWidget *panel = inspector->childWidget();
+        for (QLabel *text : panel ? panel->findChildren<QLabel *>() : QList<QLabel *>()) {
+            if (text->text() == label)
+                return text->parentWidget()->findChild<Editor *>();
+        }
+        return nullptr;
+    }
+
     // Types text into a field of the panel and presses Return.
     bool type(const QString &label, const QString &text)
     {
@@ -168,6 +182,9 @@ private slots:
     void undoRedoKeepsChainDescribed_data();
     void undoRedoKeepsChainDescribed();
     void deletingParentAfterUndoKeepsChildAngle();
+    void panelEditsAreUndoSteps();
+    void panelEditOfJointBodyIsOneStep();
+    void jointPanelEditsAreUndoSteps();
     void pasteShowsPastedObject();
 };
 
@@ -248,6 +265,113 @@ void TestEditorFaults::deletingParentAfterUndoKeepsChildAngle()
     e.scene->deleteSelection(false);
     QVERIFY2(std::abs(drawnAngle(child)) < 1e-6, qPrintable(QString::number(drawnAngle(child))));
     QVERIFY(std::abs(child->angle()) < 1e-6);
+}
+
+// Panel edits are steps of their own: undo walks back through them like through drags, and
+// an undo of an earlier step never silently drops an edit typed since.
+void TestEditorFaults::panelEditsAreUndoSteps()
+{
+    Editor e;
+    Shape *parent = e.rect(QPointF(0, 0));
+    Shape *child = e.rect(QPointF(120, 0));
+    QVERIFY(e.join(child, parent, QPointF(90, 0)));
+    e.dragFrom(QPointF(0, 0), QPointF(0, 40)); // moves the parent and, with it, the child
+    const QString moved = e.described();
+    const int steps = e.steps();
+
+    e.select(parent);
+    emit e.scene->inspectObject(parent);
+    QVERIFY(e.type(QStringLiteral("w:"), QStringLiteral("2")));
+    QCOMPARE(parent->pWidth(), 2.0f);
+    QCOMPARE(e.steps(), steps + 1);
+    const QString widened = e.described();
+    QVERIFY(widened != moved);
+    QVERIFY(e.type(QStringLiteral("Density:"), QStringLiteral("3")));
+    QCOMPARE(e.steps(), steps + 2);
+    const QString denser = e.described();
+
+    // Leaving a field without a change records nothing.
+    QVERIFY(e.type(QStringLiteral("Density:"), QStringLiteral("3")));
+    QCOMPARE(e.steps(), steps + 2);
+
+    e.scene->undoStep();
+    QCOMPARE(parent->density(), 1.0f);
+    QCOMPARE(parent->pWidth(), 2.0f);
+    COMPARE_DESCRIBED(e.described(), widened);
+    e.scene->undoStep();
+    QCOMPARE(parent->pWidth(), 1.0f);
+    COMPARE_DESCRIBED(e.described(), moved);
+    e.scene->undoStep();
+    QCOMPARE(parent->scenePos(), QPointF(0, 0));
+    e.scene->redoStep();
+    e.scene->redoStep();
+    e.scene->redoStep();
+    COMPARE_DESCRIBED(e.described(), denser);
+    QVERIFY2(staleAngles(e.scene).isEmpty(), qPrintable(staleAngles(e.scene)));
+}
+
+// Turning a parent in the panel turns its child along; one undo turns both back.
+void TestEditorFaults::panelEditOfJointBodyIsOneStep()
+{
+    Editor e;
+    Shape *parent = e.rect(QPointF(0, 0));
+    Shape *child = e.rect(QPointF(120, 0));
+    Joint *joint = e.join(child, parent, QPointF(90, 0));
+    QVERIFY(joint);
+    const QString before = e.described();
+    const int steps = e.steps();
+    e.select(parent);
+    emit e.scene->inspectObject(parent);
+    QVERIFY(e.type(QStringLiteral("Angle:"), QStringLiteral("45")));
+    QVERIFY(std::abs(child->angle() - 45.0) < 1e-6);
+    QCOMPARE(e.steps(), steps + 1);
+    const QString after = e.described();
+    e.scene->undoStep();
+    COMPARE_DESCRIBED(e.described(), before);
+    e.scene->redoStep();
+    COMPARE_DESCRIBED(e.described(), after);
+    QVERIFY2(staleAngles(e.scene).isEmpty(), qPrintable(staleAngles(e.scene)));
+}
+
+// Taking a joint's child body away and switching a flag are steps too; undo restores the chain.
+void TestEditorFaults::jointPanelEditsAreUndoSteps()
+{
+    Editor e;
+    Shape *parent = e.rect(QPointF(0, 0));
+    Shape *child = e.rect(QPointF(120, 0));
+    Shape *other = e.rect(QPointF(120, 120));
+    Joint *joint = e.join(child, parent, QPointF(90, 0));
+    QVERIFY(joint);
+    parent->rotateTo(40.0, false);
+    const QString joined = e.described();
+    const int steps = e.steps();
+
+    emit e.scene->inspectObject(joint);
+    auto *childBox = e.editor<InfoDropdown>(QStringLiteral("Child body:"));
+    QVERIFY(childBox);
+    childBox->setCurrentIndex(childBox->findData(other->id()));
+    QCOMPARE(joint->childBody(), other);
+    QCOMPARE(child->parentItem(), nullptr);
+    QCOMPARE(e.steps(), steps + 1);
+    const QString switched = e.described();
+
+    emit e.scene->inspectObject(joint);
+    auto *motor = e.editor<InfoCheckBox>(QStringLiteral("Enable motor:"));
+    QVERIFY(motor);
+    motor->click();
+    QCOMPARE(e.steps(), steps + 2);
+    QVERIFY(!joint->enableMotor());
+
+    e.scene->undoStep();
+    QVERIFY(joint->enableMotor());
+    COMPARE_DESCRIBED(e.described(), switched);
+    e.scene->undoStep();
+    QCOMPARE(joint->childBody(), child);
+    QCOMPARE(child->parentItem(), parent);
+    COMPARE_DESCRIBED(e.described(), joined);
+    QVERIFY2(staleAngles(e.scene).isEmpty(), qPrintable(staleAngles(e.scene)));
+    e.scene->redoStep();
+    COMPARE_DESCRIBED(e.described(), switched);
 }
 
 void TestEditorFaults::pasteShowsPastedObject()

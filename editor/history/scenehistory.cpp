@@ -102,9 +102,39 @@ SceneHistory::SceneHistory(Scene *scene)
 
 void SceneHistory::beginEdit(const QList<SceneObject *> &objects)
 {
-    m_pending.clear();
+    m_pending = snapshot(objects);
+}
+
+EditSnapshot SceneHistory::snapshot(const QList<SceneObject *> &objects)
+{
+    EditSnapshot records;
+    records.reserve(objects.size());
     for (SceneObject *obj : objects)
-        m_pending.append({obj, obj->toBytes()});
+        records.append({obj, obj->toBytes()});
+    return records;
+}
+
+bool SceneHistory::recordChange(const EditSnapshot &before)
+{
+    QList<int> ids;
+    QByteArray beforeBytes;
+    QByteArray afterBytes;
+    QDataStream beforeStream(&beforeBytes, QIODevice::WriteOnly);
+    QDataStream afterStream(&afterBytes, QIODevice::WriteOnly);
+    for (const auto &[obj, record] : before) {
+        if (!obj)
+            continue;
+        const QByteArray now = obj->toBytes();
+        if (now == record)
+            continue;
+        ids.append(obj->id());
+        beforeStream << record;
+        afterStream << now;
+    }
+    if (ids.isEmpty())
+        return false;
+    m_steps.pushChanged(ids, beforeBytes, afterBytes);
+    return true;
 }
 
 void SceneHistory::commitEdit()
