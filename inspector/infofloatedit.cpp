@@ -28,13 +28,24 @@ InfoFloatEdit::InfoFloatEdit(QObject* object, const char* property, int maxWidth
         setText(formatted(object->property(property).toString()));
     setCursorPosition(0);
 
-    connect(this, &QLineEdit::textEdited, this, &InfoFloatEdit::write);
+    connect(this, &QLineEdit::textEdited, this, [this](const QString& typed) {
+        if (m_whileTyping)
+            write(typed);
+    });
     // Qt finishes an edit on every focus loss; only a changed text is a change of the document.
     connect(this, &QLineEdit::editingFinished, this, [this] {
+        if (!m_whileTyping && text() != focusText())
+            write(text());
         m_edit.commit();
         if (text() != focusText())
             inspector::notifySceneModified(m_object);
     });
+}
+
+InfoFloatEdit* InfoFloatEdit::applyWhenFinished()
+{
+    m_whileTyping = false;
+    return this;
 }
 
 void InfoFloatEdit::showValue(float value)
@@ -56,7 +67,8 @@ void InfoFloatEdit::focusOutEvent(QFocusEvent* event)
     const float typed = text().toFloat(&isNumber);
     const QVariant stored = m_object ? m_object->property(m_property.constData()) : QVariant();
     // A refused value leaves the object as it was: show what it kept, not what was typed.
-    if (isNumber && stored.isValid() && stored.toFloat() != typed)
+    // So does text that is no number where only whole numbers are written.
+    if (stored.isValid() && ((isNumber && stored.toFloat() != typed) || (!isNumber && !m_whileTyping)))
         setText(formatted(QString::number(stored.toDouble(), 'g', 9)));
     else
         setText(formatted(text()));

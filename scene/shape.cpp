@@ -536,13 +536,13 @@ InfoPanel *Shape::createInfoPanel()
                                  new InfoFloatEdit(this, "posY", &Shape::posYChanged)});
     physicsSection->addRow(QStringLiteral("Angle:"), new InfoFloatEdit(this, "angle", &Shape::angleChanged));
     physicsSection->addRowGroup({QStringLiteral("w:"), QStringLiteral("h:")},
-                                {new InfoFloatEdit(this, "pWidth", &Shape::pWidthChanged),
-                                 new InfoFloatEdit(this, "pHeight", &Shape::pHeightChanged)});
+                                {(new InfoFloatEdit(this, "pWidth", &Shape::pWidthChanged))->applyWhenFinished(),
+                                 (new InfoFloatEdit(this, "pHeight", &Shape::pHeightChanged))->applyWhenFinished()});
     physicsSection->addRow(QStringLiteral("Dynamic:"), new InfoCheckBox(this, "enableDynamic"));
-    physicsSection->addRow(QStringLiteral("Density:"), new InfoFloatEdit(this, "density", &Shape::densityChanged));
-    physicsSection->addRow(QStringLiteral("Friction:"), new InfoFloatEdit(this, "friction", &Shape::frictionChanged));
+    physicsSection->addRow(QStringLiteral("Density:"), (new InfoFloatEdit(this, "density", &Shape::densityChanged))->applyWhenFinished());
+    physicsSection->addRow(QStringLiteral("Friction:"), (new InfoFloatEdit(this, "friction", &Shape::frictionChanged))->applyWhenFinished());
     physicsSection->addRow(QStringLiteral("Restitution:"),
-                           new InfoFloatEdit(this, "restitution", &Shape::restitutionChanged));
+                           (new InfoFloatEdit(this, "restitution", &Shape::restitutionChanged))->applyWhenFinished());
     physicsSection->addRow(QStringLiteral("Linear damping:"), new InfoFloatEdit(this, "linDamp"));
     physicsSection->addRow(QStringLiteral("Angular damping:"), new InfoFloatEdit(this, "angDamp"));
     panel->addSection(physicsSection);
@@ -557,14 +557,14 @@ InfoPanel *Shape::createInfoPanel()
 
     auto *action = new InfoSection(QStringLiteral("Action Space"));
     action->addRow(QStringLiteral("Force x:"), new InfoCheckBox(this, "actForceX"));
-    action->addRow(QStringLiteral("Min force x:"), new InfoFloatEdit(this, "actMinForceX"));
-    action->addRow(QStringLiteral("Max force x:"), new InfoFloatEdit(this, "actMaxForceX"));
+    action->addRow(QStringLiteral("Min force x:"), (new InfoFloatEdit(this, "actMinForceX"))->applyWhenFinished());
+    action->addRow(QStringLiteral("Max force x:"), (new InfoFloatEdit(this, "actMaxForceX"))->applyWhenFinished());
     action->addRow(QStringLiteral("Force y:"), new InfoCheckBox(this, "actForceY"));
-    action->addRow(QStringLiteral("Min force y:"), new InfoFloatEdit(this, "actMinForceY"));
-    action->addRow(QStringLiteral("Max force y:"), new InfoFloatEdit(this, "actMaxForceY"));
+    action->addRow(QStringLiteral("Min force y:"), (new InfoFloatEdit(this, "actMinForceY"))->applyWhenFinished());
+    action->addRow(QStringLiteral("Max force y:"), (new InfoFloatEdit(this, "actMaxForceY"))->applyWhenFinished());
     action->addRow(QStringLiteral("Torque:"), new InfoCheckBox(this, "actTorque"));
-    action->addRow(QStringLiteral("Min torque:"), new InfoFloatEdit(this, "actMinTorque"));
-    action->addRow(QStringLiteral("Max torque:"), new InfoFloatEdit(this, "actMaxTorque"));
+    action->addRow(QStringLiteral("Min torque:"), (new InfoFloatEdit(this, "actMinTorque"))->applyWhenFinished());
+    action->addRow(QStringLiteral("Max torque:"), (new InfoFloatEdit(this, "actMaxTorque"))->applyWhenFinished());
 
     auto *environment = new InfoSection(QStringLiteral("Environment"));
     environment->addWidget(observation);
