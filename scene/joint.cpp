@@ -483,6 +483,18 @@ void Joint::setMaxMotorTorque(float value)
         emit maxMotorTorqueChanged(m_maxMotorTorque);
 }
 
+void Joint::setActMinMotorSpeed(float value)
+{
+    if (std::isfinite(value) && value <= m_actMaxMotorSpeed)
+        m_actMinMotorSpeed = value;
+}
+
+void Joint::setActMaxMotorSpeed(float value)
+{
+    if (std::isfinite(value) && value >= m_actMinMotorSpeed)
+        m_actMaxMotorSpeed = value;
+}
+
 // --- Record -------------------------------------------------------------------------------
 
 bool Joint::readRecord(QDataStream &stream, bool asNew)

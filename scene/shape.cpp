@@ -24,6 +24,13 @@ physics::Vec2 toVec2(QPointF p) { return {float(p.x()), float(p.y())}; }
 
 bool isValidAngle(double deg) { return std::isfinite(deg); }
 
+// Sets one end of a [min, max] pair unless that would leave min above max.
+void setBound(float &bound, float value, float min, float max)
+{
+    if (std::isfinite(value) && min <= max)
+        bound = value;
+}
+
 } // namespace
 
 ShapeHandleFactory Shape::s_handleFactory = nullptr;
@@ -380,6 +387,36 @@ void Shape::setRestitution(float value)
 {
     if (!physics::isValidMaterial(value) || !physics::Shape_SetRestitution(m_shapeId, value))
         emit restitutionChanged(restitution());
+}
+
+void Shape::setActMinForceX(float value)
+{
+    setBound(m_actMinForceX, value, value, m_actMaxForceX);
+}
+
+void Shape::setActMaxForceX(float value)
+{
+    setBound(m_actMaxForceX, value, m_actMinForceX, value);
+}
+
+void Shape::setActMinForceY(float value)
+{
+    setBound(m_actMinForceY, value, value, m_actMaxForceY);
+}
+
+void Shape::setActMaxForceY(float value)
+{
+    setBound(m_actMaxForceY, value, m_actMinForceY, value);
+}
+
+void Shape::setActMinTorque(float value)
+{
+    setBound(m_actMinTorque, value, value, m_actMaxTorque);
+}
+
+void Shape::setActMaxTorque(float value)
+{
+    setBound(m_actMaxTorque, value, m_actMinTorque, value);
 }
 
 void Shape::emitScenePosition()

@@ -1,3 +1,4 @@
+#include "export/packageexport.h"
 #include "inspector/infofloatedit.h"
 #include "inspector/infopanel.h"
 #include "inspector/infosection.h"
@@ -6,10 +7,13 @@
 #include "scene/scene.h"
 
 #include <QApplication>
+#include <QDataStream>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QParallelAnimationGroup>
 #include <QScrollArea>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -122,6 +126,9 @@ class TestInspectorFaults : public QObject
 
 private slots:
     void addingRowStopsFold();
+    void boundPairsStayOrdered_data();
+    void boundPairsStayOrdered();
+    void exportRefusesCrossedBounds();
     void outOfRangeValueRefusedWhole_data();
     void outOfRangeValueRefusedWhole();
 };
@@ -142,6 +149,65 @@ void TestInspectorFaults::addingRowStopsFold()
     QCOMPARE(fold->state(), QAbstractAnimation::Stopped);
     QCOMPARE(section.body()->maximumHeight(), section.contentHeight());
     QCOMPARE(section.body()->minimumHeight(), section.contentHeight());
+}
+
+// Every min/max pair of the panels refuses to cross: a minimum above its maximum and a maximum
+// below its minimum keep the previous value.
+void TestInspectorFaults::boundPairsStayOrdered_data()
+{
+    addTypingColumns();
+    const struct { bool onJoint; const char *min; const char *max; const char *minLabel; const char *maxLabel; } pairs[] = {
+        {false, "actMinForceX", "actMaxForceX", "Min force x:", "Max force x:"},
+        {false, "actMinForceY", "actMaxForceY", "Min force y:", "Max force y:"},
+        {false, "actMinTorque", "actMaxTorque", "Min torque:", "Max torque:"},
+        {true, "actMinMotorSpeed", "actMaxMotorSpeed", "Min motor speed:", "Max motor speed:"},
+    };
+    for (const auto &pair : pairs) {
+        const QString min = pair.min;
+        const QString max = pair.max;
+        QTest::addRow("%s above max", pair.min) << pair.onJoint << pair.minLabel << min << QString() << 0.0 << "5" << -1.0;
+        QTest::addRow("%s below min", pair.max) << pair.onJoint << pair.maxLabel << max << QString() << 0.0 << "-5" << 1.0;
+        QTest::addRow("%s within", pair.min) << pair.onJoint << pair.minLabel << min << QString() << 0.0 << "-5" << -5.0;
+        QTest::addRow("%s equal to min", pair.max) << pair.onJoint << pair.maxLabel << max << QString() << 0.0 << "-1" << -1.0;
+    }
+    QTest::newRow("lower angle above upper")
+        << true << "Lower angle:" << "lowerAngle" << "upperAngle" << 10.0 << "20" << -178.2;
+    QTest::newRow("upper angle below lower")
+        << true << "Upper angle:" << "upperAngle" << "lowerAngle" << -10.0 << "-20" << 178.2;
+}
+
+void TestInspectorFaults::boundPairsStayOrdered()
+{
+    runTypingRow();
+}
+
+// A scene file may still carry a crossed pair; the export names it instead of writing an
+// environment that cannot build its action space.
+void TestInspectorFaults::exportRefusesCrossedBounds()
+{
+    Panels p;
+    p.joint->setProperty("actMaxMotorSpeed", 9.0f);
+    // The bounds end a joint's record: min, then max, each a double.
+    QByteArray record = p.joint->toBytes();
+    QDataStream patch(&record, QIODevice::ReadWrite);
+    patch.device()->seek(record.size() - 16);
+    patch << double(9.5) << double(-2.0);
+    QDataStream in(record);
+    quint32 tag = 0;
+    in >> tag;
+    QVERIFY(p.joint->readRecord(in, false));
+    QCOMPARE(p.joint->actMinMotorSpeed(), 9.5f);
+
+    QTemporaryDir dir;
+    QString error;
+    QVERIFY(exportScenePackage(&p.scene, dir.path(), "env", "Env", &error).isEmpty());
+    QVERIFY2(error.contains(p.joint->name()) && error.contains("Min motor speed"), qPrintable(error));
+    QVERIFY(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
+
+    // Once mended in the panel, the scene exports.
+    p.joint->setProperty("actMinMotorSpeed", -2.5f);
+    QCOMPARE(p.joint->actMinMotorSpeed(), -2.5f);
+    QVERIFY2(!exportScenePackage(&p.scene, dir.path(), "env", "Env", &error).isEmpty(), qPrintable(error));
 }
 
 // A value that can be refused is applied whole when the edit is finished: no typed prefix of a
