@@ -56,6 +56,7 @@ constexpr double kMinBodySize = 5.0;
 
 const QString kSelectChild = QStringLiteral("Select child body");
 const QString kConfirmPolygon = QStringLiteral("Press ENTER to confirm, ESC to cancel");
+const QString kOutlineCrosses = QStringLiteral("The outline crosses itself; press ESC to cancel");
 
 bool stacksBehindParent(const QGraphicsItem *item)
 {
@@ -662,6 +663,12 @@ void Scene::keyPressEvent(QKeyEvent *event)
 
 void Scene::confirmPolygon()
 {
+    // A body cannot be made of an outline that crosses itself: its pieces would overlap and
+    // not match the drawing.
+    if (m_polygonGesture->cornerCount() >= 3 && m_polygonGesture->crossesItself()) {
+        emit awaitJoint(kOutlineCrosses);
+        return;
+    }
     QRectF box;
     if (QGraphicsPolygonItem *outline = m_polygonGesture->take(&box)) {
         createBody(outline, box, ItemType::PolygonShape);

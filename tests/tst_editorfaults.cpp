@@ -3,6 +3,7 @@
 #include "editor/handles/resizehandle.h"
 #include "editor/history/scenehistory.h"
 #include "editor/modeactions.h"
+#include "editor/polygongesture.h"
 #include "editor/view.h"
 #include "export/scenedescription.h"
 #include "inspector/infocheckbox.h"
@@ -10,11 +11,13 @@
 #include "inspector/infofloatedit.h"
 #include "inspector/inspector.h"
 #include "scene/joint.h"
+#include "scene/polygondecomposition.h"
 #include "scene/polygonshape.h"
 #include "scene/scene.h"
 #include "scene/shape.h"
 
 #include <QApplication>
+#include <QDataStream>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QSignalSpy>
@@ -186,6 +189,10 @@ private slots:
     void panelEditOfJointBodyIsOneStep();
     void jointPanelEditsAreUndoSteps();
     void pasteShowsPastedObject();
+    void simpleOutlines_data();
+    void simpleOutlines();
+    void polygonGestureRefusesCrossingOutline();
+    void fileWithCrossingPolygonIsRefused();
 };
 
 void TestEditorFaults::undoRedoKeepsChainDescribed_data()
@@ -391,6 +398,70 @@ void TestEditorFaults::pasteShowsPastedObject()
     QVERIFY(e.type(QStringLiteral("Density:"), QStringLiteral("4")));
     QCOMPARE(static_cast<Shape *>(shown)->density(), 4.0f);
     QCOMPARE(original->density(), 1.0f);
+}
+
+void TestEditorFaults::simpleOutlines_data()
+{
+    QTest::addColumn<QPolygonF>("outline");
+    QTest::addColumn<bool>("simple");
+    QTest::newRow("triangle") << QPolygonF{{0, 0}, {100, 0}, {0, 100}} << true;
+    QTest::newRow("concave L") << QPolygonF{{0, 0}, {100, 0}, {100, 40}, {40, 40}, {40, 100}, {0, 100}} << true;
+    QTest::newRow("straight corner") << QPolygonF{{0, 0}, {50, 0}, {100, 0}, {0, 100}} << true;
+    QTest::newRow("bow-tie") << QPolygonF{{0, 0}, {100, 100}, {100, 0}, {0, 100}} << false;
+    QTest::newRow("corner on an edge") << QPolygonF{{0, 0}, {100, 0}, {100, 100}, {50, 0}, {0, 100}} << false;
+    QTest::newRow("spike back over its edge") << QPolygonF{{0, 0}, {100, 0}, {50, 0}, {0, 100}} << false;
+    QTest::newRow("repeated corner") << QPolygonF{{0, 0}, {100, 0}, {100, 0}, {0, 100}} << false;
+    QTest::newRow("flat triangle") << QPolygonF{{0, 0}, {50, 0}, {100, 0}} << false;
+    QTest::newRow("two points") << QPolygonF{{0, 0}, {100, 0}} << false;
+}
+
+void TestEditorFaults::simpleOutlines()
+{
+    QFETCH(QPolygonF, outline);
+    QFETCH(bool, simple);
+    QCOMPARE(isSimpleOutline(outline), simple);
+}
+
+// A bow-tie cannot close into a body; the prompt says why, and the outline stays to be
+// cancelled. Clicking the first corner again to close, or one spot twice, adds no corner.
+void TestEditorFaults::polygonGestureRefusesCrossingOutline()
+{
+    Editor e;
+    QSignalSpy prompts(e.scene, &Scene::awaitJoint);
+    modeactions::apply(e.view, modeactions::CreatePolygon);
+    for (QPointF corner : {QPointF(0, 0), QPointF(100, 100), QPointF(100, 0), QPointF(0, 100)})
+        click(e.view, corner);
+    const int nextId = e.scene->nextId();
+    key(e.view, Qt::Key_Return);
+    QCOMPARE(e.scene->nextId(), nextId);
+    QCOMPARE(prompts.constLast().at(0).toString(), QStringLiteral("The outline crosses itself; press ESC to cancel"));
+    QVERIFY(e.scene->polygonGesture().isActive());
+    key(e.view, Qt::Key_Escape);
+    QVERIFY(!e.scene->polygonGesture().isActive());
+
+    for (QPointF corner : {QPointF(0, 0), QPointF(100, 0), QPointF(100, 0), QPointF(100, 100), QPointF(0, 0)})
+        click(e.view, corner);
+    key(e.view, Qt::Key_Return);
+    auto *body = dynamic_cast<PolygonShape *>(e.scene->findObject(nextId));
+    QVERIFY(body);
+    QCOMPARE(body->basePolygon().size(), 3);
+    QCOMPARE(prompts.constLast().at(0).toString(), QString());
+}
+
+void TestEditorFaults::fileWithCrossingPolygonIsRefused()
+{
+    const QPolygonF bowTie{{-50, -50}, {50, 50}, {50, -50}, {-50, 50}};
+    Scene source;
+    source.addObject(new PolygonShape(QPointF(0, 0), 100, 100, bowTie, source.worldId(), source.takeNextId()));
+    QByteArray bytes;
+    {
+        QDataStream out(&bytes, QIODevice::WriteOnly);
+        source.writeToStream(out);
+    }
+    Scene loaded;
+    QDataStream in(bytes);
+    QVERIFY(!loaded.readFromStream(in));
+    QVERIFY(loaded.objectsById().isEmpty());
 }
 
 QTEST_MAIN(TestEditorFaults)
