@@ -5,7 +5,9 @@
 #include "editor/modeactions.h"
 #include "editor/polygongesture.h"
 #include "editor/view.h"
+#include "export/packageexport.h"
 #include "export/scenedescription.h"
+#include "tst_exportpython.h"
 #include "inspector/infocheckbox.h"
 #include "inspector/infodropdown.h"
 #include "inspector/infofloatedit.h"
@@ -18,9 +20,11 @@
 
 #include <QApplication>
 #include <QDataStream>
+#include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <cmath>
@@ -185,6 +189,7 @@ private slots:
     void undoRedoKeepsChainDescribed_data();
     void undoRedoKeepsChainDescribed();
     void deletingParentAfterUndoKeepsChildAngle();
+    void exportedFirstFrameMatchesEditor();
     void panelEditsAreUndoSteps();
     void panelEditOfJointBodyIsOneStep();
     void jointPanelEditsAreUndoSteps();
@@ -272,6 +277,42 @@ void TestEditorFaults::deletingParentAfterUndoKeepsChildAngle()
     e.scene->deleteSelection(false);
     QVERIFY2(std::abs(drawnAngle(child)) < 1e-6, qPrintable(QString::number(drawnAngle(child))));
     QVERIFY(std::abs(child->angle()) < 1e-6);
+}
+
+// As a user would: rotate a parent, undo, export; the environment starts as the editor shows.
+void TestEditorFaults::exportedFirstFrameMatchesEditor()
+{
+    Editor e;
+    Shape *parent = e.rect(QPointF(0, 0));
+    Shape *child = e.rect(QPointF(120, 0));
+    QVERIFY(e.join(child, parent, QPointF(90, 0)));
+    e.select(parent);
+    ShapeHandle *h = e.handle(parent, ItemType::RotateHandle);
+    QVERIFY(h);
+    e.dragFrom(h->scenePos(), QPointF(100, 0));
+    e.scene->undoStep();
+
+    QTemporaryDir parentDir;
+    const QString root = parentDir.filePath(QStringLiteral("pkg"));
+    QVERIFY(QDir().mkdir(root));
+    QString error;
+    QVERIFY2(!exportScenePackage(e.scene, root, QStringLiteral("env"), QStringLiteral("Env"), &error).isEmpty(),
+             qPrintable(error));
+    const exportpython::Run run = exportpython::run(
+        {exportpython::driver(QStringLiteral("first_frame.py")), parentDir.path(), "pkg", "env", "EnvEnv"});
+    QVERIFY2(run.exitCode == 0, run.err.constData());
+    const QStringList lines = QString::fromUtf8(run.out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const QList<Shape *> bodies = describedObjects(e.scene).bodies;
+    QCOMPARE(lines.size(), bodies.size());
+    for (qsizetype i = 0; i < bodies.size(); ++i) {
+        const QStringList v = lines.at(i).split(QLatin1Char(' '));
+        const Shape *body = bodies.at(i);
+        const double angle = -drawnAngle(body) * M_PI / 180.0;
+        QVERIFY2(std::abs(v.at(0).toDouble() - body->scenePos().x() * 0.0125) < 1e-4
+                     && std::abs(v.at(1).toDouble() + body->scenePos().y() * 0.0125) < 1e-4
+                     && std::abs(Shape::wrapAngle((v.at(2).toDouble() - angle) * 180.0 / M_PI)) < 1e-3,
+                 qPrintable(body->name() + QStringLiteral(": ") + lines.at(i)));
+    }
 }
 
 // Panel edits are steps of their own: undo walks back through them like through drags, and
