@@ -175,6 +175,8 @@ void MainWindow::openStartScene()
     connect(scene, &Scene::inspectObject, inspector, &Inspector::inspect);
     connect(scene, &Scene::awaitJoint, startView, &View::setOverlayText);
     inspector->inspect(scene->proxy());
+    // The scene is current now: its properties are on show.
+    inspector->setExpanded(true);
 }
 
 void MainWindow::exportScene()

@@ -1,6 +1,7 @@
 #include "editor/polygongesture.h"
 
 #include "editor/previewstyle.h"
+#include "scene/polygondecomposition.h"
 
 #include <QGraphicsPolygonItem>
 #include <QGraphicsScene>
@@ -36,6 +37,9 @@ void PolygonGesture::addCorner(QPointF corner)
         return;
     }
     QPolygonF corners = m_preview->polygon();
+    // A second click on the same spot adds no corner.
+    if (corners.constLast() == corner)
+        return;
     corners.append(corner);
     m_preview->setPolygon(corners);
 }
@@ -52,11 +56,25 @@ int PolygonGesture::cornerCount() const
     return m_preview ? static_cast<int>(m_preview->polygon().size()) : 0;
 }
 
+QPolygonF PolygonGesture::closedOutline() const
+{
+    QPolygonF corners = m_preview ? m_preview->polygon() : QPolygonF();
+    if (corners.size() > kMinCorners && corners.constLast() == corners.constFirst())
+        corners.removeLast();
+    return corners;
+}
+
+bool PolygonGesture::crossesItself() const
+{
+    return !isSimpleOutline(closedOutline());
+}
+
 QGraphicsPolygonItem *PolygonGesture::take(QRectF *box)
 {
-    if (cornerCount() < kMinCorners)
+    if (cornerCount() < kMinCorners || crossesItself())
         return nullptr;
-    const QPolygonF corners = m_preview->polygon();
+    const QPolygonF corners = closedOutline();
+    m_preview->setPolygon(corners);
     const auto [minX, maxX] = std::minmax_element(corners.cbegin(), corners.cend(),
                                                   [](QPointF a, QPointF b) { return a.x() < b.x(); });
     const auto [minY, maxY] = std::minmax_element(corners.cbegin(), corners.cend(),

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPointF>
+#include <QPolygonF>
 #include <QRectF>
 
 class QGraphicsPolygonItem;
@@ -19,8 +20,11 @@ public:
     void update(QPointF pointer);
     bool isActive() const { return m_preview != nullptr; }
     int cornerCount() const;
+    // Whether the outline, closed from the last corner back to the first, crosses or touches
+    // itself.
+    bool crossesItself() const;
     // Hands the outline over, still in the scene, with the bounding box of its corners, once it
-    // has three corners or more; null otherwise, and the entry goes on.
+    // has three corners or more and does not cross itself; null otherwise, and the entry goes on.
     QGraphicsPolygonItem *take(QRectF *box);
     // Drops the outline in progress.
     void cancel();
@@ -31,6 +35,9 @@ public:
 
 private:
     void clearClosing();
+    // The corners as the body takes them: a last corner put back on the first one closes the
+    // outline and is no corner of its own.
+    QPolygonF closedOutline() const;
 
     QGraphicsScene *m_scene;
     QPointF m_dragStart;

@@ -1,6 +1,7 @@
 #include "export/packageexport.h"
 
 #include "export/codegen.h"
+#include "export/exportcheck.h"
 #include "export/exportdialog.h"
 
 #include <QDir>
@@ -27,6 +28,11 @@ bool writeTextFile(const QString &path, const QString &text)
 QString exportScenePackage(Scene *scene, const QString &rootDir, const QString &fileName,
                            const QString &className, QString *error)
 {
+    if (const QString problem = exportProblem(scene); !problem.isEmpty()) {
+        if (error)
+            *error = problem;
+        return {};
+    }
     const QDir root(rootDir);
     for (const QString &folder : {QStringLiteral("base"), QStringLiteral("assets")}) {
         if (!root.exists(folder) && !root.mkdir(folder)) {

@@ -21,7 +21,8 @@ bool writeTextFile(const QString &path, const QString &text);
 // base/<name>.py (the environment module) and assets/<name>.json (the scene). Returns the
 // top-level module's path, or an empty string with the message in *error when the base or
 // assets folder cannot be created (nothing is written then) or when a file cannot be written
-// (the other files are still written).
+// (the other files are still written), or when the scene cannot be exported as it is (nothing
+// is written then either).
 QString exportScenePackage(Scene *scene, const QString &rootDir, const QString &fileName,
                            const QString &className, QString *error = nullptr);
 

@@ -9,6 +9,7 @@ InfoCheckBox::InfoCheckBox(QObject* object, const char* property, QWidget* paren
     : QToolButton(parent)
     , m_object(object)
     , m_property(property)
+    , m_edit(object)
 {
     setCheckable(true);
     setFixedSize(18, 18);
@@ -33,7 +34,9 @@ void InfoCheckBox::write(bool checked)
 {
     if (!m_object)
         return;
+    m_edit.begin();
     m_object->setProperty(m_property.constData(), QVariant(checked));
+    m_edit.commit();
     inspector::notifySceneModified(m_object);
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "inspector/propertyedit.h"
+
 #include <QByteArray>
 #include <QPointer>
 #include <QToolButton>
@@ -33,4 +35,5 @@ private:
 
     QPointer<QObject> m_object;
     QByteArray m_property;
+    PropertyEdit m_edit;
 };

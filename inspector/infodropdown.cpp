@@ -14,6 +14,7 @@ InfoDropdown::InfoDropdown(QObject* object, const char* property, const Items& i
     : QComboBox(parent)
     , m_object(object)
     , m_property(property)
+    , m_edit(object)
 {
     setFixedWidth(width > 0 ? width : kDefaultWidth);
     setMaxVisibleItems(10);
@@ -44,6 +45,9 @@ void InfoDropdown::write(int index)
 {
     if (index < 0 || !m_object)
         return;
-    m_object->setProperty(m_property.constData(), QVariant(itemData(index).toInt()));
+    const int id = itemData(index).toInt();
+    m_edit.begin({id});
+    m_object->setProperty(m_property.constData(), QVariant(id));
+    m_edit.commit();
     inspector::notifySceneModified(m_object);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "inspector/propertyedit.h"
+
 #include <QByteArray>
 #include <QComboBox>
 #include <QList>
@@ -44,4 +46,5 @@ private:
 
     QPointer<QObject> m_object;
     QByteArray m_property;
+    PropertyEdit m_edit;
 };

@@ -1,14 +1,17 @@
 #pragma once
 
 #include "inspector/baselineedit.h"
+#include "inspector/propertyedit.h"
 
 #include <QByteArray>
 #include <QPointer>
 
 #include <type_traits>
 
-// Number field bound to a float Qt property. Every keystroke writes the property so the body
-// follows the typing; the scene is marked modified only when the edit is finished.
+// Number field bound to a float Qt property. By default every keystroke writes the property so
+// the body follows the typing; a property that can refuse values is written once, with the whole
+// number, when the edit is finished, so no typed prefix of a refused number stays behind. The
+// scene is marked modified, and the edit becomes one undo step, when the edit is finished.
 class InfoFloatEdit final : public BaseLineEdit
 {
     Q_OBJECT
@@ -28,6 +31,10 @@ public:
         connect(object, changed, this, &InfoFloatEdit::showValue);
     }
 
+    // Writes the property only when the edit is finished (Return or focus out). Returns this, for
+    // use where the field is made.
+    InfoFloatEdit* applyWhenFinished();
+
 public slots:
     // Shows a value coming from the object without writing it back.
     void showValue(float value);
@@ -41,4 +48,6 @@ private:
 
     QPointer<QObject> m_object;
     QByteArray m_property;
+    PropertyEdit m_edit;
+    bool m_whileTyping = true;
 };

@@ -16,6 +16,7 @@ InfoNameEdit::InfoNameEdit(QObject* object, const char* property, QWidget* paren
     : BaseLineEdit(parent)
     , m_object(object)
     , m_property(property)
+    , m_edit(object)
 {
     if (auto* item = qobject_cast<QGraphicsObject*>(object))
         m_scene = item->scene();
@@ -42,7 +43,9 @@ void InfoNameEdit::write()
     // Qt finishes an edit on every focus loss; an unchanged name changes nothing.
     if (!m_object || text() == m_object->property(m_property.constData()).toString())
         return;
+    m_edit.begin();
     m_object->setProperty(m_property.constData(), QVariant(text()));
+    m_edit.commit();
     inspector::notifySceneModified(m_object);
 }
 

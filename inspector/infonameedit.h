@@ -1,6 +1,7 @@
 #pragma once
 
 #include "inspector/baselineedit.h"
+#include "inspector/propertyedit.h"
 
 #include <QByteArray>
 #include <QPointer>
@@ -25,5 +26,6 @@ private:
 
     QPointer<QObject> m_object;
     QByteArray m_property;
+    PropertyEdit m_edit;
     QPointer<QGraphicsScene> m_scene;
 };

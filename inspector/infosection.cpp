@@ -71,6 +71,8 @@ void InfoSection::addWidget(QWidget* widget)
         return;
     widget->setAutoFillBackground(false);
     m_bodyLayout->addWidget(widget);
+    // A fold still running would overwrite the height pinned below with its next frame.
+    m_animation->stop();
 
     {
         const QSignalBlocker blocker(m_header);

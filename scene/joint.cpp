@@ -432,12 +432,12 @@ InfoPanel *Joint::createInfoPanel()
     physicsSection->addRow(QStringLiteral("Child body:"),
                            new InfoDropdown(this, "bodyBId", childCandidates(), &Joint::updateBodyBs));
     physicsSection->addRow(QStringLiteral("Lower angle:"),
-                           new InfoFloatEdit(this, "lowerAngle", &Joint::lowerAngleChanged));
+                           (new InfoFloatEdit(this, "lowerAngle", &Joint::lowerAngleChanged))->applyWhenFinished());
     physicsSection->addRow(QStringLiteral("Upper angle:"),
-                           new InfoFloatEdit(this, "upperAngle", &Joint::upperAngleChanged));
+                           (new InfoFloatEdit(this, "upperAngle", &Joint::upperAngleChanged))->applyWhenFinished());
     physicsSection->addRow(QStringLiteral("Enable angle limits:"), new InfoCheckBox(this, "enableLimit"));
     physicsSection->addRow(QStringLiteral("Max motor torque:"),
-                           new InfoFloatEdit(this, "maxMotorTorque", &Joint::maxMotorTorqueChanged));
+                           (new InfoFloatEdit(this, "maxMotorTorque", &Joint::maxMotorTorqueChanged))->applyWhenFinished());
     physicsSection->addRow(QStringLiteral("Enable motor:"), new InfoCheckBox(this, "enableMotor"));
     panel->addSection(physicsSection);
 
@@ -447,8 +447,8 @@ InfoPanel *Joint::createInfoPanel()
 
     auto *action = new InfoSection(QStringLiteral("Action Space"));
     action->addRow(QStringLiteral("Motor speed:"), new InfoCheckBox(this, "actMotorSpeed"));
-    action->addRow(QStringLiteral("Min motor speed:"), new InfoFloatEdit(this, "actMinMotorSpeed"));
-    action->addRow(QStringLiteral("Max motor speed:"), new InfoFloatEdit(this, "actMaxMotorSpeed"));
+    action->addRow(QStringLiteral("Min motor speed:"), (new InfoFloatEdit(this, "actMinMotorSpeed"))->applyWhenFinished());
+    action->addRow(QStringLiteral("Max motor speed:"), (new InfoFloatEdit(this, "actMaxMotorSpeed"))->applyWhenFinished());
 
     auto *environment = new InfoSection(QStringLiteral("Environment"));
     environment->addWidget(observation);
@@ -481,6 +481,18 @@ void Joint::setMaxMotorTorque(float value)
         m_maxMotorTorque = value;
     else
         emit maxMotorTorqueChanged(m_maxMotorTorque);
+}
+
+void Joint::setActMinMotorSpeed(float value)
+{
+    if (std::isfinite(value) && value <= m_actMaxMotorSpeed)
+        m_actMinMotorSpeed = value;
+}
+
+void Joint::setActMaxMotorSpeed(float value)
+{
+    if (std::isfinite(value) && value >= m_actMinMotorSpeed)
+        m_actMaxMotorSpeed = value;
 }
 
 // --- Record -------------------------------------------------------------------------------

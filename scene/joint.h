@@ -27,8 +27,8 @@ class Joint final : public SceneObject
     Q_PROPERTY(bool obsAngle MEMBER m_obsAngle)
     Q_PROPERTY(bool obsSpeed MEMBER m_obsSpeed)
     Q_PROPERTY(bool actMotorSpeed MEMBER m_actMotorSpeed)
-    Q_PROPERTY(float actMinMotorSpeed MEMBER m_actMinMotorSpeed)
-    Q_PROPERTY(float actMaxMotorSpeed MEMBER m_actMaxMotorSpeed)
+    Q_PROPERTY(float actMinMotorSpeed READ actMinMotorSpeed WRITE setActMinMotorSpeed)
+    Q_PROPERTY(float actMaxMotorSpeed READ actMaxMotorSpeed WRITE setActMaxMotorSpeed)
 
 public:
     // (id, name) pairs offered by the body dropdowns.
@@ -99,6 +99,10 @@ public:
     bool actMotorSpeed() const { return m_actMotorSpeed; }
     float actMinMotorSpeed() const { return m_actMinMotorSpeed; }
     float actMaxMotorSpeed() const { return m_actMaxMotorSpeed; }
+    // A minimum above the maximum, a maximum below the minimum or a value that is not finite is
+    // refused; the bound keeps its value.
+    void setActMinMotorSpeed(float value);
+    void setActMaxMotorSpeed(float value);
 
     static bool isValidLimits(float lower, float upper);
 

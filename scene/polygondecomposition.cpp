@@ -119,7 +119,53 @@ void mergePieces(QList<QPolygonF> &pieces)
     }
 }
 
+// Where c lies off the line through a and b: positive on one side, negative on the other.
+double orientation(QPointF a, QPointF b, QPointF c) { return cross(b - a, c - a); }
+
+// For a point known to be on the line through a and b: whether it lies between them.
+bool withinBox(QPointF a, QPointF b, QPointF p)
+{
+    return std::min(a.x(), b.x()) <= p.x() && p.x() <= std::max(a.x(), b.x()) && std::min(a.y(), b.y()) <= p.y()
+           && p.y() <= std::max(a.y(), b.y());
+}
+
+// Whether the closed segments ab and cd share a point.
+bool segmentsMeet(QPointF a, QPointF b, QPointF c, QPointF d)
+{
+    const double d1 = orientation(c, d, a);
+    const double d2 = orientation(c, d, b);
+    const double d3 = orientation(a, b, c);
+    const double d4 = orientation(a, b, d);
+    if (((d1 > 0.0 && d2 < 0.0) || (d1 < 0.0 && d2 > 0.0)) && ((d3 > 0.0 && d4 < 0.0) || (d3 < 0.0 && d4 > 0.0)))
+        return true;
+    return (d1 == 0.0 && withinBox(c, d, a)) || (d2 == 0.0 && withinBox(c, d, b)) || (d3 == 0.0 && withinBox(a, b, c))
+           || (d4 == 0.0 && withinBox(a, b, d));
+}
+
 } // namespace
+
+bool isSimpleOutline(const QPolygonF &outline)
+{
+    const qsizetype n = outline.size();
+    if (n < 3)
+        return false;
+    for (qsizetype i = 0; i < n; ++i) {
+        const QPointF a = outline[i];
+        const QPointF b = outline[(i + 1) % n];
+        const QPointF c = outline[(i + 2) % n];
+        // Neighbouring edges share b; they may not lie on each other beyond it.
+        if (a == b || (cross(b - a, c - b) == 0.0 && QPointF::dotProduct(b - a, c - b) < 0.0))
+            return false;
+        // Every other edge must stay clear; the edge before a shares a with this one.
+        for (qsizetype j = i + 2; j < n; ++j) {
+            if (i == 0 && j == n - 1)
+                continue;
+            if (segmentsMeet(a, b, outline[j], outline[(j + 1) % n]))
+                return false;
+        }
+    }
+    return true;
+}
 
 physics::Polygon makeBox2DPolygon(const QPolygonF &pixels, physics::Hull &hull)
 {

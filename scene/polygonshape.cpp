@@ -1,5 +1,6 @@
 #include "scene/polygonshape.h"
 
+#include "scene/polygondecomposition.h"
 #include "scene/recordstream.h"
 
 #include <QDataStream>
@@ -9,8 +10,6 @@ namespace {
 
 // The editor's world holds a 2 m square for every polygon body.
 physics::Polygon placeholderBox() { return physics::MakeBox(1.0f, 1.0f); }
-
-constexpr int kMinPoints = 3;
 
 } // namespace
 
@@ -61,7 +60,8 @@ bool PolygonShape::readGeometry(QDataStream &stream)
     QPolygonF current;
     if (!recordstream::readPolygon(stream, base) || !recordstream::readPolygon(stream, current))
         return false;
-    if (base.size() < kMinPoints || current.size() < kMinPoints)
+    // An outline that crosses itself splits into pieces that overlap and miss the drawing.
+    if (!isSimpleOutline(base) || !isSimpleOutline(current))
         return recordstream::fail(stream);
     m_basePolygon = base;
     setPolygon(current);

@@ -56,6 +56,7 @@ constexpr double kMinBodySize = 5.0;
 
 const QString kSelectChild = QStringLiteral("Select child body");
 const QString kConfirmPolygon = QStringLiteral("Press ENTER to confirm, ESC to cancel");
+const QString kOutlineCrosses = QStringLiteral("The outline crosses itself; press ESC to cancel");
 
 bool stacksBehindParent(const QGraphicsItem *item)
 {
@@ -368,6 +369,27 @@ void Scene::commitEdit()
         m_history->commitEdit();
 }
 
+EditSnapshot Scene::beginPropertyEdit(SceneObject *obj, const QList<int> &alsoIds) const
+{
+    if (!obj || obj == m_proxy)
+        return {};
+    QList<SceneObject *> roots{obj};
+    if (obj->type() == ItemType::Joint) {
+        if (Shape *child = static_cast<Joint *>(obj)->childBody())
+            roots.append(child);
+    }
+    for (int id : alsoIds) {
+        if (SceneObject *also = findObject(id))
+            roots.append(also);
+    }
+    return SceneHistory::snapshot(expandToSubtrees(roots));
+}
+
+void Scene::commitPropertyEdit(const EditSnapshot &before)
+{
+    m_history->recordChange(before);
+}
+
 void Scene::onInspectObject(SceneObject *obj)
 {
     emit inspectObject(obj);
@@ -641,6 +663,12 @@ void Scene::keyPressEvent(QKeyEvent *event)
 
 void Scene::confirmPolygon()
 {
+    // A body cannot be made of an outline that crosses itself: its pieces would overlap and
+    // not match the drawing.
+    if (m_polygonGesture->cornerCount() >= 3 && m_polygonGesture->crossesItself()) {
+        emit awaitJoint(kOutlineCrosses);
+        return;
+    }
     QRectF box;
     if (QGraphicsPolygonItem *outline = m_polygonGesture->take(&box)) {
         createBody(outline, box, ItemType::PolygonShape);
@@ -692,6 +720,8 @@ void Scene::pasteClipboard()
         return;
     const QList<SceneObject *> pasted = m_clipboard->paste();
     m_history->recordCreated(pasted);
+    // The copies are the selection now; the panel must not go on editing the original.
+    emit inspectObject(pasted.isEmpty() ? m_proxy : pasted.constFirst());
     emit modified();
 }
 

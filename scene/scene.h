@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/history/editsnapshot.h"
 #include "scene/physics.h"
 #include "scene/proxyobject.h"
 #include "scene/sceneobject.h"
@@ -67,6 +68,13 @@ public:
     // Undo hooks: an object brackets an interactive change with these.
     void beginEdit(const QList<SceneObject *> &objects);
     void commitEdit();
+    // Undo hooks of the property panels, in any mode. An edit of obj can move everything below
+    // it, and a joint's edit also its child body and the bodies named by alsoIds (the one it is
+    // about to take), so their state is taken together. The settings object is not part of the
+    // history: its snapshot is empty.
+    EditSnapshot beginPropertyEdit(SceneObject *obj, const QList<int> &alsoIds = {}) const;
+    // Records the edit as one step, unless it changed nothing.
+    void commitPropertyEdit(const EditSnapshot &before);
 
     // Editing modes: 0 Select, 1 Create Rect, 2 Create Polygon, 3 Create Circle, 4 Create Joint.
     void setMode(int mode);

@@ -24,6 +24,13 @@ physics::Vec2 toVec2(QPointF p) { return {float(p.x()), float(p.y())}; }
 
 bool isValidAngle(double deg) { return std::isfinite(deg); }
 
+// Sets one end of a [min, max] pair unless that would leave min above max.
+void setBound(float &bound, float value, float min, float max)
+{
+    if (std::isfinite(value) && min <= max)
+        bound = value;
+}
+
 } // namespace
 
 ShapeHandleFactory Shape::s_handleFactory = nullptr;
@@ -382,6 +389,36 @@ void Shape::setRestitution(float value)
         emit restitutionChanged(restitution());
 }
 
+void Shape::setActMinForceX(float value)
+{
+    setBound(m_actMinForceX, value, value, m_actMaxForceX);
+}
+
+void Shape::setActMaxForceX(float value)
+{
+    setBound(m_actMaxForceX, value, m_actMinForceX, value);
+}
+
+void Shape::setActMinForceY(float value)
+{
+    setBound(m_actMinForceY, value, value, m_actMaxForceY);
+}
+
+void Shape::setActMaxForceY(float value)
+{
+    setBound(m_actMaxForceY, value, m_actMinForceY, value);
+}
+
+void Shape::setActMinTorque(float value)
+{
+    setBound(m_actMinTorque, value, value, m_actMaxTorque);
+}
+
+void Shape::setActMaxTorque(float value)
+{
+    setBound(m_actMaxTorque, value, m_actMinTorque, value);
+}
+
 void Shape::emitScenePosition()
 {
     emit posXChanged(posX());
@@ -406,7 +443,8 @@ void Shape::beginChange(int cause)
     if (!owner)
         return;
     QList<SceneObject *> objects{this};
-    // A resize also moves the child bodies and the parent joint.
+    // A resize also moves the child bodies, the parent joint and the joints that hang on this
+    // body without a child body.
     if (cause == ItemType::ResizeHandle) {
         const QList<QGraphicsItem *> children = childItems();
         for (QGraphicsItem *child : children) {
@@ -415,6 +453,10 @@ void Shape::beginChange(int cause)
         }
         if (Joint *joint = parentJoint())
             objects.append(joint);
+        for (QGraphicsItem *child : children) {
+            if (child->type() == ItemType::Joint && child != parentJoint())
+                objects.append(static_cast<Joint *>(child));
+        }
     }
     owner->beginEdit(objects);
 }
@@ -531,13 +573,13 @@ InfoPanel *Shape::createInfoPanel()
                                  new InfoFloatEdit(this, "posY", &Shape::posYChanged)});
     physicsSection->addRow(QStringLiteral("Angle:"), new InfoFloatEdit(this, "angle", &Shape::angleChanged));
     physicsSection->addRowGroup({QStringLiteral("w:"), QStringLiteral("h:")},
-                                {new InfoFloatEdit(this, "pWidth", &Shape::pWidthChanged),
-                                 new InfoFloatEdit(this, "pHeight", &Shape::pHeightChanged)});
+                                {(new InfoFloatEdit(this, "pWidth", &Shape::pWidthChanged))->applyWhenFinished(),
+                                 (new InfoFloatEdit(this, "pHeight", &Shape::pHeightChanged))->applyWhenFinished()});
     physicsSection->addRow(QStringLiteral("Dynamic:"), new InfoCheckBox(this, "enableDynamic"));
-    physicsSection->addRow(QStringLiteral("Density:"), new InfoFloatEdit(this, "density", &Shape::densityChanged));
-    physicsSection->addRow(QStringLiteral("Friction:"), new InfoFloatEdit(this, "friction", &Shape::frictionChanged));
+    physicsSection->addRow(QStringLiteral("Density:"), (new InfoFloatEdit(this, "density", &Shape::densityChanged))->applyWhenFinished());
+    physicsSection->addRow(QStringLiteral("Friction:"), (new InfoFloatEdit(this, "friction", &Shape::frictionChanged))->applyWhenFinished());
     physicsSection->addRow(QStringLiteral("Restitution:"),
-                           new InfoFloatEdit(this, "restitution", &Shape::restitutionChanged));
+                           (new InfoFloatEdit(this, "restitution", &Shape::restitutionChanged))->applyWhenFinished());
     physicsSection->addRow(QStringLiteral("Linear damping:"), new InfoFloatEdit(this, "linDamp"));
     physicsSection->addRow(QStringLiteral("Angular damping:"), new InfoFloatEdit(this, "angDamp"));
     panel->addSection(physicsSection);
@@ -552,14 +594,14 @@ InfoPanel *Shape::createInfoPanel()
 
     auto *action = new InfoSection(QStringLiteral("Action Space"));
     action->addRow(QStringLiteral("Force x:"), new InfoCheckBox(this, "actForceX"));
-    action->addRow(QStringLiteral("Min force x:"), new InfoFloatEdit(this, "actMinForceX"));
-    action->addRow(QStringLiteral("Max force x:"), new InfoFloatEdit(this, "actMaxForceX"));
+    action->addRow(QStringLiteral("Min force x:"), (new InfoFloatEdit(this, "actMinForceX"))->applyWhenFinished());
+    action->addRow(QStringLiteral("Max force x:"), (new InfoFloatEdit(this, "actMaxForceX"))->applyWhenFinished());
     action->addRow(QStringLiteral("Force y:"), new InfoCheckBox(this, "actForceY"));
-    action->addRow(QStringLiteral("Min force y:"), new InfoFloatEdit(this, "actMinForceY"));
-    action->addRow(QStringLiteral("Max force y:"), new InfoFloatEdit(this, "actMaxForceY"));
+    action->addRow(QStringLiteral("Min force y:"), (new InfoFloatEdit(this, "actMinForceY"))->applyWhenFinished());
+    action->addRow(QStringLiteral("Max force y:"), (new InfoFloatEdit(this, "actMaxForceY"))->applyWhenFinished());
     action->addRow(QStringLiteral("Torque:"), new InfoCheckBox(this, "actTorque"));
-    action->addRow(QStringLiteral("Min torque:"), new InfoFloatEdit(this, "actMinTorque"));
-    action->addRow(QStringLiteral("Max torque:"), new InfoFloatEdit(this, "actMaxTorque"));
+    action->addRow(QStringLiteral("Min torque:"), (new InfoFloatEdit(this, "actMinTorque"))->applyWhenFinished());
+    action->addRow(QStringLiteral("Max torque:"), (new InfoFloatEdit(this, "actMaxTorque"))->applyWhenFinished());
 
     auto *environment = new InfoSection(QStringLiteral("Environment"));
     environment->addWidget(observation);
@@ -633,11 +675,27 @@ bool Shape::readRecord(QDataStream &stream, bool asNew)
     // Everything is read and sound; only now does anything reach Box2D.
     m_localPos = localPos;
     m_localRotation = localRotation;
+    const double previousAngle = m_angle;
     m_angle = wrapAngle(angle);
-    // The item is top-level until its joint is read, so it shows its absolute angle; the joint
-    // turns it back into a rotation relative to its parent body. A top-level body keeps its own
-    // rotation value, which may differ from the angle by whole turns.
-    setRotation(std::abs(wrapAngle(localRotation) - m_angle) < 1e-9 ? localRotation : m_angle);
+    // A body read anew is top-level until its joint is read, so it shows its absolute angle; the
+    // joint turns it back into a rotation relative to its parent body. A top-level body keeps its
+    // own rotation value, which may differ from the angle by whole turns. A body restored in
+    // place (undo, redo) may hang below a parent, whose angle its rotation is relative to.
+    if (const Shape *parent = asShape(parentItem()))
+        setRotation(m_angle - parent->m_angle);
+    else
+        setRotation(std::abs(wrapAngle(localRotation) - m_angle) < 1e-9 ? localRotation : m_angle);
+    // The bodies below turn and move with this one as child items; what they store of their
+    // place (absolute angle, joint anchors in this body) follows. Their angles hold already
+    // when this body's did not change, which spares a walk down a long chain for every body.
+    const QList<QGraphicsItem *> children = childItems();
+    for (QGraphicsItem *child : children) {
+        if (Shape *body = asShape(child)) {
+            if (m_angle != previousAngle)
+                body->updateAbsoluteAngle(m_angle);
+            body->refreshParentAnchors();
+        }
+    }
     syncToWorld();
     // Box2D refuses a body whose mass it cannot compute soundly (say, a tiny shape far from the
     // body's origin); the file then cannot be what it claims.

@@ -37,12 +37,12 @@ class Shape : public SceneObject
     Q_PROPERTY(bool actForceX MEMBER m_actForceX)
     Q_PROPERTY(bool actForceY MEMBER m_actForceY)
     Q_PROPERTY(bool actTorque MEMBER m_actTorque)
-    Q_PROPERTY(float actMinForceX MEMBER m_actMinForceX)
-    Q_PROPERTY(float actMaxForceX MEMBER m_actMaxForceX)
-    Q_PROPERTY(float actMinForceY MEMBER m_actMinForceY)
-    Q_PROPERTY(float actMaxForceY MEMBER m_actMaxForceY)
-    Q_PROPERTY(float actMinTorque MEMBER m_actMinTorque)
-    Q_PROPERTY(float actMaxTorque MEMBER m_actMaxTorque)
+    Q_PROPERTY(float actMinForceX READ actMinForceX WRITE setActMinForceX)
+    Q_PROPERTY(float actMaxForceX READ actMaxForceX WRITE setActMaxForceX)
+    Q_PROPERTY(float actMinForceY READ actMinForceY WRITE setActMinForceY)
+    Q_PROPERTY(float actMaxForceY READ actMaxForceY WRITE setActMaxForceY)
+    Q_PROPERTY(float actMinTorque READ actMinTorque WRITE setActMinTorque)
+    Q_PROPERTY(float actMaxTorque READ actMaxTorque WRITE setActMaxTorque)
 
 public:
     ~Shape() override;
@@ -150,6 +150,14 @@ public:
     float actMaxForceY() const { return m_actMaxForceY; }
     float actMinTorque() const { return m_actMinTorque; }
     float actMaxTorque() const { return m_actMaxTorque; }
+    // Action bounds: a minimum above its maximum, a maximum below its minimum or a value that is
+    // not finite is refused, and the bound keeps its value.
+    void setActMinForceX(float value);
+    void setActMaxForceX(float value);
+    void setActMinForceY(float value);
+    void setActMaxForceY(float value);
+    void setActMinTorque(float value);
+    void setActMaxTorque(float value);
 
     // Angle wrapping into [-180, 180).
     static double wrapAngle(double deg);

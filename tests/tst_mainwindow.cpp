@@ -11,6 +11,7 @@
 #include <QRegularExpression>
 #include <QStatusBar>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <QtTest>
 
 #include <algorithm>
@@ -28,6 +29,7 @@ private slots:
     void menuBarFollowsResize_data();
     void menuBarFollowsResize();
     void pressOnMenuTitleStillOpensMenu();
+    void propertiesOpenWithStartScene();
 };
 
 void TestMainWindow::rootDirIsParentOfExecutableDir()
@@ -113,10 +115,10 @@ void TestMainWindow::frame()
     QVERIFY(exportEntry != fileEntries.cend());
     QVERIFY((*exportEntry)->isEnabled());
 
-    // The properties panel starts folded but already holds the scene's world settings.
+    // The properties panel starts open on the scene's world settings.
     auto *inspector = window.findChild<Inspector *>();
     QVERIFY(inspector);
-    QVERIFY(!inspector->isExpanded());
+    QVERIFY(inspector->isExpanded());
     QVERIFY(inspector->childWidget());
 
     QWidget *top = window.findChild<QWidget *>(QStringLiteral("TopWidget"));
@@ -166,6 +168,22 @@ void TestMainWindow::pressOnMenuTitleStillOpensMenu()
     QTest::mousePress(bar, Qt::LeftButton, {}, bar->actionGeometry(file).center());
     QTRY_VERIFY(file->menu()->isVisible());
     file->menu()->close();
+}
+
+// A scene is current from the start, so its properties are on show, at the panel's width.
+void TestMainWindow::propertiesOpenWithStartScene()
+{
+    MainWindow window;
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    auto *inspector = window.findChild<Inspector *>();
+    QVERIFY(inspector);
+    QVERIFY(inspector->isExpanded());
+    QVERIFY(inspector->childWidget());
+    QTRY_VERIFY(inspector->content()->width() >= 265);
+    inspector->toggleButton()->click();
+    QVERIFY(!inspector->isExpanded());
+    inspector->toggleButton()->click();
+    QTRY_VERIFY(inspector->content()->width() >= 265);
 }
 
 QTEST_MAIN(TestMainWindow)

@@ -12,6 +12,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -101,9 +102,39 @@ SceneHistory::SceneHistory(Scene *scene)
 
 void SceneHistory::beginEdit(const QList<SceneObject *> &objects)
 {
-    m_pending.clear();
+    m_pending = snapshot(objects);
+}
+
+EditSnapshot SceneHistory::snapshot(const QList<SceneObject *> &objects)
+{
+    EditSnapshot records;
+    records.reserve(objects.size());
     for (SceneObject *obj : objects)
-        m_pending.append({obj, obj->toBytes()});
+        records.append({obj, obj->toBytes()});
+    return records;
+}
+
+bool SceneHistory::recordChange(const EditSnapshot &before)
+{
+    QList<int> ids;
+    QByteArray beforeBytes;
+    QByteArray afterBytes;
+    QDataStream beforeStream(&beforeBytes, QIODevice::WriteOnly);
+    QDataStream afterStream(&afterBytes, QIODevice::WriteOnly);
+    for (const auto &[obj, record] : before) {
+        if (!obj)
+            continue;
+        const QByteArray now = obj->toBytes();
+        if (now == record)
+            continue;
+        ids.append(obj->id());
+        beforeStream << record;
+        afterStream << now;
+    }
+    if (ids.isEmpty())
+        return false;
+    m_steps.pushChanged(ids, beforeBytes, afterBytes);
+    return true;
 }
 
 void SceneHistory::commitEdit()
@@ -254,11 +285,26 @@ void SceneHistory::destroyIds(const QList<int> &ids)
 void SceneHistory::applyRecords(const QList<int> &ids, const QByteArray &data)
 {
     const QList<QByteArray> records = historydata::readPerObjectList(data);
+    QList<std::pair<SceneObject *, QByteArray>> restored;
     for (qsizetype i = 0; i < ids.size() && i < records.size(); ++i) {
-        SceneObject *obj = m_scene->findObject(ids.at(i));
-        if (!obj)
-            continue;
-        QDataStream stream(records.at(i));
+        if (SceneObject *obj = m_scene->findObject(ids.at(i)))
+            restored.append({obj, records.at(i)});
+    }
+    // A record holds the scene position and absolute angle, so a body is restored only after
+    // every body above it: restoring a parent later would carry the child away again. Joints
+    // come last; relinking their bodies keeps the bodies' scene places.
+    const auto rank = [](const SceneObject *obj) {
+        if (!asShape(obj))
+            return std::numeric_limits<int>::max();
+        int depth = 0;
+        for (const QGraphicsItem *item = obj->parentItem(); item; item = item->parentItem())
+            ++depth;
+        return depth;
+    };
+    std::stable_sort(restored.begin(), restored.end(),
+                     [&rank](const auto &a, const auto &b) { return rank(a.first) < rank(b.first); });
+    for (const auto &[obj, record] : std::as_const(restored)) {
+        QDataStream stream(record);
         quint32 tag = 0;
         stream >> tag;
         // The id may have come back as a different object only if the file was damaged; a

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/history/editsnapshot.h"
 #include "editor/history/historyentry.h"
 #include "editor/history/undohistory.h"
 
@@ -26,6 +27,11 @@ public:
     // Takes the state of objects before a change; commitEdit records the change since then.
     void beginEdit(const QList<SceneObject *> &objects);
     void commitEdit();
+
+    static EditSnapshot snapshot(const QList<SceneObject *> &objects);
+    // Records the change since `before` as one step of the objects it changed; records nothing
+    // and returns false when it changed none.
+    bool recordChange(const EditSnapshot &before);
     bool hasPendingEdit() const { return !m_pending.isEmpty(); }
     // Leaves an object that is going away out of the pending change.
     void forget(const SceneObject *obj);
@@ -52,5 +58,5 @@ private:
     Scene *m_scene;
     UndoHistory m_steps;
     // The objects of the change in progress with their records from before it.
-    QList<std::pair<QPointer<SceneObject>, QByteArray>> m_pending;
+    EditSnapshot m_pending;
 };

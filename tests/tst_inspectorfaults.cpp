@@ -1,0 +1,236 @@
+#include "export/packageexport.h"
+#include "inspector/infofloatedit.h"
+#include "inspector/infopanel.h"
+#include "inspector/infosection.h"
+#include "scene/joint.h"
+#include "scene/rectshape.h"
+#include "scene/scene.h"
+
+#include <QApplication>
+#include <QDataStream>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QParallelAnimationGroup>
+#include <QScrollArea>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <cmath>
+#include <memory>
+
+namespace {
+
+// A scene with a parent and a child body and the joint between them, and a shown window for
+// the panel of one of them.
+struct Panels
+{
+    Panels()
+    {
+        parent = new RectShape(QPointF(0, 0), 80, 40, scene.worldId(), scene.takeNextId());
+        scene.addObject(parent);
+        child = new RectShape(QPointF(120, 0), 80, 40, scene.worldId(), scene.takeNextId());
+        scene.addObject(child);
+        joint = new Joint(QPointF(90, 0), child, parent, scene.takeNextId());
+        scene.addObject(joint);
+        scene.assignGeneratedNames({parent, child, joint});
+        new QVBoxLayout(&window);
+        window.resize(400, 900);
+    }
+
+    bool show(SceneObject *obj)
+    {
+        panel = obj->createInfoPanel();
+        window.layout()->addWidget(panel);
+        window.show();
+        window.activateWindow();
+        QApplication::setActiveWindow(&window);
+        return QTest::qWaitForWindowActive(&window);
+    }
+
+    InfoFloatEdit *field(const QString &label) const
+    {
+        for (QLabel *text : panel->findChildren<QLabel *>()) {
+            if (text->text() == label)
+                return text->parentWidget()->findChild<InfoFloatEdit *>();
+        }
+        return nullptr;
+    }
+
+    // Types text into the field beside label, as the user does, and presses Return.
+    bool type(const QString &label, const QString &text)
+    {
+        InfoFloatEdit *edit = field(label);
+        if (!edit)
+            return false;
+        edit->setFocus();
+        if (!QTest::qWaitFor([edit] { return edit->hasFocus(); }))
+            return false;
+        edit->selectAll();
+        QTest::keyClicks(edit, text);
+        QTest::keyClick(edit, Qt::Key_Return);
+        return !edit->hasFocus();
+    }
+
+    Scene scene;
+    RectShape *parent = nullptr;
+    RectShape *child = nullptr;
+    Joint *joint = nullptr;
+    QWidget window;
+    InfoPanel *panel = nullptr;
+};
+
+// A row of the typing tables: on the body's or the joint's panel, optionally first set
+// `setupProperty` to `setup`, then type into the field beside `label`; `property` must end at
+// `expected`.
+void addTypingColumns()
+{
+    QTest::addColumn<bool>("onJoint");
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<QString>("property");
+    QTest::addColumn<QString>("setupProperty");
+    QTest::addColumn<double>("setup");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<double>("expected");
+}
+
+void runTypingRow()
+{
+    QFETCH(bool, onJoint);
+    QFETCH(QString, label);
+    QFETCH(QString, property);
+    QFETCH(QString, setupProperty);
+    QFETCH(double, setup);
+    QFETCH(QString, typed);
+    QFETCH(double, expected);
+
+    Panels p;
+    SceneObject *obj = onJoint ? static_cast<SceneObject *>(p.joint) : p.parent;
+    const QByteArray name = property.toUtf8();
+    if (!setupProperty.isEmpty())
+        QVERIFY(obj->setProperty(setupProperty.toUtf8().constData(), float(setup)));
+    QVERIFY(p.show(obj));
+    QVERIFY(p.type(label, typed));
+    QCOMPARE(obj->property(name.constData()).toFloat(), float(expected));
+    // The field shows what the object kept.
+    QCOMPARE(p.field(label)->text().toFloat(), float(expected));
+}
+
+} // namespace
+
+class TestInspectorFaults : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void addingRowStopsFold();
+    void boundPairsStayOrdered_data();
+    void boundPairsStayOrdered();
+    void exportRefusesCrossedBounds();
+    void outOfRangeValueRefusedWhole_data();
+    void outOfRangeValueRefusedWhole();
+};
+
+// A row added while the section folds must not be undone by the fold's next frame.
+void TestInspectorFaults::addingRowStopsFold()
+{
+    InfoSection section("Body");
+    section.addRow("density:", new QLineEdit);
+    section.show();
+    section.header()->click();
+    auto *fold = section.findChild<QParallelAnimationGroup *>();
+    QVERIFY(fold);
+    QCOMPARE(fold->state(), QAbstractAnimation::Running);
+
+    section.addRow("friction:", new QLineEdit);
+    QVERIFY(section.isOpen());
+    QCOMPARE(fold->state(), QAbstractAnimation::Stopped);
+    QCOMPARE(section.body()->maximumHeight(), section.contentHeight());
+    QCOMPARE(section.body()->minimumHeight(), section.contentHeight());
+}
+
+// Every min/max pair of the panels refuses to cross: a minimum above its maximum and a maximum
+// below its minimum keep the previous value.
+void TestInspectorFaults::boundPairsStayOrdered_data()
+{
+    addTypingColumns();
+    const struct { bool onJoint; const char *min; const char *max; const char *minLabel; const char *maxLabel; } pairs[] = {
+        {false, "actMinForceX", "actMaxForceX", "Min force x:", "Max force x:"},
+        {false, "actMinForceY", "actMaxForceY", "Min force y:", "Max force y:"},
+        {false, "actMinTorque", "actMaxTorque", "Min torque:", "Max torque:"},
+        {true, "actMinMotorSpeed", "actMaxMotorSpeed", "Min motor speed:", "Max motor speed:"},
+    };
+    for (const auto &pair : pairs) {
+        const QString min = pair.min;
+        const QString max = pair.max;
+        QTest::addRow("%s above max", pair.min) << pair.onJoint << pair.minLabel << min << QString() << 0.0 << "5" << -1.0;
+        QTest::addRow("%s below min", pair.max) << pair.onJoint << pair.maxLabel << max << QString() << 0.0 << "-5" << 1.0;
+        QTest::addRow("%s within", pair.min) << pair.onJoint << pair.minLabel << min << QString() << 0.0 << "-5" << -5.0;
+        QTest::addRow("%s equal to min", pair.max) << pair.onJoint << pair.maxLabel << max << QString() << 0.0 << "-1" << -1.0;
+    }
+    QTest::newRow("lower angle above upper")
+        << true << "Lower angle:" << "lowerAngle" << "upperAngle" << 10.0 << "20" << -178.2;
+    QTest::newRow("upper angle below lower")
+        << true << "Upper angle:" << "upperAngle" << "lowerAngle" << -10.0 << "-20" << 178.2;
+}
+
+void TestInspectorFaults::boundPairsStayOrdered()
+{
+    runTypingRow();
+}
+
+// A scene file may still carry a crossed pair; the export names it instead of writing an
+// environment that cannot build its action space.
+void TestInspectorFaults::exportRefusesCrossedBounds()
+{
+    Panels p;
+    p.joint->setProperty("actMaxMotorSpeed", 9.0f);
+    // The bounds end a joint's record: min, then max, each a double.
+    QByteArray record = p.joint->toBytes();
+    QDataStream patch(&record, QIODevice::ReadWrite);
+    patch.device()->seek(record.size() - 16);
+    patch << double(9.5) << double(-2.0);
+    QDataStream in(record);
+    quint32 tag = 0;
+    in >> tag;
+    QVERIFY(p.joint->readRecord(in, false));
+    QCOMPARE(p.joint->actMinMotorSpeed(), 9.5f);
+
+    QTemporaryDir dir;
+    QString error;
+    QVERIFY(exportScenePackage(&p.scene, dir.path(), "env", "Env", &error).isEmpty());
+    QVERIFY2(error.contains(p.joint->name()) && error.contains("Min motor speed"), qPrintable(error));
+    QVERIFY(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
+
+    // Once mended in the panel, the scene exports.
+    p.joint->setProperty("actMinMotorSpeed", -2.5f);
+    QCOMPARE(p.joint->actMinMotorSpeed(), -2.5f);
+    QVERIFY2(!exportScenePackage(&p.scene, dir.path(), "env", "Env", &error).isEmpty(), qPrintable(error));
+}
+
+// A value that can be refused is applied whole when the edit is finished: no typed prefix of a
+// refused number stays behind.
+void TestInspectorFaults::outOfRangeValueRefusedWhole_data()
+{
+    addTypingColumns();
+    const QString none;
+    QTest::newRow("lower angle 500") << true << "Lower angle:" << "lowerAngle" << none << 0.0 << "500" << -178.2;
+    QTest::newRow("upper angle -500") << true << "Upper angle:" << "upperAngle" << none << 0.0 << "-500" << 178.2;
+    QTest::newRow("lower angle in range") << true << "Lower angle:" << "lowerAngle" << none << 0.0 << "-90" << -90.0;
+    QTest::newRow("max motor torque -100") << true << "Max motor torque:" << "maxMotorTorque" << none << 0.0 << "-100"
+                                           << 100.0;
+    QTest::newRow("density -5") << false << "Density:" << "density" << none << 0.0 << "-5" << 1.0;
+    QTest::newRow("friction -1") << false << "Friction:" << "friction" << none << 0.0 << "-1" << 0.3;
+    QTest::newRow("density 2.5") << false << "Density:" << "density" << none << 0.0 << "2.5" << 2.5;
+    QTest::newRow("width -2") << false << "w:" << "pWidth" << none << 0.0 << "-2" << 1.0;
+}
+
+void TestInspectorFaults::outOfRangeValueRefusedWhole()
+{
+    runTypingRow();
+}
+
+QTEST_MAIN(TestInspectorFaults)
+#include "tst_inspectorfaults.moc"
