@@ -376,16 +376,92 @@ void TestExporter::bentArmKeepsJointZero()
         QVERIFY2(std::abs(values.at(i).toDouble() - expected[i]) < 1e-4, qPrintable(QString::number(i)));
 }
 
+// A second export while the first one's analysis runs: the first one's processes are stopped
+// and it reports nothing, so no module mixes two scripts.
 void TestExporter::secondExportWins()
 {
+    QTemporaryDir dir;
+    const QString first = dir.filePath(QStringLiteral("first.py"));
+    const QString second = dir.filePath(QStringLiteral("second.py"));
+    writeFile(first, "class A(BaseEnv):\n    def step(self, action, n):\n        reward(1, 'first')\n");
+    writeFile(second, "class B(BaseEnv):\n    def step(self, action, n):\n        reward(1, 'second')\n");
+    Scene sceneA;
+    buildGroundAndBox(sceneA);
+    sceneA.setScriptPath(first);
+    Scene sceneB;
+    buildGroundAndBox(sceneB);
+    sceneB.setScriptPath(second);
+    Scene sceneC;
+    buildGroundAndBox(sceneC);
+
+    Exporter exporter;
+    exporter.setAnalysisInterpreter(QStringLiteral(QORV_VENV_PYTHON));
+    QSignalSpy exported(&exporter, &Exporter::exported);
+    QSignalSpy failed(&exporter, &Exporter::failed);
+    exporter.exportForTraining(&sceneA);
+    exporter.exportForTraining(&sceneB);
+    QTRY_COMPARE_WITH_TIMEOUT(exported.size() + failed.size(), 1, 20000);
+    QCOMPARE(failed.size(), 0);
+    QCOMPARE(exported.at(0).at(1).value<SceneMeta>().rewardNames, QStringList({"default", "second"}));
+    QVERIFY(exported.at(0).at(0).toString().contains(QLatin1String("class B(BaseEnv)")));
+    QVERIFY(!exported.at(0).at(0).toString().contains(QLatin1String("class A(BaseEnv)")));
+
+    // A scene without a script replaces a running analysis at once.
+    exporter.exportForTraining(&sceneA);
+    exporter.exportForTraining(&sceneC);
+    QCOMPARE(exported.size(), 2);
+    QCOMPARE(exported.at(1).at(1).value<SceneMeta>().rewardNames, QStringList({"default"}));
+    // A later export completes normally, and the stopped one never reports in between.
+    exporter.exportForTraining(&sceneB);
+    QTRY_COMPARE_WITH_TIMEOUT(exported.size() + failed.size(), 3, 20000);
+    QCOMPARE(failed.size(), 0);
+    QCOMPARE(exported.at(2).at(1).value<SceneMeta>().rewardNames, QStringList({"default", "second"}));
 }
 
 void TestExporter::analysisFailures_data()
 {
+    QTest::addColumn<QByteArray>("program");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("runs too long") << QByteArray("exec sleep 30\n") << QStringLiteral("ran longer than");
+    QTest::newRow("exits silently") << QByteArray("exit 0\n") << QStringLiteral("the analysis reply is not a JSON object");
+    QTest::newRow("exits with an error")
+        << QByteArray("echo 'Traceback (most recent call last):' >&2\necho 'ValueError: boom' >&2\nexit 1\n")
+        << QStringLiteral("exited with code 1 (ValueError: boom)");
+    QTest::newRow("Infinity in the reply")
+        << QByteArray("echo '{\"calls\": [], \"longest\": Infinity}'\n") << QStringLiteral("not a JSON object");
+    QTest::newRow("wrong shape") << QByteArray("echo '{\"calls\": 5, \"longest\": \"\"}'\n")
+                                 << QStringLiteral("the analysis reply has the wrong shape");
+    QTest::newRow("position outside the script")
+        << QByteArray("echo '{\"calls\": [{\"name\": \"terminate\", \"line\": 1, \"call\": [99, 0, 99, 11], "
+                      "\"callee\": [99, 0, 99, 9], \"receiver\": \"self\"}], \"longest\": \"x\"}'\n")
+        << QStringLiteral("a call of the wrong shape");
+    QTest::newRow("missing interpreter") << QByteArray() << QStringLiteral("Could not start");
 }
 
+// Fake analysis interpreters: every way the analysis can go wrong fails once, at the parsing
+// stage, with a message, and within the timeout.
 void TestExporter::analysisFailures()
 {
+    QFETCH(QByteArray, program);
+    QFETCH(QString, expected);
+
+    QTemporaryDir dir;
+    const QString fake = dir.filePath(QStringLiteral("fakepython"));
+    if (!program.isNull()) {
+        QVERIFY(writeFile(fake, "#!/bin/sh\n" + program));
+        QFile::setPermissions(fake, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    Scene scene;
+    buildGroundAndBox(scene);
+    QElapsedTimer clock;
+    clock.start();
+    const Outcome outcome = exportWith(scene, "class E(BaseEnv):\n    pass\n", dir, fake, 500);
+    QVERIFY(clock.elapsed() < 10000);
+    QVERIFY(!outcome.exported);
+    QCOMPARE(outcome.statuses.last(), int(ParsingScript));
+    QVERIFY2(outcome.failure.startsWith(QLatin1String("Parsing script: ")), qPrintable(outcome.failure));
+    QVERIFY2(outcome.failure.contains(expected), qPrintable(outcome.failure));
 }
 
 QTEST_MAIN(TestExporter)
