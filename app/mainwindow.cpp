@@ -4,6 +4,8 @@
 #include "editor/view.h"
 #include "inspector/expandablewidget.h"
 #include "inspector/inspector.h"
+#include "python/analysisinterpreter.h"
+#include "python/itpselector.h"
 #include "scene/scene.h"
 
 #include <QActionGroup>
@@ -12,6 +14,7 @@
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -37,6 +40,22 @@ MainWindow::MainWindow(QWidget *parent)
 
     buildMenuBar();
     topWidget = buildTopWidget();
+
+    // Discovery ends in the event loop, within its deadline; the first interpreter it finds
+    // becomes current unless the user has chosen one by then.
+    itpSelector = new ItpSelector(this);
+    connect(itpSelector, &ItpSelector::itpSelected, this, &MainWindow::setInterpreter);
+    connect(itpSelector, &ItpSelector::discoveryFinished, this, [this] {
+        if (!interpreterPath.isEmpty())
+            return;
+        if (itpSelector->interpreters().isEmpty())
+            interpreterButton->setText(QStringLiteral("No Python found"));
+        else
+            setInterpreter(itpSelector->interpreters().first());
+    });
+    connect(interpreterButton, &QToolButton::clicked, itpSelector, &ItpSelector::choose);
+    if (itpSelector->isDiscovering())
+        interpreterButton->setText(QStringLiteral("Looking for Python..."));
 
     auto *central = new QWidget(this);
     auto *centralLayout = new QVBoxLayout(central);
@@ -153,6 +172,48 @@ void MainWindow::exportScene()
 {
     if (startView)
         exportSceneInteractive(startView->sceneDocument(), this, exportSettings);
+}
+
+void MainWindow::setInterpreter(Interpreter itp)
+{
+    interpreterButton->setText(QStringLiteral("Python %1%2").arg(
+        itp.version, itp.isVenv ? QStringLiteral(" (venv)") : QString()));
+    interpreterPath = itp.path;
+    analysisinterpreter::setChosen(itp);
+}
+
+LoadingWindow *MainWindow::openLoadingWindow()
+{
+    if (loadingWindow) {
+        disconnect(loadingCloseLink);
+        loadingWindow->close();
+    }
+    loadingWindow = new LoadingWindow(this);
+    // Escape closes (and so deletes) the dialog: the user gives up the start and the program.
+    loadingCloseLink = connect(loadingWindow, &QObject::destroyed, this, &QWidget::close);
+    loadingWindow->show();
+    return loadingWindow;
+}
+
+void MainWindow::closeLoadingWindow()
+{
+    disconnect(loadingCloseLink);
+    if (loadingWindow)
+        loadingWindow->close();
+}
+
+void MainWindow::handleLoadFailure(QString msg)
+{
+    if (!loadingWindow)
+        return;
+    const Status stage = loadingWindow->status();
+    closeLoadingWindow();
+
+    QMessageBox box(QMessageBox::Warning, errorKind(stage) + QStringLiteral(" error"),
+                    failureText(stage));
+    if (!msg.isEmpty())
+        box.setInformativeText(msg);
+    box.exec();
 }
 
 void MainWindow::resizeEvent(QResizeEvent *event)

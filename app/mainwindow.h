@@ -1,12 +1,16 @@
 #pragma once
 
+#include "app/loadingwindow.h"
 #include "export/packageexport.h"
+#include "python/interpreter.h"
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QString>
 
 class ExpandableWidget;
 class Inspector;
+class ItpSelector;
 class View;
 class QAction;
 class QActionGroup;
@@ -26,6 +30,21 @@ public:
     static constexpr int menuBarHeight = 30;
 
     explicit MainWindow(QWidget *parent = nullptr);
+
+    // Opens the window that follows the stages of a training start. Until the start ends in
+    // order (closeLoadingWindow or handleLoadFailure), closing it closes this window too.
+    LoadingWindow *openLoadingWindow();
+    // The start has shown its first data: the loading window goes without taking this one along.
+    void closeLoadingWindow();
+    LoadingWindow *currentLoadingWindow() const { return loadingWindow; }
+    ItpSelector *interpreterSelector() const { return itpSelector; }
+    QString currentInterpreterPath() const { return interpreterPath; }
+
+public slots:
+    void setInterpreter(Interpreter itp);
+    // The start failed at the loading window's stage: the window goes and the error is shown,
+    // with msg as the details when there are any.
+    void handleLoadFailure(QString msg);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -61,6 +80,9 @@ private:
     QComboBox *algorithmBox = nullptr;
     QToolButton *interpreterButton = nullptr;
     QToolButton *trainButton = nullptr;
+    ItpSelector *itpSelector = nullptr;
+    QPointer<LoadingWindow> loadingWindow;
+    QMetaObject::Connection loadingCloseLink;
 
     QString interpreterPath;
     QString algorithm = QStringLiteral("ppo");

@@ -129,9 +129,38 @@ QString checkoutDirFor(const QString &applicationDir)
     return {};
 }
 
-QList<Interpreter> discoverInterpreters(const DiscoveryOptions &options)
+InterpreterDiscovery::InterpreterDiscovery(QObject *parent)
+    : QObject(parent)
+    , conda(new PythonRunner(this))
+    , deadlineTimer(new QTimer(this))
 {
-    const QDeadlineTimer deadline(options.deadlineMs);
+    deadlineTimer->setSingleShot(true);
+    deadlineTimer->setTimerType(Qt::PreciseTimer);
+    connect(deadlineTimer, &QTimer::timeout, this, &InterpreterDiscovery::finish);
+    connect(conda, &PythonRunner::finished, this, [this](const QByteArray &reply) {
+        if (!running)
+            return;
+        condaCandidates = executablesIn(condaEnvironments(reply));
+        probeEach(condaCandidates);
+        condaEnded();
+    });
+    connect(conda, &PythonRunner::failed, this, &InterpreterDiscovery::condaEnded);
+}
+
+InterpreterDiscovery::~InterpreterDiscovery() = default;
+
+void InterpreterDiscovery::start(const DiscoveryOptions &options)
+{
+    abandon();
+    running = true;
+    deadline = QDeadlineTimer(options.deadlineMs, Qt::PreciseTimer);
+    found.clear();
+    probedPath.clear();
+    probe = new VersionProbe(this);
+    connect(probe, &VersionProbe::done, this, [this] {
+        if (!condaPending)
+            finish();
+    });
 
     QStringList venvDirs;
     if (!options.checkoutDir.isEmpty())
@@ -141,44 +170,12 @@ QList<Interpreter> discoverInterpreters(const DiscoveryOptions &options)
             venvDirs.append(options.projectDir + QLatin1Char('/') + QLatin1String(name)
                             + QStringLiteral("/bin"));
     }
-    const QStringList venvCandidates = executablesIn(venvDirs);
-    const QStringList pathCandidates =
-        executablesIn(options.path.split(QLatin1Char(':'), Qt::SkipEmptyParts));
-    QStringList condaCandidates;
-
-    // Each file is probed once, under the first path it was found at.
-    VersionProbe probe;
-    QHash<QString, QString> probedPath;
-    auto probeEach = [&](const QStringList &candidates) {
-        for (const QString &candidate : candidates) {
-            const QString key = interpreterKey(candidate);
-            if (probedPath.contains(key))
-                continue;
-            probedPath.insert(key, candidate);
-            probe.add(candidate, int(deadline.remainingTime()));
-        }
-    };
+    venvCandidates = executablesIn(venvDirs);
+    pathCandidates = executablesIn(options.path.split(QLatin1Char(':'), Qt::SkipEmptyParts));
+    condaCandidates.clear();
     probeEach(venvCandidates);
     probeEach(pathCandidates);
 
-    QEventLoop loop;
-    PythonRunner conda;
-    bool condaRunning = false;
-    auto condaEnded = [&] {
-        condaRunning = false;
-        if (probe.allDone())
-            loop.quit();
-    };
-    QObject::connect(&conda, &PythonRunner::finished, &loop, [&](const QByteArray &reply) {
-        condaCandidates = executablesIn(condaEnvironments(reply));
-        probeEach(condaCandidates);
-        condaEnded();
-    });
-    QObject::connect(&conda, &PythonRunner::failed, &loop, condaEnded);
-    QObject::connect(&probe, &VersionProbe::done, &loop, [&] {
-        if (!condaRunning)
-            loop.quit();
-    });
     if (!options.condaExe.isEmpty()) {
         PythonJob job;
         job.interpreter = options.condaExe;
@@ -186,19 +183,41 @@ QList<Interpreter> discoverInterpreters(const DiscoveryOptions &options)
         job.timeoutMs = int(qMin<qint64>(options.condaTimeoutMs, deadline.remainingTime()));
         job.maxStandardOutput = 1024 * 1024;
         job.ownProcessGroup = true;
-        condaRunning = job.timeoutMs > 0;
-        if (condaRunning)
-            conda.start(job);
+        condaPending = job.timeoutMs > 0;
+        if (condaPending)
+            conda->start(job);
     }
-    if (condaRunning || !probe.allDone()) {
-        QTimer::singleShot(int(deadline.remainingTime()), Qt::PreciseTimer, &loop,
-                           &QEventLoop::quit);
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    if (condaPending || !probe->allDone()) {
+        deadlineTimer->start(int(qMax<qint64>(deadline.remainingTime(), 0)));
+    } else {
+        // Nothing to wait for; still never finished from inside start().
+        QMetaObject::invokeMethod(this, &InterpreterDiscovery::finish, Qt::QueuedConnection);
     }
-    conda.stop(0);
-    probe.stopAll();
+}
 
-    QList<Interpreter> found;
+void InterpreterDiscovery::probeEach(const QStringList &candidates)
+{
+    // Each file is probed once, under the first path it was found at.
+    for (const QString &candidate : candidates) {
+        const QString key = interpreterKey(candidate);
+        if (probedPath.contains(key))
+            continue;
+        probedPath.insert(key, candidate);
+        probe->add(candidate, int(deadline.remainingTime()));
+    }
+}
+
+void InterpreterDiscovery::condaEnded()
+{
+    condaPending = false;
+    if (running && probe->allDone())
+        finish();
+}
+
+void InterpreterDiscovery::finish()
+{
+    if (!running)
+        return;
     QSet<QString> listed;
     auto list = [&](const QStringList &candidates, bool isVenv) {
         for (const QString &candidate : candidates) {
@@ -206,7 +225,7 @@ QList<Interpreter> discoverInterpreters(const DiscoveryOptions &options)
             if (listed.contains(key))
                 continue;
             listed.insert(key);
-            const QString version = probe.version(probedPath.value(key));
+            const QString version = probe->version(probedPath.value(key));
             if (!version.isEmpty())
                 found.append({QDir::toNativeSeparators(candidate), version, isVenv});
         }
@@ -214,5 +233,29 @@ QList<Interpreter> discoverInterpreters(const DiscoveryOptions &options)
     list(venvCandidates, true);
     list(condaCandidates, true);
     list(pathCandidates, false);
-    return found;
+    abandon();
+    emit finished(found);
+}
+
+void InterpreterDiscovery::abandon()
+{
+    running = false;
+    condaPending = false;
+    deadlineTimer->stop();
+    conda->stop(0);
+    if (probe) {
+        probe->stopAll();
+        probe->deleteLater();
+        probe = nullptr;
+    }
+}
+
+QList<Interpreter> discoverInterpreters(const DiscoveryOptions &options)
+{
+    InterpreterDiscovery discovery;
+    QEventLoop loop;
+    QObject::connect(&discovery, &InterpreterDiscovery::finished, &loop, &QEventLoop::quit);
+    discovery.start(options);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    return discovery.result();
 }

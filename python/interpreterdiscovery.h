@@ -2,9 +2,16 @@
 
 #include "python/interpreter.h"
 
+#include <QDeadlineTimer>
+#include <QHash>
 #include <QList>
+#include <QObject>
 #include <QString>
 #include <QStringList>
+
+class PythonRunner;
+class QTimer;
+class VersionProbe;
 
 // Where interpreter discovery looks, and how long it may take.
 struct DiscoveryOptions
@@ -38,6 +45,47 @@ QString interpreterKey(const QString &path);
 // The source folder of the build holding applicationDir, or empty when it is not a build tree.
 QString checkoutDirFor(const QString &applicationDir);
 
-// Every interpreter that answered its version probe in time, in discovery order: the checkout's
-// .venv, the project's environments, conda environments, then PATH; each file once.
+// Finds the interpreters that answer their version probe in time, in discovery order: the
+// checkout's .venv, the project's environments, conda environments, then PATH; each file once.
+// Runs in the event loop: every probe and the conda query at once, all ended by one deadline.
+class InterpreterDiscovery final : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit InterpreterDiscovery(QObject *parent = nullptr);
+    // Kills and reaps the probes still running.
+    ~InterpreterDiscovery() override;
+
+    // A discovery still running is abandoned without a result.
+    void start(const DiscoveryOptions &options);
+    bool isRunning() const { return running; }
+    QList<Interpreter> result() const { return found; }
+
+signals:
+    // Once per start, never from inside start().
+    void finished(const QList<Interpreter> &found);
+
+private:
+    void probeEach(const QStringList &candidates);
+    void condaEnded();
+    void finish();
+    void abandon();
+
+    PythonRunner *conda = nullptr;
+    QTimer *deadlineTimer = nullptr;
+    VersionProbe *probe = nullptr;
+    QDeadlineTimer deadline;
+    QStringList venvCandidates;
+    QStringList condaCandidates;
+    QStringList pathCandidates;
+    // Probed path of each file, by interpreterKey.
+    QHash<QString, QString> probedPath;
+    QList<Interpreter> found;
+    bool running = false;
+    // Asked conda and its answer has not come yet.
+    bool condaPending = false;
+};
+
+// Runs a discovery and waits for its result (at most the deadline and the kill of what is late).
 QList<Interpreter> discoverInterpreters(const DiscoveryOptions &options);

@@ -4,6 +4,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -16,6 +17,7 @@ private slots:
     void executableNames();
     void discoveryOrderAndDuplicates();
     void hungProbesEndByDeadline();
+    void discoveryInEventLoop();
     void versionReplies_data();
     void versionReplies();
     void browsedInterpreter_data();
@@ -129,6 +131,36 @@ void TestInterpreterDiscovery::hungProbesEndByDeadline()
     const QList<Interpreter> expected = {{r + "/a/python3", "3.11.4", false},
                                          {r + "/d/python3", "3.9.1", false}};
     QCOMPARE(found, expected);
+}
+
+void TestInterpreterDiscovery::discoveryInEventLoop()
+{
+    QTemporaryDir root;
+    const QString first = fakeprograms::python(root.filePath("a"), "python3", "3.11.4", "0.2");
+    fakeprograms::python(root.filePath("b"), "python3", "3.12.1", "0.2");
+    DiscoveryOptions options;
+    options.path = root.filePath("a");
+    InterpreterDiscovery discovery;
+    QSignalSpy finished(&discovery, &InterpreterDiscovery::finished);
+    discovery.start(options);
+    QVERIFY(discovery.isRunning());
+    // Started again: the first run ends without a result.
+    options.path = root.filePath("b");
+    discovery.start(options);
+    QVERIFY(finished.wait(5000));
+    QCOMPARE(finished.count(), 1);
+    const QList<Interpreter> second = {{root.filePath("b/python3"), "3.12.1", false}};
+    QCOMPARE(finished.at(0).at(0).value<QList<Interpreter>>(), second);
+    QCOMPARE(discovery.result(), second);
+    QVERIFY(!first.isEmpty());
+
+    // Nothing to look at: still an answer, and never from inside start().
+    discovery.start(DiscoveryOptions());
+    QCOMPARE(finished.count(), 1);
+    QVERIFY(finished.wait(1000));
+    QCOMPARE(discovery.result(), QList<Interpreter>());
+    QCoreApplication::processEvents();
+    QCOMPARE(finished.count(), 2);
 }
 
 void TestInterpreterDiscovery::versionReplies_data()

@@ -1,0 +1,53 @@
+#include "app/loadingwindow.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QVBoxLayout>
+
+LoadingWindow::LoadingWindow(QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setStyleSheet(QStringLiteral(
+        "QDialog { background-color: #292929; border: 1px solid #4b4b4b; }"
+        "QLabel { color: #d6d6d6; }"
+        "QProgressBar { background-color: #4b4b4b; height: 6px; border: none; border-radius: 3px; }"
+        "QProgressBar::chunk { background-color: #4d7db8; border-radius: 3px; }"));
+
+    auto *header = new QWidget(this);
+    header->setAttribute(Qt::WA_StyledBackground);
+    header->setStyleSheet(QStringLiteral(
+        "background-color: #242424; color: #e0e0e0; border-bottom: 1px solid #6b6b6b;"));
+    header->setFixedHeight(30);
+    auto *headerLayout = new QHBoxLayout(header);
+    headerLayout->setContentsMargins(10, 0, 10, 0);
+    headerLayout->setSpacing(0);
+    headerLayout->addWidget(new QLabel(QStringLiteral("Loading..."), header));
+
+    auto *body = new QWidget(this);
+    auto *bodyLayout = new QVBoxLayout(body);
+    bodyLayout->setContentsMargins(10, 10, 10, 20);
+    statusLabel = new QLabel(statusText(currentStatus), body);
+    progressBar = new QProgressBar(body);
+    progressBar->setRange(0, 5);
+    progressBar->setValue(currentStatus);
+    progressBar->setTextVisible(false);
+    progressBar->setFixedHeight(6);
+    bodyLayout->addWidget(statusLabel);
+    bodyLayout->addWidget(progressBar);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(1, 1, 1, 1);
+    layout->setSpacing(0);
+    layout->addWidget(header);
+    layout->addWidget(body);
+    setFixedSize(300, 120);
+}
+
+void LoadingWindow::setStatus(Status status)
+{
+    currentStatus = status;
+    statusLabel->setText(statusText(status));
+    progressBar->setValue(status);
+}

@@ -1,0 +1,181 @@
+#include "python/itpselector.h"
+
+#include "app/globals.h"
+#include "python/interpreterdiscovery.h"
+#include "python/versionprobe.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSet>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+enum Role { PathRole = Qt::UserRole, VersionRole, VenvRole };
+
+} // namespace
+
+ItpSelector::ItpSelector(QWidget *parent)
+    : ItpSelector(DiscoveryOptions::fromEnvironment(), parent)
+{
+}
+
+ItpSelector::ItpSelector(const DiscoveryOptions &options, QWidget *parent)
+    : ItpSelector(QList<Interpreter>(), parent)
+{
+    discovery = new InterpreterDiscovery(this);
+    connect(discovery, &InterpreterDiscovery::finished, this, &ItpSelector::takeDiscovered);
+    discovery->start(options);
+}
+
+ItpSelector::ItpSelector(const QList<Interpreter> &found, QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint)
+    , records(found)
+{
+    build();
+    filterList(QString());
+    list->setCurrentRow(0);
+}
+
+void ItpSelector::build()
+{
+    setAttribute(Qt::WA_TranslucentBackground);
+    // Without this the translucent dialog would not paint its own rounded background.
+    setAttribute(Qt::WA_StyledBackground);
+    setModal(true);
+    resize(500, 300);
+    setStyleSheet(QStringLiteral(
+        "QDialog { background-color: rgba(30, 30, 30, 230); border-radius: 8px; }"
+        "QLineEdit { background-color: #252526; color: white; border: 1px solid #3c3c3c; }"
+        "QListWidget { background-color: #1e1e1e; color: white; border: none; }"
+        "QListWidget::item:selected { background-color: #0078d7; }"));
+
+    auto *title = new QLabel(QStringLiteral("Select Python Interpreter"), this);
+    title->setStyleSheet(QStringLiteral("font-size: 18px; color: white;"));
+
+    searchEdit = new QLineEdit(this);
+    searchEdit->setPlaceholderText(QStringLiteral("Search interpreters..."));
+    searchEdit->setStyleSheet(QStringLiteral("padding: 8px; font-size: 14px;"));
+    connect(searchEdit, &QLineEdit::textChanged, this, &ItpSelector::filterList);
+
+    auto *browseButton = new QPushButton(QStringLiteral("Browse"), this);
+    browseButton->setStyleSheet(QStringLiteral(
+        "QPushButton { padding: 8px; font-size: 14px; background-color: #242424; color: #f0f0f0;"
+        " border: 1px solid #4a4a4a; border-radius: 0px; }"));
+    connect(browseButton, &QPushButton::clicked, this, &ItpSelector::browse);
+
+    list = new QListWidget(this);
+    list->setStyleSheet(QStringLiteral(
+        "QListWidget { font-size: 14px; }"
+        "QListWidget::item { color: #f0f0f0; }"
+        "QListWidget::item:selected, QListWidget::item:hover { background-color: #4d7db8; }"));
+    connect(list, &QListWidget::itemActivated, this, &ItpSelector::activate);
+
+    auto *searchRow = new QHBoxLayout;
+    searchRow->setContentsMargins(0, 0, 0, 0);
+    searchRow->addWidget(searchEdit);
+    searchRow->addWidget(browseButton);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(20, 20, 20, 20);
+    layout->addWidget(title);
+    layout->addLayout(searchRow);
+    layout->addWidget(list);
+}
+
+bool ItpSelector::isDiscovering() const
+{
+    return discovery && discovery->isRunning();
+}
+
+void ItpSelector::takeDiscovered(const QList<Interpreter> &found)
+{
+    // Files browsed to while discovery ran come after what it found.
+    QList<Interpreter> merged = found;
+    QSet<QString> keys;
+    for (const Interpreter &record : found)
+        keys.insert(interpreterKey(record.path));
+    for (const Interpreter &record : std::as_const(records)) {
+        if (!keys.contains(interpreterKey(record.path)))
+            merged.append(record);
+    }
+    records = merged;
+    filterList(searchEdit->text());
+    list->setCurrentRow(lastRow);
+    emit discoveryFinished();
+}
+
+void ItpSelector::choose()
+{
+    list->setCurrentRow(lastRow);
+    exec();
+}
+
+void ItpSelector::filterList(const QString &query)
+{
+    list->clear();
+    for (const Interpreter &record : std::as_const(records)) {
+        if (!query.isEmpty() && !record.path.contains(query, Qt::CaseInsensitive)
+            && !record.version.contains(query, Qt::CaseInsensitive)) {
+            continue;
+        }
+        auto *item = new QListWidgetItem(record.path, list);
+        item->setData(PathRole, record.path);
+        item->setData(VersionRole, record.version);
+        item->setData(VenvRole, record.isVenv);
+    }
+}
+
+bool ItpSelector::addInterpreterFile(const QString &path)
+{
+    if (!isPythonInterpreter(path))
+        return false;
+    const QString version = VersionProbe::probeAll({path}, 3000).value(0);
+    if (version.isEmpty())
+        return false;
+    const QString key = interpreterKey(path);
+    const bool known = std::any_of(records.cbegin(), records.cend(), [&key](const Interpreter &r) {
+        return interpreterKey(r.path) == key;
+    });
+    if (!known) {
+        records.append(
+            {QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()), version, false});
+    }
+    filterList(searchEdit->text());
+    return true;
+}
+
+void ItpSelector::browse()
+{
+    const QString path =
+        QFileDialog::getOpenFileName(this, QStringLiteral("Select Python Interpreter"), rootDir,
+                                     QStringLiteral("All Files (*)"));
+    if (path.isEmpty())
+        return;
+    if (!addInterpreterFile(path)) {
+        QMessageBox box(QMessageBox::Warning, QStringLiteral("Invalid interpreter"),
+                        QStringLiteral("Selected file is not a Python interpreter!"),
+                        QMessageBox::Ok, this);
+        box.setStyleSheet(QString());
+        box.exec();
+    }
+}
+
+void ItpSelector::activate(QListWidgetItem *item)
+{
+    if (!item)
+        return;
+    lastRow = list->row(item);
+    emit itpSelected({item->data(PathRole).toString(), item->data(VersionRole).toString(),
+                      item->data(VenvRole).toBool()});
+    accept();
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "python/interpreter.h"
+#include "python/interpreterdiscovery.h"
+
+#include <QDialog>
+#include <QList>
+
+class QLineEdit;
+class QListWidget;
+class QListWidgetItem;
+
+// The small frameless chooser of the Python interpreter that training runs: lists what discovery
+// found, filters it, and adds an interpreter the user browses to.
+class ItpSelector final : public QDialog
+{
+    Q_OBJECT
+
+public:
+    // Starts discovery from the program's working folder, PATH and conda; the list fills when
+    // it ends (discoveryFinished), so the program never waits for a slow interpreter.
+    explicit ItpSelector(QWidget *parent = nullptr);
+    ItpSelector(const DiscoveryOptions &options, QWidget *parent);
+    // Lists the given interpreters instead of discovering them.
+    ItpSelector(const QList<Interpreter> &found, QWidget *parent);
+
+    const QList<Interpreter> &interpreters() const { return records; }
+    bool isDiscovering() const;
+    // Shows the chooser modally with the row last activated current.
+    void choose();
+    // Adds a file the user picked; false, changing nothing, when it is not a Python interpreter.
+    bool addInterpreterFile(const QString &path);
+
+signals:
+    void itpSelected(Interpreter itp);
+    // Discovery has ended and interpreters() holds what it found.
+    void discoveryFinished();
+
+public slots:
+    void filterList(const QString &query);
+
+private:
+    void build();
+    void browse();
+    void activate(QListWidgetItem *item);
+    void takeDiscovered(const QList<Interpreter> &found);
+
+    QLineEdit *searchEdit = nullptr;
+    QListWidget *list = nullptr;
+    InterpreterDiscovery *discovery = nullptr;
+    QList<Interpreter> records;
+    int lastRow = 0;
+};
