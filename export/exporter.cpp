@@ -14,18 +14,13 @@
 
 namespace {
 
+// The stage as the loading window names it, without its trailing dots.
 QString stageName(Status status)
 {
-    switch (status) {
-    case ProcessingScene:
-        return QStringLiteral("Processing scene");
-    case ParsingScript:
-        return QStringLiteral("Parsing script");
-    case GeneratingEnvironment:
-        return QStringLiteral("Generating environment");
-    default:
-        return QStringLiteral("Export");
-    }
+    QString name = statusText(status);
+    while (name.endsWith(QLatin1Char('.')))
+        name.chop(1);
+    return name;
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "export/codegen.h"
-#include "export/exportstatus.h"
+#include "app/status.h"
 #include "export/scenemeta.h"
 #include "export/scripttext.h"
 #include "python/analysisinterpreter.h"
