@@ -93,6 +93,11 @@ void TestExportCodegen::trainingVariant()
     QVERIFY(module.contains(QLatin1String("        self.obs[0] = self.ue.body_1.position.x\n"
                                           "        self.obs[1] = self.ue.body_1.position.y\n"
                                           "        self.obs[2] = self.ue.body_1.angle\n")));
+    // Standard output is the record stream's before any third-party module can print on import.
+    const qsizetype takeover = module.indexOf(QLatin1String("_records = _open_record_stream()"));
+    QVERIFY(takeover > 0);
+    for (const char *import : {"import gymnasium", "import numpy", "import pygame", "from Box2D"})
+        QVERIFY2(module.indexOf(QLatin1String(import)) > takeover, import);
     // '<CLSNAME>' stood in several places; every one is gone, and only the script's remain.
     QStringList left = placeholdersIn(module);
     QStringList expected = kScriptPlaceholders;

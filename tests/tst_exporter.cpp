@@ -136,6 +136,7 @@ private slots:
     void scripts_data();
     void scripts();
     void noScript();
+    void unreadableScript();
     void bentArmKeepsJointZero();
     void secondExportWins();
     void analysisFailures_data();
@@ -339,6 +340,19 @@ void TestExporter::noScript()
     QCOMPARE(m.rewardNames, QStringList({"default"}));
     const QJsonObject report = runModule(outcome.code, dir, plan(5, 0.0));
     QVERIFY2(!report.contains(QLatin1String("error")), qPrintable(report.value(QLatin1String("error")).toString()));
+}
+
+void TestExporter::unreadableScript()
+{
+    Scene scene;
+    buildGroundAndBox(scene);
+    QTemporaryDir dir;
+    scene.setScriptPath(dir.filePath(QStringLiteral("missing.py")));
+    const Outcome outcome = exportWith(scene, QByteArray(), dir);
+    QVERIFY(!outcome.exported);
+    QCOMPARE(outcome.statuses, QList<int>({ProcessingScene, ParsingScript}));
+    QVERIFY2(outcome.failure.startsWith(QLatin1String("Parsing script: cannot read the script ")), qPrintable(outcome.failure));
+    QVERIFY2(outcome.failure.contains(QLatin1String("missing.py")), qPrintable(outcome.failure));
 }
 
 // An arm drawn bent by 20 degrees starts at the joint angle the editor reads, the bodies'
