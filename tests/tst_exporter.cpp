@@ -199,6 +199,8 @@ void TestExporter::endToEnd()
     QVERIFY2(seam, "the box never touched both pieces at once");
 }
 
+// failStatus: the stage an export fails at; -1 for a script that runs, -2 for one exported from
+// a working folder holding a json.py, -3 for one whose module stops with failText when stepped.
 void TestExporter::scripts_data()
 {
     QTest::addColumn<QByteArray>("script");
@@ -254,6 +256,12 @@ void TestExporter::scripts_data()
         big += "        reward(0.5, 'part')\n";
     big += '#' + QByteArray(100 * 1024, 'x') + '\n';
     QTest::newRow("script over 128 KiB, reply over 64 KiB") << big << 20000.0 << -1 << QString();
+    QTest::newRow("step returns its own rewards")
+        << head + "    def step(self, action, n):\n        reward(5, 'ignored')\n        return [0.5, 0.5], False, False\n"
+        << 20.0 << -1 << QString();
+    QTest::newRow("step returns too few rewards")
+        << head + "    def step(self, action, n):\n        reward(5, 'named')\n        return [1], False, False\n"
+        << 0.0 << -3 << QStringLiteral("step() gave 1 rewards for the 2 reward names ['default', 'named']");
     QTest::newRow("json.py in the working folder")
         << head + "    def step(self, action, n):\n        reward(1)\n" << 20.0 << -2 << QString();
 
@@ -307,6 +315,12 @@ void TestExporter::scripts()
     }
     QVERIFY2(outcome.exported, qPrintable(outcome.failure));
     const QJsonObject report = runModule(outcome.code, dir, plan(20, 0.0));
+    if (failStatus == -3) {
+        // The module runs, and stops at the first step with a clear error.
+        QVERIFY2(report.value(QLatin1String("error")).toString().contains(failText),
+                 qPrintable(report.value(QLatin1String("error")).toString()));
+        return;
+    }
     QVERIFY2(!report.contains(QLatin1String("error")), qPrintable(report.value(QLatin1String("error")).toString()));
     const QJsonArray rewards = report.value(QLatin1String("episodes")).toArray().at(0).toObject().value(QLatin1String("rewards")).toArray();
     QCOMPARE(rewards.size(), 20);
