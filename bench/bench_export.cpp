@@ -2,7 +2,7 @@
 // interpreter (scene description, both script analyses, the rewrite and the final fill), for a
 // script of about 5 KB and one of about 200 KB; then the rewrite alone for 5,000 edits.
 //
-// Usage: bench_export [PYTHON]   (PYTHON defaults to the program's analysis interpreter)
+// Usage: bench_export [PYTHON]   (PYTHON defaults to the analysis interpreter beside the program)
 
 #include "benchscene.h"
 #include "export/callreply.h"
@@ -16,6 +16,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -105,7 +106,12 @@ int main(int argc, char *argv[])
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const QString python = argc > 1 ? QString::fromLocal8Bit(argv[1]) : analysisinterpreter::path();
+    // By default the interpreter the program itself would use: the one linked beside its
+    // executable in the build folder.
+    const QString beside = QCoreApplication::applicationDirPath() + QStringLiteral("/../python/python3");
+    const QString python = argc > 1                           ? QString::fromLocal8Bit(argv[1])
+                           : QFileInfo(beside).isExecutable() ? QFileInfo(beside).absoluteFilePath()
+                                                              : analysisinterpreter::path();
     std::printf("analysis interpreter: %s\n", qPrintable(python));
 
     QTemporaryDir dir;
