@@ -12,8 +12,8 @@ namespace {
 
 // Placeholders that only the script merge fills.
 const QStringList kScriptPlaceholders = {
-    "'<CONTACT>'", "'<ATTACH_CONTACT>'", "'<INIT_UE>'", "'<RESET>'", "'<STEP>'", "'<USER_ENVNAME>'",
-    "'<USER_OBS_SPACE>'", "'<USER_ACT_SPACE>'", "'<USER_SCRIPT>'",
+    "'<GEN>'", "'<COUNT_CONTACTS>'", "'<REWARD_NAMES>'", "'<USER_ENVNAME>'", "'<USER_OBS_SPACE>'",
+    "'<USER_ACT_SPACE>'", "'<USER_SCRIPT>'",
 };
 
 QStringList placeholdersIn(const QString &text)
@@ -93,6 +93,11 @@ void TestExportCodegen::trainingVariant()
     QVERIFY(module.contains(QLatin1String("        self.obs[0] = self.ue.body_1.position.x\n"
                                           "        self.obs[1] = self.ue.body_1.position.y\n"
                                           "        self.obs[2] = self.ue.body_1.angle\n")));
+    // Standard output is the record stream's before any third-party module can print on import.
+    const qsizetype takeover = module.indexOf(QLatin1String("_records = _open_record_stream()"));
+    QVERIFY(takeover > 0);
+    for (const char *import : {"import gymnasium", "import numpy", "import pygame", "from Box2D"})
+        QVERIFY2(module.indexOf(QLatin1String(import)) > takeover, import);
     // '<CLSNAME>' stood in several places; every one is gone, and only the script's remain.
     QStringList left = placeholdersIn(module);
     QStringList expected = kScriptPlaceholders;
@@ -139,9 +144,7 @@ void TestExportCodegen::defaultReplacements()
     QStringList placeholders;
     for (const auto &pair : defaults)
         placeholders.append(pair.first);
-    QCOMPARE(placeholders, QStringList({"'<CONTACT>'", "'<ATTACH_CONTACT>'", "'<INIT_UE>'", "'<RESET>'",
-                                        "'<STEP>'", "'<USER_ENVNAME>'", "'<USER_OBS_SPACE>'",
-                                        "'<USER_ACT_SPACE>'", "'<USER_SCRIPT>'"}));
+    QCOMPARE(placeholders, kScriptPlaceholders);
     QCOMPARE(defaults.last().second, QStringLiteral("class UserEnv(BaseEnv): pass"));
 }
 
