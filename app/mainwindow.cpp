@@ -82,7 +82,7 @@ QWidget *MainWindow::buildTopWidget()
     modeactions::addTo(modeToolBar, modeGroup);
     connect(modeGroup, &QActionGroup::triggered, this, [this](QAction *action) {
         if (action->isChecked())
-            modeactions::apply(startView, action->data().toInt());
+            modeactions::apply(startView, Scene::Mode(action->data().toInt()));
     });
 
     auto *spring = new QWidget(top);
