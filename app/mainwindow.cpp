@@ -60,7 +60,7 @@ void MainWindow::buildMenuBar()
     editMenu = bar->addMenu(QStringLiteral("Edit"));
     exportAction = fileMenu->addAction(QStringLiteral("Export as Gym Environment..."), this,
                                        &MainWindow::exportScene);
-    exportAction->setEnabled(startView != nullptr);
+    exportAction->setEnabled(currentView() != nullptr);
     fileMenu->addSeparator();
     fileMenu->addAction(QStringLiteral("Close Window"), this, &QWidget::close);
     bar->raise();
@@ -82,7 +82,7 @@ QWidget *MainWindow::buildTopWidget()
     modeactions::addTo(modeToolBar, modeGroup);
     connect(modeGroup, &QActionGroup::triggered, this, [this](QAction *action) {
         if (action->isChecked())
-            modeactions::apply(startView, Scene::Mode(action->data().toInt()));
+            modeactions::apply(currentView(), Scene::Mode(action->data().toInt()));
     });
 
     auto *spring = new QWidget(top);
@@ -138,9 +138,14 @@ QWidget *MainWindow::buildBody()
     return body;
 }
 
+View *MainWindow::currentView() const
+{
+    return qobject_cast<View *>(editorTab->currentWidget());
+}
+
 void MainWindow::openStartScene()
 {
-    startView = new View(editorTab);
+    auto *startView = new View(editorTab);
     Scene *scene = startView->sceneDocument();
     editorTab->addTab(startView, QIcon(QStringLiteral(":/assets/scene.svg")),
                       QStringLiteral("untitled"));
@@ -151,8 +156,8 @@ void MainWindow::openStartScene()
 
 void MainWindow::exportScene()
 {
-    if (startView)
-        exportSceneInteractive(startView->sceneDocument(), this, exportSettings);
+    if (View *view = currentView())
+        exportSceneInteractive(view->sceneDocument(), this, exportSettings);
 }
 
 void MainWindow::resizeEvent(QResizeEvent *event)

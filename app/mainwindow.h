@@ -38,14 +38,14 @@ private:
     QWidget *buildTopWidget();
     QWidget *buildTrainingControls();
     QWidget *buildBody();
+    // The scene document shown, or null when the shown tab holds none.
+    View *currentView() const;
     void openStartScene();
     void exportScene();
 
     ExpandableWidget *explorer = nullptr;
     QTabWidget *editorTab = nullptr;
     Inspector *inspector = nullptr;
-    // The one document while documents cannot be opened yet.
-    View *startView = nullptr;
 
     QMenu *fileMenu = nullptr;
     QMenu *editMenu = nullptr;
