@@ -1,5 +1,6 @@
 #include "app/mainwindow.h"
 
+#include "app/globals.h"
 #include "editor/modeactions.h"
 #include "editor/view.h"
 #include "inspector/expandablewidget.h"
@@ -157,7 +158,7 @@ void MainWindow::openStartScene()
 void MainWindow::exportScene()
 {
     if (View *view = currentView())
-        exportSceneInteractive(view->sceneDocument(), this, exportSettings);
+        exportSceneInteractive(view->sceneDocument(), this, exportSettings, rootDir);
 }
 
 void MainWindow::resizeEvent(QResizeEvent *event)

@@ -57,11 +57,12 @@ QString exportScenePackage(Scene *scene, const QString &rootDir, const QString &
     return topLevelPath;
 }
 
-QString exportSceneInteractive(Scene *scene, QWidget *window, ExportSettings &settings)
+QString exportSceneInteractive(Scene *scene, QWidget *window, ExportSettings &settings,
+                               const QString &browseDir)
 {
     if (!scene)
         return {};
-    ExportDialog dialog(window, settings.dir, settings.name, settings.className);
+    ExportDialog dialog(window, settings.dir, settings.name, settings.className, browseDir);
     if (dialog.exec() != QDialog::Accepted)
         return {};
     settings = {dialog.rootDir(), dialog.fileName(), dialog.className()};
