@@ -1,13 +1,15 @@
 #pragma once
 
-#include "export/packageexport.h"
-
 #include <QMainWindow>
+#include <QSet>
 #include <QString>
 
 class ExpandableWidget;
 class Inspector;
+class SceneManager;
+class ScriptManager;
 class View;
+class Workspace;
 class QAction;
 class QActionGroup;
 class QComboBox;
@@ -41,17 +43,29 @@ private:
     // The scene document shown, or null when the shown tab holds none.
     View *currentView() const;
     void openStartScene();
+    void buildDocumentManagers();
+    void addFileActions();
+    // Until the editor tabs arrive, every document gets a plain tab that is never closed.
+    void showDocument(Workspace *workspace);
+    void setDocumentMarked(QWidget *document, bool modified);
+    void currentTabChanged(int index);
+    void openFile();
+    void openFolder();
+    void saveCurrent(bool as);
     void exportScene();
 
     ExpandableWidget *explorer = nullptr;
     QTabWidget *editorTab = nullptr;
     Inspector *inspector = nullptr;
 
+    SceneManager *sceneManager = nullptr;
+    ScriptManager *scriptManager = nullptr;
+    // Documents with changes not yet saved.
+    QSet<QWidget *> modifiedDocuments;
+
     QMenu *fileMenu = nullptr;
     QMenu *editMenu = nullptr;
     QAction *exportAction = nullptr;
-    // The package export's folder and names, offered again at the next export.
-    ExportSettings exportSettings;
 
     QWidget *topWidget = nullptr;
     QToolBar *modeToolBar = nullptr;

@@ -178,8 +178,12 @@ void ScriptEditor::loadSceneNames(const QString &scenePath)
     // Read only for its names; released again at once.
     Scene scene;
     QDataStream in(&file);
-    if (!scene.readFromStream(in))
-        return;
+    if (scene.readFromStream(in))
+        loadSceneNames(scene);
+}
+
+void ScriptEditor::loadSceneNames(const Scene &scene)
+{
     QList<QPair<QString, int>> objects;
     QStringList names;
     for (const SceneObject *obj : scene.sceneObjects()) {

@@ -9,6 +9,7 @@
 #include <Qsci/qsciscintilla.h>
 
 class QsciAPIs;
+class Scene;
 class QsciLexerPython;
 
 // The document widget for an environment script: a Python editor in the program's dark colours
@@ -29,6 +30,8 @@ public:
     // Makes the object names of the scene file at scenePath completable. A file that cannot be
     // read leaves the completion entries as they are.
     void loadSceneNames(const QString &scenePath);
+    // The same from a scene in memory, such as an open document with edits not yet saved.
+    void loadSceneNames(const Scene &scene);
 
     QsciAPIs *apis() const { return m_apis; }
     QsciLexerPython *pythonLexer() const { return m_lexer; }

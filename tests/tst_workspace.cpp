@@ -626,6 +626,16 @@ void TestWorkspace::scriptForScene()
     QCOMPARE(stored, f.path(QStringLiteral("arm.py")));
     QCOMPARE(f.scripts.currentEditor()->sceneObjects().size(), 3);
 
+    // An open scene's names are newer than its file's.
+    Scene open;
+    scenebuilder::add<RectShape>(open, QPointF(0, 0), 40.0, 40.0);
+    f.scripts.setOpenSceneLookup([&](const QString &path) {
+        return path == scenePath ? &open : nullptr;
+    });
+    f.prompts.answers = {QStringLiteral("arm2")};
+    QVERIFY(f.scripts.createScriptForScene(scenePath));
+    QCOMPARE(f.scripts.currentEditor()->sceneObjects().size(), 1);
+
     f.prompts.answers = {f.path(QStringLiteral("sub/../other.py"))};
     QVERIFY(f.scripts.chooseScriptForScene(scenePath));
     QVERIFY(scriptpathfield::readFile(scenePath, &stored));

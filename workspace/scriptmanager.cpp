@@ -24,12 +24,21 @@ ScriptEditor *ScriptManager::currentEditor() const
     return dynamic_cast<ScriptEditor *>(current());
 }
 
+void ScriptManager::setOpenSceneLookup(std::function<const Scene *(const QString &)> lookup)
+{
+    m_openScene = std::move(lookup);
+}
+
 bool ScriptManager::createScriptForScene(const QString &scenePath)
 {
     if (!newWorkspace())
         return false;
     if (ScriptEditor *editor = currentEditor()) {
-        editor->loadSceneNames(scenePath);
+        const Scene *open = m_openScene ? m_openScene(scenePath) : nullptr;
+        if (open)
+            editor->loadSceneNames(*open);
+        else
+            editor->loadSceneNames(scenePath);
         emit attachScriptToScene(scenePath, editor->filePath);
     }
     return true;

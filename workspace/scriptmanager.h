@@ -2,6 +2,9 @@
 
 #include "workspace/workspacemanager.h"
 
+#include <functional>
+
+class Scene;
 class ScriptEditor;
 
 // The manager of script documents (.py). Scripts know nothing of scenes; the requests to link
@@ -16,6 +19,8 @@ public:
     Workspace *createWorkspace() override;
     void setCurrentEditor(ScriptEditor *editor);
     ScriptEditor *currentEditor() const;
+    // Finds the open document of a scene file, whose names are newer than the file's.
+    void setOpenSceneLookup(std::function<const Scene *(const QString &scenePath)> lookup);
 
 signals:
     void attachScriptToScene(QString scenePath, QString scriptPath);
@@ -27,4 +32,7 @@ public slots:
     // Lets the user pick an existing script for the scene.
     bool chooseScriptForScene(const QString &scenePath);
     void removeScriptOfScene(const QString &scenePath);
+
+private:
+    std::function<const Scene *(const QString &)> m_openScene;
 };
