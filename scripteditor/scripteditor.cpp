@@ -27,6 +27,9 @@ const QColor kUnmatchedBraceBackground(QStringLiteral("#550000"));
 
 // The lexer styles below 20 are Python's own; they all get the editor's background.
 constexpr int kLexerStyles = 20;
+// Words of the document are collected by searching the whole text on every key; beyond this size
+// (about 5,000 lines) that no longer fits in a frame, and only the fixed entries are offered.
+constexpr int kDocumentWordsLimit = 256 * 1024;
 
 // QScintilla counts a line's index in characters as Scintilla sees them, that is code points;
 // QString counts UTF-16 units, two for a character outside the basic plane.
@@ -126,8 +129,15 @@ void ScriptEditor::applyLook()
     setCallTipsBackgroundColor(kMarginBackground);
     setCallTipsForegroundColor(kText);
     setAutoCompletionThreshold(1);
-    setAutoCompletionSource(AcsAll);
     setAutoCompletionCaseSensitivity(false);
+    updateCompletionSource();
+}
+
+void ScriptEditor::updateCompletionSource()
+{
+    const AutoCompletionSource source = length() <= kDocumentWordsLimit ? AcsAll : AcsAPIs;
+    if (autoCompletionSource() != source)
+        setAutoCompletionSource(source);
 }
 
 void ScriptEditor::replaceApis(const QStringList &extraNames)
@@ -154,6 +164,7 @@ void ScriptEditor::setTextQuietly(const QString &text)
     else
         setEolMode(EolUnix);
     setText(text);
+    updateCompletionSource();
     setModified(false);
     // Undo must not bring back the text that was there before loading.
     SendScintilla(SCI_EMPTYUNDOBUFFER);
@@ -209,7 +220,10 @@ void ScriptEditor::handleModified(int pos, int modType, const char *text, int le
     Q_UNUSED(annotationLines);
     // Styling and markers are reported here too; only a change of the text is an edit.
     const int textChange = SC_MOD_INSERTTEXT | SC_MOD_DELETETEXT;
-    if (!m_loading && (modType & textChange) && isModified())
+    if (!(modType & textChange))
+        return;
+    updateCompletionSource();
+    if (!m_loading && isModified())
         emit modified();
 }
 

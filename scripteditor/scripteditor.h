@@ -52,6 +52,7 @@ private slots:
 private:
     void applyLook();
     void replaceApis(const QStringList &extraNames);
+    void updateCompletionSource();
     void setTextQuietly(const QString &text);
     void insertIndentedLine();
     QString lineBreak() const;

@@ -67,6 +67,7 @@ private slots:
     void keys_data();
     void keys();
     void enterTakesAnOpenCompletion();
+    void longScriptsCompleteFromTheEntriesOnly();
     void completesTheSceneNames();
     void scriptText_data();
     void scriptText();
@@ -157,6 +158,18 @@ void TestScriptEditor::enterTakesAnOpenCompletion()
     QTest::keyClick(&editor, Qt::Key_Return);
     QCOMPARE(withCaret(editor), QStringLiteral("reward_total = 0\nreward_total|"));
     QVERIFY(!editor.isListActive());
+}
+
+void TestScriptEditor::longScriptsCompleteFromTheEntriesOnly()
+{
+    // Collecting the document's words searches the whole text on each key.
+    ScriptEditor editor;
+    QCOMPARE(editor.autoCompletionSource(), QsciScintilla::AcsAll);
+    load(editor, QStringLiteral("x = 1\n").repeated(60000) + u'|');
+    QCOMPARE(editor.autoCompletionSource(), QsciScintilla::AcsAPIs);
+    editor.selectAll();
+    editor.removeSelectedText();
+    QCOMPARE(editor.autoCompletionSource(), QsciScintilla::AcsAll);
 }
 
 void TestScriptEditor::completesTheSceneNames()
