@@ -306,6 +306,8 @@ void TestWorkspace::openRefusesUnreadableFiles_data()
 
     const QByteArray good = overlappingScene(QString());
     QTest::newRow("truncated scene") << true << good.chopped(5);
+    QTest::newRow("truncated scene naming a missing script")
+        << true << overlappingScene(QStringLiteral("/nowhere/gone.py")).chopped(5);
     QTest::newRow("scene with a stray byte") << true << good + '\0';
     QTest::newRow("garbage") << true << QByteArray("this is not a scene at all");
     QTest::newRow("empty scene file") << true << QByteArray();

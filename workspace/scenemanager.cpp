@@ -40,12 +40,15 @@ View *SceneManager::currentView() const
     return dynamic_cast<View *>(current());
 }
 
-void SceneManager::openWorkspaceFromPath(const QString &path)
+void SceneManager::prepareOpened(Workspace *workspace, const QString &path)
 {
-    // A scene that is open already is only brought forward; its file is not touched.
-    if (!findDocument(path))
-        dropMissingScript(path);
-    WorkspaceManager::openWorkspaceFromPath(path);
+    // Only a scene that has been read is touched: a damaged file is refused exactly as it is.
+    auto *view = dynamic_cast<View *>(workspace);
+    const QString script = view ? view->sceneDocument()->scriptPath() : QString();
+    if (script.isEmpty() || QFileInfo(script).exists())
+        return;
+    view->sceneDocument()->setScriptPath(QString());
+    dropMissingScript(path);
 }
 
 bool SceneManager::dropMissingScript(const QString &scenePath)

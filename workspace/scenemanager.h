@@ -36,10 +36,12 @@ signals:
     void awaitJoint(QString text);
 
 public slots:
-    void openWorkspaceFromPath(const QString &path) override;
     bool attachScriptToScene(const QString &scenePath, const QString &scriptPath);
     bool removeScriptFromScene(const QString &scenePath);
     void exportScene();
+
+protected:
+    void prepareOpened(Workspace *workspace, const QString &path) override;
 
 private:
     bool setScriptPath(const QString &scenePath, const QString &scriptPath, bool quiet);

@@ -132,9 +132,16 @@ void WorkspaceManager::openWorkspaceFromPath(const QString &path)
     }
     workspace->filePath = clean;
     workspace->fileName = QFileInfo(clean).fileName();
+    prepareOpened(workspace, clean);
     adopt(workspace);
     setCurrent(workspace);
     emit workspaceLoaded(workspace, false);
+}
+
+void WorkspaceManager::prepareOpened(Workspace *workspace, const QString &path)
+{
+    Q_UNUSED(workspace);
+    Q_UNUSED(path);
 }
 
 bool WorkspaceManager::saveSpecificWorkspace(Workspace *workspace)

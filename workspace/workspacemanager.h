@@ -77,6 +77,8 @@ protected:
     void warn(const QString &text) const;
     // Reads the file into a fresh document; false with the reason when it is not one.
     bool readWorkspaceFile(const QString &path, Workspace *workspace, QString *error) const;
+    // Called once a document was read from path, before anyone hears of it.
+    virtual void prepareOpened(Workspace *workspace, const QString &path);
 
 private:
     bool writeTo(QIODevice &device, Workspace *workspace) const;
