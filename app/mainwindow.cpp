@@ -164,7 +164,9 @@ void MainWindow::buildDocumentManagers()
         manager->setWorkspaceDir(workspaceDir);
         connect(manager, &WorkspaceManager::workspaceLoaded, this, &MainWindow::showDocument);
         connect(manager, &WorkspaceManager::workspaceFocused, this, [this](Workspace *workspace) {
-            editorTab->setCurrentWidget(dynamic_cast<QWidget *>(workspace));
+            auto *widget = dynamic_cast<QWidget *>(workspace);
+            editorTab->setCurrentWidget(widget);
+            widget->setFocus();
         });
         connect(manager, &WorkspaceManager::workspaceSaved, this, [this](Workspace *workspace) {
             setDocumentMarked(dynamic_cast<QWidget *>(workspace), false);
@@ -258,6 +260,7 @@ void MainWindow::showDocument(Workspace *workspace)
         editorTab->addTab(editor, QIcon(QStringLiteral(":/assets/script.svg")), workspace->fileName);
     }
     editorTab->setCurrentWidget(widget);
+    widget->setFocus();
 }
 
 void MainWindow::setDocumentMarked(QWidget *document, bool modified)

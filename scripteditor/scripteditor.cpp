@@ -128,6 +128,10 @@ void ScriptEditor::applyLook()
 
     setCallTipsBackgroundColor(kMarginBackground);
     setCallTipsForegroundColor(kText);
+    setCallTipsHighlightColor(QColor(QStringLiteral("#9cdcfe")));
+    // With a lexer the tip is drawn in a style of its own, which the calls above do not reach.
+    SendScintilla(SCI_STYLESETBACK, STYLE_CALLTIP, kMarginBackground);
+    SendScintilla(SCI_STYLESETFORE, STYLE_CALLTIP, kText);
     setAutoCompletionThreshold(1);
     setAutoCompletionCaseSensitivity(false);
     updateCompletionSource();
