@@ -408,6 +408,12 @@ void TestWorkspace::deletedDocumentIsForgotten()
     // The file is read anew.
     f.scripts.openWorkspaceFromPath(f.path(QStringLiteral("s.py")));
     QCOMPARE(f.scriptLog.last(), QStringLiteral("loaded"));
+
+    // A document made current from outside is followed too.
+    auto *view = new View(&f.window);
+    f.scenes.setCurrentView(view);
+    delete view;
+    QVERIFY(!f.scenes.current());
 }
 
 void TestWorkspace::failedSaveKeepsMarkAndBytes_data()

@@ -272,6 +272,9 @@ bool WorkspaceManager::readWorkspaceFile(const QString &path, Workspace *workspa
 
 void WorkspaceManager::setCurrent(Workspace *workspace)
 {
+    // A document handed in from outside is followed as well, so that current never outlives it.
+    if (workspace && !documents().contains(workspace))
+        adopt(workspace);
     m_current = workspace;
     emit workspaceChanged(workspace);
 }
