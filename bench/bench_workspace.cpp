@@ -174,13 +174,15 @@ void benchScript(const QTemporaryDir &dir)
     const double apisOnly = best(atEnd, [&] { press(editor, Qt::Key_X, QStringLiteral("x")); }, [] {});
     editor->setAutoCompletionSource(QsciScintilla::AcsNone);
     const double none = best(atEnd, [&] { press(editor, Qt::Key_X, QStringLiteral("x")); }, [] {});
-    std::printf("  repaint alone %6.2f  letter, APIs only %6.2f  letter, no completion %6.2f\n", paint, apisOnly, none);
     delete editor;
 
     std::printf("20,000-line script (%lld bytes)\n", static_cast<long long>(QFile(path).size()));
     std::printf("  open and show %8.1f ms   save %8.1f ms\n", open, save);
     std::printf("  one key at the end: letter %6.2f ms  bracket %6.2f ms  Enter %6.2f ms  (frame: 16 ms)\n",
                 letter, bracket, enter);
+    std::printf("  for comparison: a repaint alone %6.2f ms; a letter completed from the fixed entries only"
+                " %6.2f ms, without completion %6.2f ms\n",
+                paint, apisOnly, none);
 }
 
 } // namespace
