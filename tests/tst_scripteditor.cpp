@@ -99,7 +99,7 @@ void TestScriptEditor::modifiedOnlyByTheUser()
     type(editor, QStringLiteral("y"));
     QCOMPARE(modified.size(), 1);
     // Saving clears the tab's mark; repainting and restyling must not bring it back, an undo must.
-    QTest::qWait(20);
+    QCoreApplication::processEvents();
     editor.repaint();
     QCOMPARE(modified.size(), 1);
     editor.undo();
