@@ -1,5 +1,6 @@
 #include "app/mainwindow.h"
 
+#include "app/globals.h"
 #include "editor/modeactions.h"
 #include "editor/view.h"
 #include "inspector/expandablewidget.h"
@@ -7,15 +8,22 @@
 #include "python/analysisinterpreter.h"
 #include "python/itpselector.h"
 #include "scene/scene.h"
+#include "scripteditor/scripteditor.h"
+#include "workspace/dialogprompts.h"
+#include "workspace/scenemanager.h"
+#include "workspace/scriptmanager.h"
 
 #include <QActionGroup>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QShortcut>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTimer>
@@ -37,6 +45,7 @@ MainWindow::MainWindow(QWidget *parent)
     editorTab = new QTabWidget(this);
     inspector = new Inspector(QStringLiteral("PROPERTIES"), this);
     inspector->setExpanded(false);
+    buildDocumentManagers();
     openStartScene();
 
     buildMenuBar();
@@ -86,9 +95,10 @@ void MainWindow::buildMenuBar()
     bar->setFixedHeight(menuBarHeight);
     fileMenu = bar->addMenu(QStringLiteral("File"));
     editMenu = bar->addMenu(QStringLiteral("Edit"));
+    addFileActions();
     exportAction = fileMenu->addAction(QStringLiteral("Export as Gym Environment..."), this,
                                        &MainWindow::exportScene);
-    exportAction->setEnabled(startView != nullptr);
+    exportAction->setEnabled(currentView() != nullptr);
     fileMenu->addSeparator();
     fileMenu->addAction(QStringLiteral("Close Window"), this, &QWidget::close);
     bar->raise();
@@ -110,7 +120,7 @@ QWidget *MainWindow::buildTopWidget()
     modeactions::addTo(modeToolBar, modeGroup);
     connect(modeGroup, &QActionGroup::triggered, this, [this](QAction *action) {
         if (action->isChecked())
-            modeactions::apply(startView, action->data().toInt());
+            modeactions::apply(currentView(), Scene::Mode(action->data().toInt()));
     });
 
     auto *spring = new QWidget(top);
@@ -166,23 +176,198 @@ QWidget *MainWindow::buildBody()
     return body;
 }
 
+View *MainWindow::currentView() const
+{
+    return qobject_cast<View *>(editorTab->currentWidget());
+}
+
+void MainWindow::buildDocumentManagers()
+{
+    sceneManager = new SceneManager(this);
+    scriptManager = new ScriptManager(this);
+    for (WorkspaceManager *manager : {static_cast<WorkspaceManager *>(sceneManager),
+                                      static_cast<WorkspaceManager *>(scriptManager)}) {
+        manager->setRootDir(rootDir);
+        manager->setWorkspaceDir(workspaceDir);
+        connect(manager, &WorkspaceManager::workspaceLoaded, this, &MainWindow::showDocument);
+        connect(manager, &WorkspaceManager::workspaceFocused, this, [this](Workspace *workspace) {
+            auto *widget = dynamic_cast<QWidget *>(workspace);
+            editorTab->setCurrentWidget(widget);
+            widget->setFocus();
+        });
+        connect(manager, &WorkspaceManager::workspaceSaved, this, [this](Workspace *workspace) {
+            setDocumentMarked(dynamic_cast<QWidget *>(workspace), false);
+        });
+    }
+    connect(scriptManager, &ScriptManager::attachScriptToScene, sceneManager,
+            &SceneManager::attachScriptToScene);
+    connect(scriptManager, &ScriptManager::removeScriptFromScene, sceneManager,
+            &SceneManager::removeScriptFromScene);
+    scriptManager->setOpenSceneLookup([this](const QString &scenePath) -> const Scene * {
+        auto *view = dynamic_cast<View *>(sceneManager->findDocument(scenePath));
+        return view ? view->sceneDocument() : nullptr;
+    });
+    connect(sceneManager, &SceneManager::inspectObject, inspector, &Inspector::inspect);
+    connect(sceneManager, &SceneManager::awaitJoint, this, [this](const QString &text) {
+        if (View *view = sceneManager->currentView())
+            view->setOverlayText(text);
+    });
+    connect(editorTab, &QTabWidget::currentChanged, this, &MainWindow::currentTabChanged);
+}
+
 void MainWindow::openStartScene()
 {
-    startView = new View(editorTab);
-    Scene *scene = startView->sceneDocument();
+    auto *startView = new View(editorTab);
+    connect(startView, &View::modified, this, [this, startView] { setDocumentMarked(startView, true); });
     editorTab->addTab(startView, QIcon(QStringLiteral(":/assets/scene.svg")),
                       QStringLiteral("untitled"));
-    connect(scene, &Scene::inspectObject, inspector, &Inspector::inspect);
-    connect(scene, &Scene::awaitJoint, startView, &View::setOverlayText);
-    inspector->inspect(scene->proxy());
     // The scene is current now: its properties are on show.
     inspector->setExpanded(true);
 }
 
+void MainWindow::addFileActions()
+{
+    const auto sceneFile = [this] {
+        View *view = currentView();
+        return view ? view->filePath : QString();
+    };
+    fileMenu->addAction(QStringLiteral("New Scene"), sceneManager, &WorkspaceManager::newWorkspace);
+    fileMenu->addAction(QStringLiteral("New Script"), scriptManager, &WorkspaceManager::newWorkspace);
+    fileMenu->addSeparator();
+    fileMenu->addAction(QStringLiteral("Open"), this, &MainWindow::openFile);
+    fileMenu->addAction(QStringLiteral("Open Folder"), this, &MainWindow::openFolder);
+    fileMenu->addSeparator();
+    fileMenu->addAction(QStringLiteral("Save"), this, [this] { saveCurrent(false); });
+    fileMenu->addAction(QStringLiteral("Save As"), this, [this] { saveCurrent(true); });
+    fileMenu->addSeparator();
+    // The script commands of the scene shown, until the explorer offers them on its rows.
+    QAction *goToScript = fileMenu->addAction(QStringLiteral("Go to script"), this, [this] {
+        if (View *view = currentView())
+            scriptManager->openWorkspaceFromPath(view->sceneDocument()->scriptPath());
+    });
+    QAction *createScript = fileMenu->addAction(QStringLiteral("Create script"), this,
+                                                [this, sceneFile] { scriptManager->createScriptForScene(sceneFile()); });
+    QAction *setScript = fileMenu->addAction(QStringLiteral("Set script"), this,
+                                             [this, sceneFile] { scriptManager->chooseScriptForScene(sceneFile()); });
+    QAction *removeScript = fileMenu->addAction(QStringLiteral("Remove script"), this,
+                                                [this, sceneFile] { scriptManager->removeScriptOfScene(sceneFile()); });
+    fileMenu->addSeparator();
+    connect(fileMenu, &QMenu::aboutToShow, this, [=, this] {
+        const QList<QAction *> actions = fileMenu->actions();
+        actions.at(0)->setEnabled(!workspaceDir.isEmpty());
+        actions.at(1)->setEnabled(!workspaceDir.isEmpty());
+        View *view = currentView();
+        const bool hasScript = view && !view->sceneDocument()->scriptPath().isEmpty();
+        const bool savedScene = !sceneFile().isEmpty();
+        goToScript->setEnabled(hasScript);
+        createScript->setEnabled(savedScene && !hasScript && !workspaceDir.isEmpty());
+        setScript->setEnabled(savedScene);
+        removeScript->setEnabled(savedScene && hasScript);
+    });
+
+    const auto shortcut = [this](const QKeySequence &keys, auto slot) {
+        connect(new QShortcut(keys, this), &QShortcut::activated, this, slot);
+    };
+    shortcut(QKeySequence(QStringLiteral("Ctrl+N")), [this] { sceneManager->newWorkspace(); });
+    shortcut(QKeySequence(QStringLiteral("Ctrl+Shift+N")), [this] { scriptManager->newWorkspace(); });
+    shortcut(QKeySequence(QStringLiteral("Ctrl+O")), [this] { openFile(); });
+    shortcut(QKeySequence(QStringLiteral("Ctrl+Shift+O")), [this] { openFolder(); });
+    shortcut(QKeySequence(QStringLiteral("Ctrl+S")), [this] { saveCurrent(false); });
+    shortcut(QKeySequence(QStringLiteral("Ctrl+Shift+S")), [this] { saveCurrent(true); });
+}
+
+void MainWindow::showDocument(Workspace *workspace)
+{
+    auto *widget = dynamic_cast<QWidget *>(workspace);
+    if (!widget)
+        return;
+    if (auto *view = qobject_cast<View *>(widget)) {
+        connect(view, &View::modified, this, [this, view] { setDocumentMarked(view, true); });
+        editorTab->addTab(view, QIcon(QStringLiteral(":/assets/scene.svg")), workspace->fileName);
+    } else if (auto *editor = qobject_cast<ScriptEditor *>(widget)) {
+        connect(editor, &ScriptEditor::modified, this, [this, editor] { setDocumentMarked(editor, true); });
+        editorTab->addTab(editor, QIcon(QStringLiteral(":/assets/script.svg")), workspace->fileName);
+    }
+    editorTab->setCurrentWidget(widget);
+    widget->setFocus();
+}
+
+void MainWindow::setDocumentMarked(QWidget *document, bool modified)
+{
+    const int index = editorTab->indexOf(document);
+    auto *workspace = dynamic_cast<Workspace *>(document);
+    if (index < 0 || !workspace)
+        return;
+    if (modified)
+        modifiedDocuments.insert(document);
+    else
+        modifiedDocuments.remove(document);
+    const QString name = workspace->fileName.isEmpty() ? QStringLiteral("untitled") : workspace->fileName;
+    editorTab->setTabText(index, modified ? name + u'*' : name);
+}
+
+void MainWindow::currentTabChanged(int index)
+{
+    QWidget *widget = editorTab->widget(index);
+    auto *view = qobject_cast<View *>(widget);
+    sceneManager->setCurrentView(view);
+    scriptManager->setCurrentEditor(qobject_cast<ScriptEditor *>(widget));
+    if (exportAction)
+        exportAction->setEnabled(view != nullptr);
+    if (!view) {
+        inspector->clear();
+        return;
+    }
+    modeactions::apply(view, Scene::Mode::Select);
+    if (modeGroup && !modeGroup->actions().isEmpty())
+        modeGroup->actions().constFirst()->setChecked(true);
+    inspector->inspect(view->sceneDocument()->proxy());
+}
+
+void MainWindow::openFile()
+{
+    const QString path = DialogPrompts::instance()->askOpenPath(
+        this, QStringLiteral("Open"), sceneManager->dialogDir(),
+        QStringLiteral("Environment Scene (*.envscn);;Python file (*.py);;All Files (*)"));
+    if (path.isEmpty())
+        return;
+    if (QFileInfo(path).suffix() == QLatin1String("py"))
+        scriptManager->openWorkspaceFromPath(path);
+    else
+        sceneManager->openWorkspaceFromPath(path);
+}
+
+void MainWindow::openFolder()
+{
+    const QString dir = QFileDialog::getExistingDirectory(this, QStringLiteral("Open"), rootDir,
+                                                          QFileDialog::ShowDirsOnly);
+    if (dir.isEmpty())
+        return;
+    workspaceDir = dir;
+    sceneManager->setWorkspaceDir(dir);
+    scriptManager->setWorkspaceDir(dir);
+}
+
+void MainWindow::saveCurrent(bool as)
+{
+    QWidget *widget = editorTab->currentWidget();
+    WorkspaceManager *manager = nullptr;
+    if (qobject_cast<View *>(widget))
+        manager = sceneManager;
+    else if (qobject_cast<ScriptEditor *>(widget))
+        manager = scriptManager;
+    if (!manager)
+        return;
+    auto *workspace = dynamic_cast<Workspace *>(widget);
+    if (as)
+        manager->saveSpecificWorkspaceAs(workspace);
+    else
+        manager->saveSpecificWorkspace(workspace);
+}
+
 void MainWindow::exportScene()
 {
-    if (startView)
-        exportSceneInteractive(startView->sceneDocument(), this, exportSettings);
+    sceneManager->exportScene();
 }
 
 void MainWindow::setInterpreter(Interpreter itp)
@@ -235,7 +420,17 @@ void MainWindow::resizeEvent(QResizeEvent *event)
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
-    // Nothing can be unsaved while no document is open, so every close is accepted.
+    // Until the editor tabs offer to save each document, closing at least never drops edits
+    // without asking.
+    if (!modifiedDocuments.isEmpty()
+        && QMessageBox::question(this, QStringLiteral("Unsaved Changes"),
+                                 QStringLiteral("Some documents have unsaved changes. Close anyway "
+                                                "and lose them?"),
+                                 QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+               != QMessageBox::Yes) {
+        event->ignore();
+        return;
+    }
     QMainWindow::closeEvent(event);
 }
 

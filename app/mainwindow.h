@@ -6,12 +6,16 @@
 
 #include <QMainWindow>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 
 class ExpandableWidget;
 class Inspector;
 class ItpSelector;
+class SceneManager;
+class ScriptManager;
 class View;
+class Workspace;
 class QAction;
 class QActionGroup;
 class QComboBox;
@@ -59,20 +63,32 @@ private:
     QWidget *buildTopWidget();
     QWidget *buildTrainingControls();
     QWidget *buildBody();
+    // The scene document shown, or null when the shown tab holds none.
+    View *currentView() const;
     void openStartScene();
+    void buildDocumentManagers();
+    void addFileActions();
+    // Until the editor tabs arrive, every document gets a plain tab that is never closed.
+    void showDocument(Workspace *workspace);
+    void setDocumentMarked(QWidget *document, bool modified);
+    void currentTabChanged(int index);
+    void openFile();
+    void openFolder();
+    void saveCurrent(bool as);
     void exportScene();
 
     ExpandableWidget *explorer = nullptr;
     QTabWidget *editorTab = nullptr;
     Inspector *inspector = nullptr;
-    // The one document while documents cannot be opened yet.
-    View *startView = nullptr;
+
+    SceneManager *sceneManager = nullptr;
+    ScriptManager *scriptManager = nullptr;
+    // Documents with changes not yet saved.
+    QSet<QWidget *> modifiedDocuments;
 
     QMenu *fileMenu = nullptr;
     QMenu *editMenu = nullptr;
     QAction *exportAction = nullptr;
-    // The package export's folder and names, offered again at the next export.
-    ExportSettings exportSettings;
 
     QWidget *topWidget = nullptr;
     QToolBar *modeToolBar = nullptr;

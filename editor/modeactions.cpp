@@ -13,11 +13,11 @@ void addTo(QToolBar *bar, QActionGroup *group)
 {
     static const char *const names[] = {"Select", "Create Rect", "Create Polygon", "Create Circle",
                                         "Create Joint"};
-    int mode = Select;
+    int mode = int(Scene::Mode::Select);
     for (const char *name : names) {
         auto *action = new QAction(QString::fromLatin1(name), group);
         action->setCheckable(true);
-        action->setChecked(mode == Select);
+        action->setChecked(mode == int(Scene::Mode::Select));
         action->setData(mode);
         QFont font = action->font();
         font.setPointSize(11);
@@ -27,7 +27,7 @@ void addTo(QToolBar *bar, QActionGroup *group)
     }
 }
 
-void apply(View *view, int mode)
+void apply(View *view, Scene::Mode mode)
 {
     if (!view || !view->sceneDocument())
         return;

@@ -56,9 +56,9 @@ void View::setOverlayText(const QString &text)
     viewport()->update();
 }
 
-void View::setSelectMode(int mode)
+void View::setSelectMode(Scene::Mode mode)
 {
-    setDragMode(mode == 0 ? QGraphicsView::RubberBandDrag : QGraphicsView::NoDrag);
+    setDragMode(mode == Scene::Mode::Select ? QGraphicsView::RubberBandDrag : QGraphicsView::NoDrag);
 }
 
 void View::mousePressEvent(QMouseEvent *event)

@@ -1,12 +1,11 @@
 #pragma once
 
+#include "scene/scene.h"
 #include "workspace/workspace.h"
 
 #include <QGraphicsView>
 #include <QPoint>
 #include <QString>
-
-class Scene;
 
 // The widget that shows one scene document in an editor tab: a dark background, zoom in fixed
 // steps about the pointer, panning with the middle button, re-centring whenever it is shown,
@@ -28,7 +27,7 @@ public:
     QString overlayText() const { return m_overlayText; }
     void setOverlayText(const QString &text);
     // Rubber-band selection exists only in Select mode.
-    void setSelectMode(int mode);
+    void setSelectMode(Scene::Mode mode);
 
     double zoom() const { return m_zoom; }
     bool isPanning() const { return m_panning; }

@@ -1,7 +1,5 @@
 #include "export/exportdialog.h"
 
-#include "app/globals.h"
-
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -44,8 +42,9 @@ QLineEdit *validatedEdit(const QString &text, const QString &pattern, QWidget *p
 } // namespace
 
 ExportDialog::ExportDialog(QWidget *parent, const QString &rootDir, const QString &fileName,
-                           const QString &className)
+                           const QString &className, const QString &browseDir)
     : QDialog(parent)
+    , m_browseDir(browseDir)
 {
     setWindowTitle(QStringLiteral("Export as Gym Environment"));
 
@@ -138,7 +137,7 @@ void ExportDialog::updateClassText(const QString &text)
 void ExportDialog::chooseRootDir()
 {
     const QString dir = QFileDialog::getExistingDirectory(
-        parentWidget(), QStringLiteral("Select Export Directory"), ::rootDir, QFileDialog::ShowDirsOnly);
+        parentWidget(), QStringLiteral("Select Export Directory"), m_browseDir, QFileDialog::ShowDirsOnly);
     if (!dir.isEmpty())
         rootDirEdit->setText(dir);
 }

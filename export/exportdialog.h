@@ -11,8 +11,9 @@ class ExportDialog final : public QDialog
     Q_OBJECT
 
 public:
+    // browseDir is where the folder chooser starts.
     ExportDialog(QWidget *parent, const QString &rootDir, const QString &fileName,
-                 const QString &className);
+                 const QString &className, const QString &browseDir = QString());
 
     QString rootDir() const;
     QString fileName() const;
@@ -33,4 +34,5 @@ private:
     QLineEdit *rootDirEdit;
     QLineEdit *fileNameEdit;
     QLineEdit *classNameEdit;
+    QString m_browseDir;
 };

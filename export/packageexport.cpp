@@ -3,10 +3,10 @@
 #include "export/codegen.h"
 #include "export/exportcheck.h"
 #include "export/exportdialog.h"
+#include "workspace/filewriter.h"
 
 #include <QDir>
 #include <QList>
-#include <QSaveFile>
 #include <QStringList>
 #include <QMessageBox>
 #include <QTextStream>
@@ -15,14 +15,13 @@ bool writeTextFile(const QString &path, const QString &text)
 {
     // Written aside and renamed over the old file, so a failed write leaves the previous
     // export whole instead of truncated.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
-        return false;
-    QTextStream stream(&file);
-    stream.setEncoding(QStringConverter::Utf8);
-    stream << text;
-    stream.flush();
-    return stream.status() == QTextStream::Ok && file.commit();
+    return filewriter::replace(path, [&text](QIODevice &device) {
+        QTextStream stream(&device);
+        stream.setEncoding(QStringConverter::Utf8);
+        stream << text;
+        stream.flush();
+        return stream.status() == QTextStream::Ok;
+    });
 }
 
 QString exportScenePackage(Scene *scene, const QString &rootDir, const QString &fileName,
@@ -63,11 +62,12 @@ QString exportScenePackage(Scene *scene, const QString &rootDir, const QString &
     return topLevelPath;
 }
 
-QString exportSceneInteractive(Scene *scene, QWidget *window, ExportSettings &settings)
+QString exportSceneInteractive(Scene *scene, QWidget *window, ExportSettings &settings,
+                               const QString &browseDir)
 {
     if (!scene)
         return {};
-    ExportDialog dialog(window, settings.dir, settings.name, settings.className);
+    ExportDialog dialog(window, settings.dir, settings.name, settings.className, browseDir);
     if (dialog.exec() != QDialog::Accepted)
         return {};
     settings = {dialog.rootDir(), dialog.fileName(), dialog.className()};

@@ -26,8 +26,10 @@ bool writeTextFile(const QString &path, const QString &text);
 QString exportScenePackage(Scene *scene, const QString &rootDir, const QString &fileName,
                            const QString &className, QString *error = nullptr);
 
-// The whole export command: asks for the settings with the export dialog over window, stores
+// The whole export command: asks for the settings with the export dialog over window (whose
+// folder chooser starts in browseDir), stores
 // the accepted texts into settings (even when a later step fails), writes the package and
 // reports a failure with a warning box. Returns the top-level module's path, or an empty
 // string when cancelled or failed.
-QString exportSceneInteractive(Scene *scene, QWidget *window, ExportSettings &settings);
+QString exportSceneInteractive(Scene *scene, QWidget *window, ExportSettings &settings,
+                               const QString &browseDir);

@@ -310,7 +310,7 @@ void Scene::removeObject(SceneObject *obj)
         return;
     // Neither a pending change nor a joint choice may outlive its object.
     m_history->forget(obj);
-    if (m_jointMaker->forget(obj) && m_mode == 4)
+    if (m_jointMaker->forget(obj) && m_mode == Mode::CreateJoint)
         emit awaitJoint(kSelectChild);
     auto it = m_objectsById.find(obj->id());
     if (it != m_objectsById.end() && it.value() == obj)
@@ -359,13 +359,13 @@ void Scene::deselectAllObjects()
 
 void Scene::beginEdit(const QList<SceneObject *> &objects)
 {
-    if (m_mode == 0)
+    if (m_mode == Mode::Select)
         m_history->beginEdit(objects);
 }
 
 void Scene::commitEdit()
 {
-    if (m_mode == 0)
+    if (m_mode == Mode::Select)
         m_history->commitEdit();
 }
 
@@ -414,7 +414,7 @@ void Scene::copySelection(bool recursive)
 
 void Scene::cutSelection(bool recursive)
 {
-    if (m_mode != 0)
+    if (m_mode != Mode::Select)
         return;
     const QList<SceneObject *> objects = recursive ? expandToSubtrees(selectedObjects()) : selectedObjects();
     copyObjects(objects);
@@ -491,13 +491,13 @@ void Scene::drawBackground(QPainter *painter, const QRectF &rect)
 
 // --- Editing modes ------------------------------------------------------------------------
 
-void Scene::setMode(int mode)
+void Scene::setMode(Mode mode)
 {
     m_mode = mode;
     m_jointMaker->reset();
-    emit awaitJoint(mode == 4 ? kSelectChild : QString());
+    emit awaitJoint(mode == Mode::CreateJoint ? kSelectChild : QString());
     // Re-selecting polygon entry keeps the outline in progress.
-    if (mode != 2)
+    if (mode != Mode::CreatePolygon)
         m_polygonGesture->cancel();
     m_dragGesture->cancel();
     emit inspectObject(m_proxy);
@@ -537,21 +537,21 @@ void Scene::mousePressEvent(QGraphicsSceneMouseEvent *event)
         return;
     }
     switch (m_mode) {
-    case 0:
+    case Mode::Select:
         selectPress(event);
         break;
-    case 1:
-    case 3:
-        m_dragGesture->begin(m_mode == 1 ? DragGesture::Kind::Rect : DragGesture::Kind::Circle,
+    case Mode::CreateRect:
+    case Mode::CreateCircle:
+        m_dragGesture->begin(m_mode == Mode::CreateRect ? DragGesture::Kind::Rect : DragGesture::Kind::Circle,
                              drawingPoint(event));
         event->accept();
         break;
-    case 2:
+    case Mode::CreatePolygon:
         m_polygonGesture->addCorner(drawingPoint(event));
         emit awaitJoint(kConfirmPolygon);
         event->accept();
         break;
-    case 4:
+    case Mode::CreateJoint:
         jointPress(event);
         break;
     default:
@@ -601,15 +601,15 @@ void Scene::mouseMoveEvent(QGraphicsSceneMouseEvent *event)
 {
     emit mouseMoved(event->scenePos());
     switch (m_mode) {
-    case 1:
-    case 3:
+    case Mode::CreateRect:
+    case Mode::CreateCircle:
         if (m_dragGesture->isActive())
             m_dragGesture->update(drawingPoint(event));
         break;
-    case 2:
+    case Mode::CreatePolygon:
         m_polygonGesture->update(drawingPoint(event));
         break;
-    case 4:
+    case Mode::CreateJoint:
         m_jointMaker->move(event->scenePos());
         break;
     default:
@@ -621,12 +621,12 @@ void Scene::mouseMoveEvent(QGraphicsSceneMouseEvent *event)
 void Scene::mouseReleaseEvent(QGraphicsSceneMouseEvent *event)
 {
     if (event->button() == Qt::LeftButton) {
-        if (m_mode == 0 && m_moved) {
+        if (m_mode == Mode::Select && m_moved) {
             m_moved = false;
             m_history->commitEdit();
-        } else if (m_mode == 1) {
+        } else if (m_mode == Mode::CreateRect) {
             finishDrag(ItemType::RectShape);
-        } else if (m_mode == 3) {
+        } else if (m_mode == Mode::CreateCircle) {
             finishDrag(ItemType::CircleShape);
         }
     }
@@ -645,13 +645,13 @@ void Scene::keyPressEvent(QKeyEvent *event)
 {
     // The keypad's Enter is not Return: it stays with Qt.
     if (event->key() == Qt::Key_Return) {
-        if (m_mode == 2)
+        if (m_mode == Mode::CreatePolygon)
             confirmPolygon();
         event->accept();
         return;
     }
     if (event->key() == Qt::Key_Escape) {
-        if (m_mode == 2) {
+        if (m_mode == Mode::CreatePolygon) {
             m_polygonGesture->cancel();
             emit awaitJoint(QString());
         }
@@ -678,7 +678,7 @@ void Scene::confirmPolygon()
 
 void Scene::contextMenuEvent(QGraphicsSceneContextMenuEvent *event)
 {
-    if (m_mode != 0) {
+    if (m_mode != Mode::Select) {
         event->ignore();
         return;
     }
@@ -710,13 +710,13 @@ QGraphicsItem *Scene::topmostItemAt(const QGraphicsSceneMouseEvent *event) const
 
 void Scene::copyObjects(const QList<SceneObject *> &objects)
 {
-    if (m_mode == 0)
+    if (m_mode == Mode::Select)
         m_clipboard->copyObjects(objects);
 }
 
 void Scene::pasteClipboard()
 {
-    if (m_mode != 0)
+    if (m_mode != Mode::Select)
         return;
     const QList<SceneObject *> pasted = m_clipboard->paste();
     m_history->recordCreated(pasted);
@@ -727,7 +727,7 @@ void Scene::pasteClipboard()
 
 void Scene::destroyObjects(const QList<SceneObject *> &objects)
 {
-    if (m_mode != 0 || objects.isEmpty())
+    if (m_mode != Mode::Select || objects.isEmpty())
         return;
     emit inspectObject(m_proxy);
     m_jointMaker->reset();
@@ -739,7 +739,7 @@ void Scene::destroyObjects(const QList<SceneObject *> &objects)
 
 void Scene::undoStep()
 {
-    if (m_mode != 0)
+    if (m_mode != Mode::Select)
         return;
     const HistoryEntry entry = m_history->undo();
     if (entry.kind != HistoryEntry::None) {
@@ -751,7 +751,7 @@ void Scene::undoStep()
 
 void Scene::redoStep()
 {
-    if (m_mode != 0)
+    if (m_mode != Mode::Select)
         return;
     const HistoryEntry entry = m_history->redo();
     if (entry.kind != HistoryEntry::None) {

@@ -29,6 +29,10 @@ class Scene : public QGraphicsScene, public Workspace
     Q_OBJECT
 
 public:
+    // The editing modes, in the order the mode buttons offer them.
+    enum class Mode { Select, CreateRect, CreatePolygon, CreateCircle, CreateJoint };
+    Q_ENUM(Mode)
+
     Scene();
     ~Scene() override;
 
@@ -76,8 +80,7 @@ public:
     // Records the edit as one step, unless it changed nothing.
     void commitPropertyEdit(const EditSnapshot &before);
 
-    // Editing modes: 0 Select, 1 Create Rect, 2 Create Polygon, 3 Create Circle, 4 Create Joint.
-    void setMode(int mode);
+    void setMode(Mode mode);
     // Makes a body of item type `type` from a finished preview (if rect is large enough) and
     // deletes the preview.
     void createBody(QGraphicsItem *preview, const QRectF &rect, int type);
@@ -107,7 +110,7 @@ public:
     int nextId() const { return m_nextId; }
     int bodyCounter() const { return m_bodyCounter; }
     int jointCounter() const { return m_jointCounter; }
-    int mode() const { return m_mode; }
+    Mode mode() const { return m_mode; }
     // Set by itemMoved: an object moved since the flag was last cleared.
     bool isMoved() const { return m_moved; }
     void clearMoved() { m_moved = false; }
@@ -162,7 +165,7 @@ private:
     int m_nextId = 0;
     int m_bodyCounter = 0;
     int m_jointCounter = 0;
-    int m_mode = 0;
+    Mode m_mode = Mode::Select;
     bool m_moved = false;
     // Set while a whole file is read: objects then report no scene position changes, and joints
     // link their bodies, until all records are in (see readFromStream).

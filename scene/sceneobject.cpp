@@ -103,7 +103,7 @@ QVariant SceneObject::itemChange(GraphicsItemChange change, const QVariant &valu
         // Qt may flip the selection several times while handling one click; the highlight
         // follows only the state that is left when the event is done.
         const Scene *owner = ownerScene();
-        if (owner && owner->mode() == 0) {
+        if (owner && owner->mode() == Scene::Mode::Select) {
             const bool on = value.toBool();
             QTimer::singleShot(0, this, [this, on] { setSelectionHighlight(on); });
         }
@@ -234,15 +234,15 @@ void SceneObject::applyModeFlags()
     // Create Polygon and Create Circle leave the flags as the previous mode set them: their
     // presses never reach the items.
     switch (owner->mode()) {
-    case 0:
+    case Scene::Mode::Select:
         setFlag(ItemIsSelectable, true);
         setFlag(ItemIsMovable, true);
         break;
-    case 1:
+    case Scene::Mode::CreateRect:
         setFlag(ItemIsSelectable, false);
         setFlag(ItemIsMovable, false);
         break;
-    case 4:
+    case Scene::Mode::CreateJoint:
         setFlag(ItemIsMovable, false);
         break;
     default:

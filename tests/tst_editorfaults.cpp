@@ -52,20 +52,20 @@ struct Editor
 
     Shape *rect(QPointF centre)
     {
-        modeactions::apply(view, modeactions::CreateRect);
+        modeactions::apply(view, Scene::Mode::CreateRect);
         drag(view, centre - QPointF(40, 20), centre + QPointF(40, 20));
-        modeactions::apply(view, modeactions::Select);
+        modeactions::apply(view, Scene::Mode::Select);
         return asShape(scene->findObject(scene->nextId() - 1));
     }
 
     Joint *join(Shape *child, Shape *parent, QPointF at)
     {
-        modeactions::apply(view, modeactions::CreateJoint);
+        modeactions::apply(view, Scene::Mode::CreateJoint);
         click(view, child->scenePos());
         click(view, parent->scenePos());
         move(view, at, Qt::NoButton);
         click(view, at);
-        modeactions::apply(view, modeactions::Select);
+        modeactions::apply(view, Scene::Mode::Select);
         return child->parentJoint();
     }
 
@@ -469,7 +469,7 @@ void TestEditorFaults::polygonGestureRefusesCrossingOutline()
 {
     Editor e;
     QSignalSpy prompts(e.scene, &Scene::awaitJoint);
-    modeactions::apply(e.view, modeactions::CreatePolygon);
+    modeactions::apply(e.view, Scene::Mode::CreatePolygon);
     for (QPointF corner : {QPointF(0, 0), QPointF(100, 100), QPointF(100, 0), QPointF(0, 100)})
         click(e.view, corner);
     const int nextId = e.scene->nextId();

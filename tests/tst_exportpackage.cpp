@@ -252,7 +252,7 @@ void TestExportPackage::interactiveExport()
     answerModals([](ExportDialog *dialog) {
         edit(dialog, "fileNameEdit")->setText(QStringLiteral("other"));
         click(dialog, QStringLiteral("Cancel"));
-    }, [&] { QVERIFY(exportSceneInteractive(&scene, nullptr, settings).isEmpty()); });
+    }, [&] { QVERIFY(exportSceneInteractive(&scene, nullptr, settings, QString()).isEmpty()); });
     QCOMPARE(settings.name, QStringLiteral("untitled"));
     QVERIFY(filesUnder(root.path()).isEmpty());
 
@@ -263,7 +263,7 @@ void TestExportPackage::interactiveExport()
         fileName->clear();
         QTest::keyClicks(fileName, QStringLiteral("my_cart"));
         click(dialog, QStringLiteral("OK"));
-    }, [&] { path = exportSceneInteractive(&scene, nullptr, settings); });
+    }, [&] { path = exportSceneInteractive(&scene, nullptr, settings, QString()); });
     QCOMPARE(path, root.filePath(QStringLiteral("my_cart.py")));
     QCOMPARE(settings.name, QStringLiteral("my_cart"));
     QCOMPARE(settings.className, QStringLiteral("MyCart"));
@@ -275,7 +275,7 @@ void TestExportPackage::interactiveExport()
     const QStringList warnings = answerModals([&](ExportDialog *dialog) {
         edit(dialog, "rootDirEdit")->setText(root.filePath(QStringLiteral("sub")));
         click(dialog, QStringLiteral("OK"));
-    }, [&] { QVERIFY(exportSceneInteractive(&scene, nullptr, settings).isEmpty()); });
+    }, [&] { QVERIFY(exportSceneInteractive(&scene, nullptr, settings, QString()).isEmpty()); });
     QCOMPARE(warnings, QStringList{QStringLiteral("Could not create 'base' directory.")});
     QCOMPARE(settings.dir, root.filePath(QStringLiteral("sub")));
 }

@@ -50,7 +50,7 @@ private slots:
     void handlesKeepTheirSizeOnScreen();
 
 private:
-    Shape *drawBody(int mode, QPointF from, QPointF to);
+    Shape *drawBody(Scene::Mode mode, QPointF from, QPointF to);
     void select(Shape *body);
     ShapeHandle *handleAt(Shape *body, int type, int position = 0);
     QRectF sceneExtent(const Shape *body) const;
@@ -75,11 +75,11 @@ void TestHandles::cleanup()
     scene = nullptr;
 }
 
-Shape *TestHandles::drawBody(int mode, QPointF from, QPointF to)
+Shape *TestHandles::drawBody(Scene::Mode mode, QPointF from, QPointF to)
 {
     modeactions::apply(view, mode);
     drag(view, from, to);
-    modeactions::apply(view, modeactions::Select);
+    modeactions::apply(view, Scene::Mode::Select);
     return asShape(scene->findObject(scene->nextId() - 1));
 }
 
@@ -177,7 +177,7 @@ void TestHandles::resizeByDragging()
     QFETCH(int, modifiers);
     QFETCH(QRectF, expected);
 
-    Shape *body = drawBody(modeactions::CreateRect, QPointF(-40, -20), QPointF(40, 20));
+    Shape *body = drawBody(Scene::Mode::CreateRect, QPointF(-40, -20), QPointF(40, 20));
     QVERIFY(body);
     select(body);
     ShapeHandle *handle = handleAt(body, ItemType::ResizeHandle, position);
@@ -224,7 +224,7 @@ void TestHandles::circleStaysACircle()
     QFETCH(int, modifiers);
     QFETCH(double, radius);
 
-    Shape *body = drawBody(modeactions::CreateCircle, QPointF(-40, -40), QPointF(40, 40));
+    Shape *body = drawBody(Scene::Mode::CreateCircle, QPointF(-40, -40), QPointF(40, 40));
     QVERIFY(body && body->type() == ItemType::CircleShape);
     QCOMPARE(static_cast<CircleShape *>(body)->radius(), 40.0);
     select(body);
@@ -264,7 +264,7 @@ void TestHandles::rotate()
     QFETCH(bool, shift);
     QFETCH(double, angle);
 
-    Shape *body = drawBody(modeactions::CreateRect, QPointF(-40, -20), QPointF(40, 20));
+    Shape *body = drawBody(Scene::Mode::CreateRect, QPointF(-40, -20), QPointF(40, 20));
     select(body);
     ShapeHandle *handle = handleAt(body, ItemType::RotateHandle);
     QVERIFY(handle);
@@ -284,9 +284,9 @@ void TestHandles::rotate()
 
 void TestHandles::childTurnsAboutItsJoint()
 {
-    Shape *child = drawBody(modeactions::CreateRect, QPointF(-40, -20), QPointF(40, 20));
-    Shape *parent = drawBody(modeactions::CreateRect, QPointF(60, -20), QPointF(140, 20));
-    modeactions::apply(view, modeactions::CreateJoint);
+    Shape *child = drawBody(Scene::Mode::CreateRect, QPointF(-40, -20), QPointF(40, 20));
+    Shape *parent = drawBody(Scene::Mode::CreateRect, QPointF(60, -20), QPointF(140, 20));
+    modeactions::apply(view, Scene::Mode::CreateJoint);
     click(view, child->scenePos());
     click(view, parent->scenePos());
     const QPointF jointPos(30, 0);
@@ -294,7 +294,7 @@ void TestHandles::childTurnsAboutItsJoint()
     click(view, jointPos);
     Joint *joint = child->parentJoint();
     QVERIFY(joint);
-    modeactions::apply(view, modeactions::Select);
+    modeactions::apply(view, Scene::Mode::Select);
 
     select(child);
     ShapeHandle *handle = handleAt(child, ItemType::RotateHandle);
@@ -321,7 +321,7 @@ void TestHandles::childTurnsAboutItsJoint()
 
 void TestHandles::pressWithoutDragRecordsNothing()
 {
-    Shape *body = drawBody(modeactions::CreateRect, QPointF(-40, -20), QPointF(40, 20));
+    Shape *body = drawBody(Scene::Mode::CreateRect, QPointF(-40, -20), QPointF(40, 20));
     select(body);
     const int steps = scene->history().steps().size();
     QSignalSpy inspected(scene, &Scene::inspectObject);
@@ -338,7 +338,7 @@ void TestHandles::pressWithoutDragRecordsNothing()
 
 void TestHandles::handlesKeepTheirSizeOnScreen()
 {
-    Shape *body = drawBody(modeactions::CreateRect, QPointF(-40, -20), QPointF(40, 20));
+    Shape *body = drawBody(Scene::Mode::CreateRect, QPointF(-40, -20), QPointF(40, 20));
     select(body);
     wheel(view, 4);
     const double zoom = view->zoom();
@@ -349,7 +349,7 @@ void TestHandles::handlesKeepTheirSizeOnScreen()
         QVERIFY2(qAbs(onScreen.width() - 10) <= 1, qPrintable(QString::number(onScreen.width())));
     }
     // A body made at this zoom gets handles of the same size on screen.
-    Shape *later = drawBody(modeactions::CreateRect, QPointF(100, -20), QPointF(180, 20));
+    Shape *later = drawBody(Scene::Mode::CreateRect, QPointF(100, -20), QPointF(180, 20));
     select(later);
     for (ShapeHandle *handle : later->handles())
         QCOMPARE(handle->scale(), 1.0 / zoom);

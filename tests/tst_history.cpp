@@ -34,20 +34,20 @@ struct Fixture
 
     Shape *rect(QPointF centre)
     {
-        modeactions::apply(&view, modeactions::CreateRect);
+        modeactions::apply(&view, Scene::Mode::CreateRect);
         drag(&view, centre - QPointF(40, 20), centre + QPointF(40, 20));
-        modeactions::apply(&view, modeactions::Select);
+        modeactions::apply(&view, Scene::Mode::Select);
         return asShape(scene->findObject(scene->nextId() - 1));
     }
 
     Joint *join(Shape *child, Shape *parent, QPointF at)
     {
-        modeactions::apply(&view, modeactions::CreateJoint);
+        modeactions::apply(&view, Scene::Mode::CreateJoint);
         click(&view, child->scenePos());
         click(&view, parent->scenePos());
         move(&view, at, Qt::NoButton);
         click(&view, at);
-        modeactions::apply(&view, modeactions::Select);
+        modeactions::apply(&view, Scene::Mode::Select);
         return child->parentJoint();
     }
 
@@ -501,7 +501,7 @@ void TestHistory::commandsOnlyInSelectMode()
     f.scene->copySelection(false);
     const int steps = f.steps();
     for (int mode = 1; mode <= 4; ++mode) {
-        modeactions::apply(&f.view, mode);
+        modeactions::apply(&f.view, Scene::Mode(mode));
         body->setSelected(true);
         QSignalSpy modified(f.scene, &Scene::modified);
         f.scene->pasteClipboard();

@@ -100,7 +100,7 @@ private slots:
     void contextMenu();
 
 private:
-    void setMode(int mode) { modeactions::apply(view, mode); }
+    void setMode(Scene::Mode mode) { modeactions::apply(view, mode); }
     RectShape *addRect(QPointF centre, double w = 80, double h = 40);
     QStringList menuAt(QPointF scenePos);
 
@@ -126,7 +126,7 @@ void TestModes::cleanup()
 
 RectShape *TestModes::addRect(QPointF centre, double w, double h)
 {
-    setMode(modeactions::CreateRect);
+    setMode(Scene::Mode::CreateRect);
     drag(view, centre - QPointF(w / 2, h / 2), centre + QPointF(w / 2, h / 2));
     auto *made = static_cast<RectShape *>(asShape(scene->findObject(scene->nextId() - 1)));
     Q_ASSERT(made && made->type() == ItemType::RectShape);
@@ -156,7 +156,7 @@ void TestModes::createRect()
     QFETCH(bool, shift);
     QFETCH(QRectF, body);
 
-    setMode(modeactions::CreateRect);
+    setMode(Scene::Mode::CreateRect);
     QSignalSpy modified(scene, &Scene::modified);
     const Qt::KeyboardModifiers modifiers = shift ? Qt::ShiftModifier : Qt::NoModifier;
     press(view, from, modifiers);
@@ -206,7 +206,7 @@ void TestModes::circleDragIsSquare()
     QFETCH(QPointF, to);
     QFETCH(double, radius);
 
-    setMode(modeactions::CreateCircle);
+    setMode(Scene::Mode::CreateCircle);
     press(view, QPointF(0, 0));
     move(view, to);
     const auto items = scene->items();
@@ -231,7 +231,7 @@ void TestModes::circleDragIsSquare()
 
 void TestModes::polygonConfirmedWithReturn()
 {
-    setMode(modeactions::CreatePolygon);
+    setMode(Scene::Mode::CreatePolygon);
     QSignalSpy prompt(scene, &Scene::awaitJoint);
     click(view, QPointF(0, 0));
     click(view, QPointF(120, 0));
@@ -264,7 +264,7 @@ void TestModes::polygonConfirmedWithReturn()
 
 void TestModes::polygonEntryEndsWithEscapeOrModeChange()
 {
-    setMode(modeactions::CreatePolygon);
+    setMode(Scene::Mode::CreatePolygon);
     QSignalSpy prompt(scene, &Scene::awaitJoint);
     click(view, QPointF(0, 0));
     click(view, QPointF(100, 0));
@@ -280,9 +280,9 @@ void TestModes::polygonEntryEndsWithEscapeOrModeChange()
     // Choosing the mode again keeps an outline in progress; another mode drops it.
     click(view, QPointF(0, 0));
     click(view, QPointF(100, 0));
-    setMode(modeactions::CreatePolygon);
+    setMode(Scene::Mode::CreatePolygon);
     QCOMPARE(scene->polygonGesture().cornerCount(), 2);
-    setMode(modeactions::Select);
+    setMode(Scene::Mode::Select);
     QVERIFY(!scene->polygonGesture().isActive());
     QCOMPARE(previewsOfType(scene, QGraphicsPolygonItem::Type), 1);
 
@@ -295,21 +295,21 @@ void TestModes::polygonEntryEndsWithEscapeOrModeChange()
 void TestModes::modeChangeResetsSelectionAndFlags()
 {
     RectShape *body = addRect(QPointF(0, 0));
-    setMode(modeactions::Select);
+    setMode(Scene::Mode::Select);
     body->setSelected(true);
     QSignalSpy inspected(scene, &Scene::inspectObject);
     QSignalSpy prompt(scene, &Scene::awaitJoint);
 
-    setMode(modeactions::CreateRect);
+    setMode(Scene::Mode::CreateRect);
     QVERIFY(!body->isSelected());
     QVERIFY(!(body->flags() & QGraphicsItem::ItemIsSelectable));
     QVERIFY(!(body->flags() & QGraphicsItem::ItemIsMovable));
     QCOMPARE(inspected.last().at(0).value<SceneObject *>(), static_cast<SceneObject *>(scene->proxy()));
     QCOMPARE(prompt.last().at(0).toString(), QString());
 
-    setMode(modeactions::CreateJoint);
+    setMode(Scene::Mode::CreateJoint);
     QCOMPARE(prompt.last().at(0).toString(), kSelectChild);
-    setMode(modeactions::Select);
+    setMode(Scene::Mode::Select);
     QVERIFY(body->flags() & QGraphicsItem::ItemIsSelectable);
     QVERIFY(body->flags() & QGraphicsItem::ItemIsMovable);
     QCOMPARE(prompt.last().at(0).toString(), QString());
@@ -323,7 +323,7 @@ void TestModes::modeToolBar()
     modeactions::addTo(&bar, &group);
     QObject::connect(&group, &QActionGroup::triggered, view, [this](QAction *action) {
         if (action->isChecked())
-            modeactions::apply(view, action->data().toInt());
+            modeactions::apply(view, Scene::Mode(action->data().toInt()));
     });
 
     const QList<QAction *> actions = bar.actions();
@@ -339,11 +339,11 @@ void TestModes::modeToolBar()
     QVERIFY(actions[0]->isChecked());
 
     actions[4]->trigger();
-    QCOMPARE(scene->mode(), 4);
+    QCOMPARE(scene->mode(), Scene::Mode::CreateJoint);
     QCOMPARE(view->dragMode(), QGraphicsView::NoDrag);
     QVERIFY(!actions[0]->isChecked());
     actions[0]->trigger();
-    QCOMPARE(scene->mode(), 0);
+    QCOMPARE(scene->mode(), Scene::Mode::Select);
     QCOMPARE(view->dragMode(), QGraphicsView::RubberBandDrag);
 }
 
@@ -353,7 +353,7 @@ void TestModes::jointSequence()
     RectShape *b = addRect(QPointF(200, 0));
     QSignalSpy prompt(scene, &Scene::awaitJoint);
     QSignalSpy inspected(scene, &Scene::inspectObject);
-    setMode(modeactions::CreateJoint);
+    setMode(Scene::Mode::CreateJoint);
     QCOMPARE(prompts(prompt), QStringList{kSelectChild});
 
     click(view, a->scenePos());
@@ -401,7 +401,7 @@ void TestModes::jointRefusals()
     RectShape *b = addRect(QPointF(200, 0));
     RectShape *c = addRect(QPointF(400, 0));
     RectShape *d = addRect(QPointF(0, 200));
-    setMode(modeactions::CreateJoint);
+    setMode(Scene::Mode::CreateJoint);
     click(view, a->scenePos());
     click(view, b->scenePos());
     move(view, QPointF(100, 0), Qt::NoButton);
@@ -440,7 +440,7 @@ void TestModes::pressOnChosenParentShiftsNothing()
 {
     RectShape *a = addRect(QPointF(0, 0));
     RectShape *b = addRect(QPointF(200, 0));
-    setMode(modeactions::CreateJoint);
+    setMode(Scene::Mode::CreateJoint);
     click(view, a->scenePos());
     click(view, b->scenePos());
     QSignalSpy prompt(scene, &Scene::awaitJoint);
@@ -466,7 +466,7 @@ void TestModes::shiftOntoHangingBodyIsRefused()
     RectShape *b = addRect(QPointF(200, 0));
     RectShape *x = addRect(QPointF(0, 200));
     RectShape *y = addRect(QPointF(200, 200));
-    setMode(modeactions::CreateJoint);
+    setMode(Scene::Mode::CreateJoint);
     click(view, a->scenePos());
     click(view, b->scenePos());
     move(view, QPointF(100, 0), Qt::NoButton);
@@ -497,7 +497,7 @@ void TestModes::chosenBodyDeletedDropsTheChoice()
 {
     RectShape *a = addRect(QPointF(0, 0));
     RectShape *b = addRect(QPointF(200, 0));
-    setMode(modeactions::CreateJoint);
+    setMode(Scene::Mode::CreateJoint);
     click(view, a->scenePos());
     click(view, b->scenePos());
     move(view, QPointF(100, 100), Qt::NoButton);
@@ -561,7 +561,7 @@ void TestModes::contextMenu()
     QFETCH(QStringList, entries);
 
     RectShape *body = addRect(QPointF(0, 0));
-    setMode(mode);
+    setMode(Scene::Mode(mode));
     QCOMPARE(menuAt(overBody ? body->scenePos() : QPointF(300, 300)), entries);
 }
 

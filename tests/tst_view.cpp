@@ -176,10 +176,10 @@ void TestView::overlayTextIsDrawnOnlyWhenSet()
 
 void TestView::selectModeDecidesTheRubberBand()
 {
-    view->setSelectMode(0);
+    view->setSelectMode(Scene::Mode::Select);
     QCOMPARE(view->dragMode(), QGraphicsView::RubberBandDrag);
     for (int mode = 1; mode <= 4; ++mode) {
-        view->setSelectMode(mode);
+        view->setSelectMode(Scene::Mode(mode));
         QCOMPARE(view->dragMode(), QGraphicsView::NoDrag);
     }
 }

@@ -1,0 +1,44 @@
+#include "workspace/dialogprompts.h"
+
+#include "app/newfiledialog.h"
+
+#include <QFileDialog>
+#include <QMessageBox>
+
+QString DialogPrompts::askNewFileName(QWidget *parent, const QString &title,
+                                      const QString &extension, const QString &folder)
+{
+    NewFileDialog dialog(parent, QStringLiteral("untitled"), title, extension, folder);
+    return dialog.exec() == QDialog::Accepted ? dialog.name() : QString();
+}
+
+QString DialogPrompts::askOpenPath(QWidget *parent, const QString &caption, const QString &dir,
+                                   const QString &filter)
+{
+    return QFileDialog::getOpenFileName(parent, caption, dir, filter);
+}
+
+QString DialogPrompts::askSavePath(QWidget *parent, const QString &caption, const QString &dir,
+                                   const QString &filter, const QString &suffix)
+{
+    // The static helper cannot add a default suffix, and a scene saved without its suffix would
+    // not show in the explorer.
+    QFileDialog dialog(parent, caption, dir, filter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setDefaultSuffix(suffix);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().constFirst();
+}
+
+void DialogPrompts::warn(QWidget *parent, const QString &title, const QString &text)
+{
+    QMessageBox::warning(parent, title, text, QMessageBox::Ok);
+}
+
+DialogPrompts *DialogPrompts::instance()
+{
+    static DialogPrompts prompts;
+    return &prompts;
+}

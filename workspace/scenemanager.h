@@ -1,0 +1,51 @@
+#pragma once
+
+#include "export/packageexport.h"
+#include "workspace/workspacemanager.h"
+
+#include <QMetaObject>
+#include <QPointF>
+
+class SceneObject;
+class View;
+
+// The manager of scene documents (.envscn). It also keeps the link from a scene file to its
+// script, the path stored in the file's first field, and changes only that field for it.
+class SceneManager final : public WorkspaceManager
+{
+    Q_OBJECT
+
+public:
+    explicit SceneManager(QWidget *window);
+
+    Workspace *createWorkspace() override;
+    // The shown scene document, or null; its scene's signals are forwarded by this manager.
+    void setCurrentView(View *view);
+    View *currentView() const;
+
+    // Clears the script path of the scene file when it names a file that no longer exists.
+    // Returns true when the file was changed. Quiet: it runs where no message may appear.
+    bool dropMissingScript(const QString &scenePath);
+
+    ExportSettings &exportSettings() { return m_exportSettings; }
+
+signals:
+    void sceneExported(QString path);
+    void inspectObject(SceneObject *obj);
+    void mouseMoved(QPointF p);
+    void awaitJoint(QString text);
+
+public slots:
+    bool attachScriptToScene(const QString &scenePath, const QString &scriptPath);
+    bool removeScriptFromScene(const QString &scenePath);
+    void exportScene();
+
+protected:
+    void prepareOpened(Workspace *workspace, const QString &path) override;
+
+private:
+    bool setScriptPath(const QString &scenePath, const QString &scriptPath, bool quiet);
+
+    QList<QMetaObject::Connection> m_sceneConnections;
+    ExportSettings m_exportSettings;
+};

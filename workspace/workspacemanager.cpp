@@ -1,0 +1,312 @@
+#include "workspace/workspacemanager.h"
+
+#include "scripteditor/scripttext.h"
+#include "workspace/dialogprompts.h"
+#include "workspace/filewriter.h"
+
+#include <QDataStream>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTextStream>
+#include <QWidget>
+
+namespace {
+
+QObject *objectOf(Workspace *workspace)
+{
+    return dynamic_cast<QObject *>(workspace);
+}
+
+QString shown(const QString &path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+} // namespace
+
+WorkspaceManager::WorkspaceManager(WorkspaceType type, const QString &extension,
+                                   const QString &fileFilter, const QString &newTitle,
+                                   QWidget *window)
+    : QObject(window)
+    , m_type(type)
+    , m_extension(extension)
+    , m_fileFilter(fileFilter)
+    , m_newTitle(newTitle)
+    , m_window(window)
+    , m_prompts(DialogPrompts::instance())
+{
+}
+
+void WorkspaceManager::setPrompts(DocumentPrompts *prompts)
+{
+    m_prompts = prompts ? prompts : DialogPrompts::instance();
+}
+
+QString WorkspaceManager::dialogDir() const
+{
+    return m_workspaceDir.isEmpty() ? m_rootDir : m_workspaceDir;
+}
+
+QList<Workspace *> WorkspaceManager::documents() const
+{
+    QList<Workspace *> list;
+    for (const Document &document : m_documents)
+        list.append(document.workspace);
+    return list;
+}
+
+Workspace *WorkspaceManager::findDocument(const QString &path) const
+{
+    const QString wanted = normalizedPath(path);
+    if (wanted.isEmpty())
+        return nullptr;
+    for (const Document &document : m_documents) {
+        if (normalizedPath(document.workspace->filePath) == wanted)
+            return document.workspace;
+    }
+    return nullptr;
+}
+
+QString WorkspaceManager::normalizedPath(const QString &path)
+{
+    if (path.isEmpty())
+        return {};
+    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+}
+
+bool WorkspaceManager::newWorkspace()
+{
+    // New files go into the open folder; without one there is nowhere to put them.
+    if (m_workspaceDir.isEmpty())
+        return false;
+    const QString name = m_prompts->askNewFileName(m_window, m_newTitle, m_extension, m_workspaceDir);
+    if (name.isEmpty())
+        return false;
+    const QString path = normalizedPath(QDir(m_workspaceDir).filePath(name + u'.' + m_extension));
+
+    // The file exists before anyone hears of the document, so a tab never shows a document
+    // whose file could not be made.
+    Workspace *workspace = createWorkspace();
+    QString error;
+    const auto fill = [this, workspace](QIODevice &device) { return writeTo(device, workspace); };
+    if (!filewriter::create(path, fill, &error)) {
+        discard(workspace);
+        warn(QStringLiteral("Could not create \"%1\".\n%2").arg(shown(path), error));
+        return false;
+    }
+    workspace->filePath = path;
+    workspace->fileName = QFileInfo(path).fileName();
+    adopt(workspace);
+    setCurrent(workspace);
+    emit workspaceLoaded(workspace, true);
+    emit setSelectPath(path);
+    emit workspaceSaved(workspace);
+    return true;
+}
+
+void WorkspaceManager::openWorkspace()
+{
+    const QString path = m_prompts->askOpenPath(m_window, QStringLiteral("Open"), dialogDir(),
+                                                m_fileFilter + QStringLiteral("All Files (*)"));
+    if (!path.isEmpty())
+        openWorkspaceFromPath(path);
+}
+
+void WorkspaceManager::openWorkspaceFromPath(const QString &path)
+{
+    const QString clean = normalizedPath(path);
+    if (clean.isEmpty())
+        return;
+    if (Workspace *open = findDocument(clean)) {
+        setCurrent(open);
+        emit workspaceFocused(open);
+        return;
+    }
+    Workspace *workspace = createWorkspace();
+    QString error;
+    if (!readWorkspaceFile(clean, workspace, &error)) {
+        discard(workspace);
+        warn(QStringLiteral("Could not open \"%1\".\n%2").arg(shown(clean), error));
+        return;
+    }
+    workspace->filePath = clean;
+    workspace->fileName = QFileInfo(clean).fileName();
+    prepareOpened(workspace, clean);
+    adopt(workspace);
+    setCurrent(workspace);
+    emit workspaceLoaded(workspace, false);
+}
+
+void WorkspaceManager::prepareOpened(Workspace *workspace, const QString &path)
+{
+    Q_UNUSED(workspace);
+    Q_UNUSED(path);
+}
+
+bool WorkspaceManager::saveSpecificWorkspace(Workspace *workspace)
+{
+    if (!workspace)
+        return false;
+    if (!workspace->filePath.isEmpty())
+        return saveToPath(workspace->filePath, workspace);
+
+    const QString answer = m_prompts->askSavePath(m_window, QStringLiteral("Save"), dialogDir(),
+                                                  m_fileFilter + QStringLiteral("All Files (*)"),
+                                                  m_extension);
+    if (answer.isEmpty())
+        return false;
+    const QString path = normalizedPath(answer);
+    QString error;
+    if (!writeWorkspaceFile(path, workspace, &error)) {
+        warn(QStringLiteral("Could not save \"%1\".\n%2").arg(shown(path), error));
+        return false;
+    }
+    workspace->filePath = path;
+    workspace->fileName = QFileInfo(path).fileName();
+    emit workspaceSaved(workspace);
+    return true;
+}
+
+bool WorkspaceManager::saveSpecificWorkspaceAs(Workspace *workspace)
+{
+    if (!workspace)
+        return false;
+    // A document without a file of its own has nothing to keep: it takes the new one.
+    if (workspace->filePath.isEmpty())
+        return saveSpecificWorkspace(workspace);
+
+    const QString answer = m_prompts->askSavePath(m_window, QStringLiteral("Save As"), dialogDir(),
+                                                  m_fileFilter + QStringLiteral("All Files (*)"),
+                                                  m_extension);
+    if (answer.isEmpty())
+        return false;
+    const QString path = normalizedPath(answer);
+    if (path == normalizedPath(workspace->filePath))
+        return saveToPath(path, workspace);
+    // The copy is written, but the document stays with its own file, which is as stale as
+    // before: it is not announced as saved.
+    QString error;
+    if (!writeWorkspaceFile(path, workspace, &error)) {
+        warn(QStringLiteral("Could not save \"%1\".\n%2").arg(shown(path), error));
+        return false;
+    }
+    return true;
+}
+
+bool WorkspaceManager::saveWorkspace()
+{
+    return saveSpecificWorkspace(m_current);
+}
+
+bool WorkspaceManager::saveWorkspaceAs()
+{
+    return saveSpecificWorkspaceAs(m_current);
+}
+
+bool WorkspaceManager::saveToPath(const QString &path, Workspace *workspace)
+{
+    if (!workspace)
+        return false;
+    QString error;
+    if (!writeWorkspaceFile(path, workspace, &error)) {
+        warn(QStringLiteral("Could not save \"%1\".\n%2").arg(shown(path), error));
+        return false;
+    }
+    emit workspaceSaved(workspace);
+    return true;
+}
+
+bool WorkspaceManager::writeWorkspaceFile(const QString &path, Workspace *workspace, QString *error)
+{
+    if (!workspace)
+        return false;
+    return filewriter::replace(
+        path, [this, workspace](QIODevice &device) { return writeTo(device, workspace); }, error);
+}
+
+bool WorkspaceManager::writeTo(QIODevice &device, Workspace *workspace) const
+{
+    if (m_type == WorkspaceType::Scene) {
+        QDataStream out(&device);
+        workspace->writeToStream(out);
+        return out.status() == QDataStream::Ok;
+    }
+    QTextStream out(&device);
+    out.setEncoding(QStringConverter::Utf8);
+    workspace->writeToText(out);
+    out.flush();
+    return out.status() == QTextStream::Ok;
+}
+
+bool WorkspaceManager::readWorkspaceFile(const QString &path, Workspace *workspace,
+                                         QString *error) const
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *error = file.errorString();
+        return false;
+    }
+    if (m_type == WorkspaceType::Scene) {
+        // Straight from the file: a large scene is neither copied nor read twice.
+        QDataStream in(&file);
+        if (!workspace->readFromStream(in) || in.status() != QDataStream::Ok || !in.atEnd()) {
+            *error = QStringLiteral("It is not a readable scene file: it is empty, cut short or "
+                                    "damaged. The file was left unchanged.");
+            return false;
+        }
+        return true;
+    }
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        *error = file.errorString();
+        return false;
+    }
+    QString text;
+    if (!scripttext::decode(bytes, &text, error))
+        return false;
+    QTextStream in(&text, QIODevice::ReadOnly);
+    workspace->readFromText(in);
+    return true;
+}
+
+void WorkspaceManager::setCurrent(Workspace *workspace)
+{
+    // A document handed in from outside is followed as well, so that current never outlives it.
+    if (workspace && !documents().contains(workspace))
+        adopt(workspace);
+    m_current = workspace;
+    emit workspaceChanged(workspace);
+}
+
+void WorkspaceManager::warn(const QString &text) const
+{
+    m_prompts->warn(m_window, QStringLiteral("Error"), text);
+}
+
+void WorkspaceManager::adopt(Workspace *workspace)
+{
+    QObject *object = objectOf(workspace);
+    if (!object)
+        return;
+    m_documents.append({object, workspace});
+    connect(object, &QObject::destroyed, this, &WorkspaceManager::forget);
+}
+
+void WorkspaceManager::forget(QObject *object)
+{
+    // The object is half destroyed: only its address is compared, nothing is called on it.
+    for (qsizetype i = m_documents.size() - 1; i >= 0; --i) {
+        if (m_documents.at(i).object != object)
+            continue;
+        Workspace *gone = m_documents.at(i).workspace;
+        m_documents.removeAt(i);
+        if (m_current == gone)
+            setCurrent(nullptr);
+    }
+}
+
+void WorkspaceManager::discard(Workspace *workspace)
+{
+    delete objectOf(workspace);
+}

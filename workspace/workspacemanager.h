@@ -1,0 +1,106 @@
+#pragma once
+
+#include "workspace/workspace.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+class DocumentPrompts;
+class QIODevice;
+class QWidget;
+
+// Creates, opens and saves the documents of one kind and announces them by signals; it never
+// shows a document itself. It remembers the documents it made until they are deleted, so that
+// opening a file again brings its document forward instead of reading a second copy.
+class WorkspaceManager : public QObject
+{
+    Q_OBJECT
+
+public:
+    // window is the parent of every dialog and document of this manager (may be null in tests).
+    WorkspaceManager(WorkspaceType type, const QString &extension, const QString &fileFilter,
+                     const QString &newTitle, QWidget *window);
+
+    WorkspaceType type() const { return m_type; }
+    QString extension() const { return m_extension; }
+    QString fileFilter() const { return m_fileFilter; }
+    Workspace *current() const { return m_current; }
+    QWidget *window() const { return m_window; }
+
+    // Not owned; the program's dialogs when never set.
+    void setPrompts(DocumentPrompts *prompts);
+    DocumentPrompts *prompts() const { return m_prompts; }
+
+    // The program's folder; file dialogs start here while no workspace folder is open.
+    void setRootDir(const QString &dir) { m_rootDir = dir; }
+    // The open workspace folder, where new documents are created; empty while none is open.
+    void setWorkspaceDir(const QString &dir) { m_workspaceDir = dir; }
+    QString rootDir() const { return m_rootDir; }
+    QString workspaceDir() const { return m_workspaceDir; }
+    QString dialogDir() const;
+
+    // The living documents this manager created or read, oldest first.
+    QList<Workspace *> documents() const;
+    // The document whose file is path, or null.
+    Workspace *findDocument(const QString &path) const;
+    // Paths are compared absolute and clean: "a/../b.py" and "b.py" name one file.
+    static QString normalizedPath(const QString &path);
+
+    // An empty document of this manager's kind, parented to the window.
+    virtual Workspace *createWorkspace() = 0;
+    // Writes the document to path and announces it saved; false (with a warning) on failure.
+    bool saveToPath(const QString &path, Workspace *workspace);
+    // Writes the document to path atomically and announces nothing; *error says why it failed.
+    bool writeWorkspaceFile(const QString &path, Workspace *workspace, QString *error = nullptr);
+
+signals:
+    void workspaceChanged(Workspace *workspace);
+    void workspaceLoaded(Workspace *workspace, bool isNew);
+    void workspaceSaved(Workspace *workspace);
+    void setSelectPath(QString path);
+    // A document that is already open was asked for again and should be brought forward.
+    void workspaceFocused(Workspace *workspace);
+
+public slots:
+    bool newWorkspace();
+    void openWorkspace();
+    virtual void openWorkspaceFromPath(const QString &path);
+    bool saveSpecificWorkspace(Workspace *workspace);
+    bool saveSpecificWorkspaceAs(Workspace *workspace);
+    bool saveWorkspace();
+    bool saveWorkspaceAs();
+
+protected:
+    // Sets the current document and announces it.
+    void setCurrent(Workspace *workspace);
+    void warn(const QString &text) const;
+    // Reads the file into a fresh document; false with the reason when it is not one.
+    bool readWorkspaceFile(const QString &path, Workspace *workspace, QString *error) const;
+    // Called once a document was read from path, before anyone hears of it.
+    virtual void prepareOpened(Workspace *workspace, const QString &path);
+
+private:
+    bool writeTo(QIODevice &device, Workspace *workspace) const;
+    void adopt(Workspace *workspace);
+    void forget(QObject *widget);
+    static void discard(Workspace *workspace);
+
+    // A document and its widget, dropped when the widget is destroyed.
+    struct Document
+    {
+        QObject *object;
+        Workspace *workspace;
+    };
+
+    WorkspaceType m_type;
+    QString m_extension;
+    QString m_fileFilter;
+    QString m_newTitle;
+    QWidget *m_window;
+    DocumentPrompts *m_prompts;
+    QString m_rootDir;
+    QString m_workspaceDir;
+    Workspace *m_current = nullptr;
+    QList<Document> m_documents;
+};
