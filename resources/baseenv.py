@@ -44,6 +44,12 @@ def _open_record_stream():
 
 _records = _open_record_stream() if RECORD_STREAM else None
 
+# Only one environment may write records, or the episodes of several would interleave: the
+# first one that resets in this process. Worker processes (vectorised environments) and any
+# further environment, an evaluation one for instance, stay silent.
+_RECORD_PID = os.getpid()
+_record_owner = None
+
 
 def _extent(points):
     """Width and height of the bounding box of a list of points."""
@@ -150,6 +156,7 @@ class '<CLSNAME>'BaseEnv(gym.Env):
         self.bufsz = 100
         self.bufidx = 0
         self._first_init = True
+        self._recording = False
         self._sizes = []
         self._outlines = [
             body["data"]["fixture"]["orig_vertices"]
@@ -205,7 +212,7 @@ class '<CLSNAME>'BaseEnv(gym.Env):
 
     def _log(self, data, type_):
         """Writes one record: a signed type byte, then the values as float32 in machine order."""
-        if _records is None:
+        if not self._recording:
             return
         packer = self._formats.get(len(data))
         if packer is None:
@@ -295,7 +302,11 @@ class '<CLSNAME>'BaseEnv(gym.Env):
         return self.wh[shape_type](body.fixtures[0].shape)
 
     def reset(self, *, seed=None, options=None):
+        global _record_owner
         super().reset(seed=seed)
+        if _records is not None and _record_owner is None and os.getpid() == _RECORD_PID:
+            _record_owner = self
+        self._recording = _record_owner is self and os.getpid() == _RECORD_PID
         self._reset_box2d()
         for description in self._scene["bodies"]:
             body = self._create_body(description)
@@ -330,7 +341,7 @@ class '<CLSNAME>'BaseEnv(gym.Env):
 
     def step(self, action):
         action = self._flat_action(action)
-        state = self._state_data() if _records is not None else None
+        state = self._state_data() if self._recording else None
         self.apply_action(action)
         '<STEP>'
         rewards, terminated, truncated = self.ue.step(action[self.n_default_act:], self.step_num)

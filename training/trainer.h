@@ -1,0 +1,101 @@
+#pragma once
+
+#include "training/recordlayout.h"
+#include "training/trainingrecordreader.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QPointer>
+#include <QProcess>
+#include <QString>
+
+#include <memory>
+
+class QTemporaryDir;
+class TrainingWindow;
+
+// One training run: the environment module with its training program, run by an external
+// Python as a child process, and the records the child streams back.
+//
+// The child runs in its own process group, dies with the editor (parent-death signal), reads
+// from the null device, and finds its program in a private temporary folder that goes with the
+// run. Stopping it terminates the whole group, waits up to two seconds and then kills it.
+// A failure before any data is reported once, through a queued `failed`; after it nothing more
+// is read. Once data has come, the end of the child is only a status: finished, stopped with an
+// exit code, or crashed.
+class Trainer final : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Standard error kept for reports, and the longest line looked at for the markers.
+    static constexpr qsizetype kErrorTailBytes = 64 * 1024;
+    static constexpr qsizetype kMaxMarkerLine = 1024;
+
+    // `module` is the training variant of the environment module (class DummyFlatEnv);
+    // `algorithm` is "ppo", "sac" or "custom" (then `customTrainFile` holds train(env)).
+    Trainer(const QString &interpreterPath, const QString &module, const RecordLayout &layout,
+            const QString &algorithm, const QString &customTrainFile, QObject *parent = nullptr);
+    ~Trainer() override;
+
+    // Writes the program and starts the child; a second call does nothing.
+    void start();
+    // Ends the child's whole process group: terminate, up to 2 s, then kill. Blocks until the
+    // child is gone.
+    void stop();
+
+    const RecordLayout &layout() const { return m_layout; }
+    const TrainingRecordReader &records() const { return m_records; }
+    QString script() const { return m_script; }
+    // The folder holding the program while the run exists.
+    QString scriptDirectory() const;
+    qint64 processId() const { return m_pid; }
+    bool isRunning() const { return m_process != nullptr; }
+    bool hasData() const { return m_dataSeen; }
+    bool hasFailed() const { return m_failed; }
+    // Empty while the child runs; afterwards "Training finished", "Training stopped: exit code
+    // N", "Training stopped" (ended by the editor) or "Training stopped: crashed".
+    QString endText() const { return m_endText; }
+    // The last lines of standard error, progress-bar rewrites folded.
+    QString errorTail(int lines = 12) const;
+    qsizetype bufferedErrorBytes() const { return m_errTail.size() + m_errLine.size(); }
+    TrainingWindow *window() const { return m_window; }
+    // Whether the first data opens a training window (tests of the process alone switch it off).
+    void setOpensWindow(bool opens) { m_opensWindow = opens; }
+
+signals:
+    void importFinished();
+    void dataStarted();
+    // Emitted once per read of standard output that added records.
+    void recordsRead();
+    void streamCorrupt(const QString &message);
+    void ended(const QString &text);
+    void failed(const QString &message);
+
+private:
+    void readOutput();
+    void readError();
+    void onFinished(int exitCode, QProcess::ExitStatus status);
+    void onError(QProcess::ProcessError error);
+    void fail(const QString &message);
+    void openWindow();
+
+    QString m_program;
+    QString m_script;
+    RecordLayout m_layout;
+    TrainingRecordReader m_records;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QProcess *m_process = nullptr;
+    qint64 m_pid = 0;
+    QPointer<TrainingWindow> m_window;
+    QByteArray m_errTail;
+    QByteArray m_errLine;
+    bool m_errLineTooLong = false;
+    bool m_started = false;
+    bool m_dataSeen = false;
+    bool m_failed = false;
+    bool m_stopping = false;
+    bool m_corruptReported = false;
+    bool m_opensWindow = true;
+    QString m_endText;
+};
