@@ -101,9 +101,12 @@ void Trainer::stop()
 
 void Trainer::readOutput()
 {
-    if (!m_process)
-        return;
-    const QByteArray bytes = m_process->readAllStandardOutput();
+    if (m_process)
+        acceptOutput(m_process->readAllStandardOutput());
+}
+
+void Trainer::acceptOutput(const QByteArray &bytes)
+{
     if (m_failed || bytes.isEmpty())
         return;
     if (!m_dataSeen) {

@@ -44,6 +44,9 @@ public:
     // child is gone.
     void stop();
 
+    // What the child's standard output brings; a replay can also be driven by it without a child.
+    void acceptOutput(const QByteArray &bytes);
+
     const RecordLayout &layout() const { return m_layout; }
     const TrainingRecordReader &records() const { return m_records; }
     QString script() const { return m_script; }
