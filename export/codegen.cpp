@@ -4,11 +4,6 @@
 
 namespace {
 
-// The empty bounds are float32 like the space, so gymnasium has no precision to warn about each
-// time an environment is built.
-const QString kUserSpace =
-    QStringLiteral("gym.spaces.Box(low=np.array([], dtype=np.float32), high=np.array([], dtype=np.float32), shape=(0,), dtype=np.float32)");
-
 QString readResource(const QString &path)
 {
     QFile file(path);
@@ -92,20 +87,42 @@ QString buildEnvironmentModule(const SceneDescription &d, const QString &fileNam
     });
 }
 
+QString pythonString(const QString &text)
+{
+    QString s = QStringLiteral("'");
+    s.reserve(text.size() + 2);
+    for (QChar c : text) {
+        if (c == QLatin1Char('\\') || c == QLatin1Char('\''))
+            s += QLatin1Char('\\');
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+            s += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
+        else
+            s += c;
+    }
+    s += QLatin1Char('\'');
+    return s;
+}
+
+Replacements scriptReplacements(const ScriptMerge &merge)
+{
+    QStringList names;
+    for (const QString &name : merge.rewardNames)
+        names.append(pythonString(name));
+    return {
+        {QStringLiteral("'<GEN>'"), merge.prefix},
+        {QStringLiteral("'<COUNT_CONTACTS>'"), merge.countContacts ? QStringLiteral("True") : QStringLiteral("False")},
+        {QStringLiteral("'<REWARD_NAMES>'"), QLatin1Char('[') + names.join(QStringLiteral(", ")) + QLatin1Char(']')},
+        {QStringLiteral("'<USER_ENVNAME>'"), merge.envName},
+        {QStringLiteral("'<USER_OBS_SPACE>'"), merge.prefix + QStringLiteral("obs_space")},
+        {QStringLiteral("'<USER_ACT_SPACE>'"), merge.prefix + QStringLiteral("act_space")},
+        {QStringLiteral("'<USER_SCRIPT>'"), merge.script},
+    };
+}
+
 Replacements defaultScriptReplacements()
 {
-    return {
-        {QStringLiteral("'<CONTACT>'"), QString()},
-        {QStringLiteral("'<ATTACH_CONTACT>'"), QString()},
-        {QStringLiteral("'<INIT_UE>'"),
-         QStringLiteral("self.ue.user_obs_space = %1\n        self.ue.user_act_space = %1").arg(kUserSpace)},
-        {QStringLiteral("'<RESET>'"), QString()},
-        {QStringLiteral("'<STEP>'"), QString()},
-        {QStringLiteral("'<USER_ENVNAME>'"), QStringLiteral("UserEnv")},
-        {QStringLiteral("'<USER_OBS_SPACE>'"), QStringLiteral("user_obs_space")},
-        {QStringLiteral("'<USER_ACT_SPACE>'"), QStringLiteral("user_act_space")},
-        {QStringLiteral("'<USER_SCRIPT>'"), QStringLiteral("class UserEnv(BaseEnv): pass")},
-    };
+    return scriptReplacements({QStringLiteral("q_"), QStringLiteral("UserEnv"), {QStringLiteral("default")}, false,
+                               QStringLiteral("class UserEnv(BaseEnv): pass")});
 }
 
 QString buildTrainingModule(Scene *scene)

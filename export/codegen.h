@@ -31,9 +31,27 @@ QString applyReplacements(QString text, const Replacements &replacements);
 QString buildEnvironmentModule(const SceneDescription &d, const QString &fileName,
                                const QString &className, bool inlineScene);
 
+// What a merged script gives the template: the prefix of the attribute names generated on the
+// user's environment object, the user's class, the reward component names, whether collided()
+// is used, and the rewritten script.
+struct ScriptMerge
+{
+    QString prefix;
+    QString envName;
+    QStringList rewardNames;
+    bool countContacts = false;
+    QString script;
+};
+
+// The script placeholders' texts; the script comes last, so that nothing in it is replaced.
+Replacements scriptReplacements(const ScriptMerge &merge);
+
 // The script placeholders' texts for a scene without a script: a user environment that does
-// nothing, with empty user spaces.
+// nothing, with empty user spaces and one reward component.
 Replacements defaultScriptReplacements();
+
+// A Python string literal of the text.
+QString pythonString(const QString &text);
 
 // The training variant (classes DummyBaseEnv and DummyFlatEnv), script placeholders unfilled.
 QString buildTrainingModule(Scene *scene);

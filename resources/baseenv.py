@@ -12,14 +12,6 @@ import os
 import struct
 import sys
 
-# pygame greets on standard output when imported, which would corrupt the record stream.
-os.environ.setdefault("PYGAME_HIDE_SUPPORT_PROMPT", "1")
-
-import gymnasium as gym
-import numpy as np
-import pygame
-from Box2D import b2Body, b2CircleShape, b2PolygonShape, b2RevoluteJoint, b2Rot, b2Vec2, b2World
-
 # True when the editor runs this module for training and reads every reset and step back from
 # standard output; an exported package keeps standard output to itself.
 RECORD_STREAM = '<RECORD_STREAM>'
@@ -42,6 +34,7 @@ def _open_record_stream():
     return stream
 
 
+# Taken over before the other imports, so that nothing they print can precede the first record.
 _records = _open_record_stream() if RECORD_STREAM else None
 
 # Only one environment may write records, or the episodes of several would interleave: the
@@ -49,6 +42,18 @@ _records = _open_record_stream() if RECORD_STREAM else None
 # further environment, an evaluation one for instance, stay silent.
 _RECORD_PID = os.getpid()
 _record_owner = None
+
+# pygame greets on standard output when imported.
+os.environ.setdefault("PYGAME_HIDE_SUPPORT_PROMPT", "1")
+
+import gymnasium as gym  # noqa: E402
+import numpy as np  # noqa: E402
+import pygame  # noqa: E402
+from Box2D import (  # noqa: E402
+    b2Body, b2CircleShape, b2ContactListener, b2PolygonShape, b2RevoluteJoint, b2Rot, b2Vec2, b2World)
+
+# The reward components of the user's script: every step gives one value for each.
+REWARD_NAMES = '<REWARD_NAMES>'
 
 
 def _extent(points):
@@ -84,24 +89,55 @@ def _extended_box(space, low, high):
     )
 
 
+class _ContactCounter(b2ContactListener):
+    """Counts the touching fixture pairs of every two bodies.
+
+    A body has one fixture per convex piece, so two bodies can touch through several pairs at
+    once; they touch while their count is above zero.
+    """
+
+    def __init__(self):
+        super().__init__()
+        self.counts = {}
+
+    def BeginContact(self, contact):
+        a = contact.fixtureA.body
+        b = contact.fixtureB.body
+        counts = self.counts
+        counts[a, b] = counts.get((a, b), 0) + 1
+        counts[b, a] = counts.get((b, a), 0) + 1
+
+    def EndContact(self, contact):
+        a = contact.fixtureA.body
+        b = contact.fixtureB.body
+        counts = self.counts
+        counts[a, b] = counts.get((a, b), 0) - 1
+        counts[b, a] = counts.get((b, a), 0) - 1
+
+    def touching(self, a, b):
+        return self.counts.get((a, b), 0) > 0
+
+
 class BaseEnv:
-    """Base of the user's environment class; every hook does nothing until overridden."""
+    """Base of the user's environment class; every hook does nothing until overridden.
+
+    A step that returns None gives the rewards and flags collected by the script's reward(),
+    terminate() and truncate() calls.
+    """
 
     def init(self):
         pass
 
     def reset(self):
         pass
-        '<ATTACH_CONTACT>'
 
     def step(self, action, step_num):
-        return [0], False, False
+        return None
 
     def get_observation(self, out):
         pass
 
 
-'<CONTACT>'
 '<USER_SCRIPT>'
 
 
@@ -131,7 +167,12 @@ class '<CLSNAME>'BaseEnv(gym.Env):
         self.screen = None
         self.clock = None
         self.ue = '<USER_ENVNAME>'()
-        '<INIT_UE>'
+        self.n_rewards = len(REWARD_NAMES)
+        self._reset_collected()
+        self.ue.'<USER_OBS_SPACE>' = _box([], [])
+        self.ue.'<USER_ACT_SPACE>' = _box([], [])
+        self.ue.'<GEN>'add_obs = self.add_observation_space
+        self.ue.'<GEN>'add_act = self.add_action_space
         '<SCENE>'
         obs_bounds = self._scene["obs"]
         num_actions = self._scene["num_actions"]
@@ -263,6 +304,10 @@ class '<CLSNAME>'BaseEnv(gym.Env):
         self.time_step = 1.0 / world["timeStep"]
         self.vel_iters = world["velIters"]
         self.pos_iters = world["posIters"]
+        if '<COUNT_CONTACTS>':
+            self._contacts = _ContactCounter()
+            self.ue.world.contactListener = self._contacts
+            self.ue.'<GEN>'collided = self._contacts.touching
 
     def _reset_box2d(self):
         # A fresh world rather than an emptied one: a reused contact tree would make two
@@ -320,9 +365,13 @@ class '<CLSNAME>'BaseEnv(gym.Env):
         self._first_init = False
         for description in self._scene["joints"]:
             meta = description["meta"]
+            # The angle is the bodies' relative angle, as in the editor, so that the limits and
+            # observation bounds mean the same there and here; an anchor alone would make the
+            # drawn pose the zero.
             joint = self.ue.world.CreateRevoluteJoint(
                 bodyA=getattr(self.ue, meta["bodyA"]),
                 bodyB=getattr(self.ue, meta["bodyB"]),
+                referenceAngle=0.0,
                 **description["data"],
             )
             setattr(self.ue, meta["name"], joint)
@@ -334,7 +383,6 @@ class '<CLSNAME>'BaseEnv(gym.Env):
         self._act_items = [(func, obj, bound[0], bound[1]) for obj, bound, func in actions]
         self.step_num = 0
         self.ue.reset()
-        '<RESET>'
         observation = self.get_obs()
         self._log(self._init_data(), 0)
         return self._observation(observation), {}
@@ -343,14 +391,31 @@ class '<CLSNAME>'BaseEnv(gym.Env):
         action = self._flat_action(action)
         state = self._state_data() if self._recording else None
         self.apply_action(action)
-        '<STEP>'
-        rewards, terminated, truncated = self.ue.step(action[self.n_default_act:], self.step_num)
+        ue = self._reset_collected()
+        result = ue.step(action[self.n_default_act:], self.step_num)
+        if result is None:
+            rewards = ue.'<GEN>'rewards
+            terminated = ue.'<GEN>'terminated
+            truncated = ue.'<GEN>'truncated
+        else:
+            rewards, terminated, truncated = result
+        if len(rewards) != self.n_rewards:
+            raise ValueError("step() gave %d rewards for the %d reward names %s"
+                             % (len(rewards), self.n_rewards, REWARD_NAMES))
         reward = float(sum(rewards))
         observation = self.get_obs()
         if state is not None:
             self._log(self._trajectory_data(state, action, rewards), 1)
         self.step_num += 1
         return self._observation(observation), reward, bool(terminated), bool(truncated), {}
+
+    def _reset_collected(self):
+        """Clears what the script's reward(), terminate() and truncate() calls collect."""
+        ue = self.ue
+        ue.'<GEN>'rewards = [0.0] * self.n_rewards
+        ue.'<GEN>'terminated = False
+        ue.'<GEN>'truncated = False
+        return ue
 
     def apply_action(self, action):
         # pybox2d accepts only Python numbers, never numpy scalars.

@@ -12,8 +12,8 @@ namespace {
 
 // Placeholders that only the script merge fills.
 const QStringList kScriptPlaceholders = {
-    "'<CONTACT>'", "'<ATTACH_CONTACT>'", "'<INIT_UE>'", "'<RESET>'", "'<STEP>'", "'<USER_ENVNAME>'",
-    "'<USER_OBS_SPACE>'", "'<USER_ACT_SPACE>'", "'<USER_SCRIPT>'",
+    "'<GEN>'", "'<COUNT_CONTACTS>'", "'<REWARD_NAMES>'", "'<USER_ENVNAME>'", "'<USER_OBS_SPACE>'",
+    "'<USER_ACT_SPACE>'", "'<USER_SCRIPT>'",
 };
 
 QStringList placeholdersIn(const QString &text)
@@ -139,9 +139,7 @@ void TestExportCodegen::defaultReplacements()
     QStringList placeholders;
     for (const auto &pair : defaults)
         placeholders.append(pair.first);
-    QCOMPARE(placeholders, QStringList({"'<CONTACT>'", "'<ATTACH_CONTACT>'", "'<INIT_UE>'", "'<RESET>'",
-                                        "'<STEP>'", "'<USER_ENVNAME>'", "'<USER_OBS_SPACE>'",
-                                        "'<USER_ACT_SPACE>'", "'<USER_SCRIPT>'"}));
+    QCOMPARE(placeholders, kScriptPlaceholders);
     QCOMPARE(defaults.last().second, QStringLiteral("class UserEnv(BaseEnv): pass"));
 }
 

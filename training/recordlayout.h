@@ -4,6 +4,7 @@
 #include <QStringList>
 
 class Scene;
+struct SceneMeta;
 
 // One entry of the action list, in the order the environment receives its actions.
 struct ActionRef
@@ -38,6 +39,7 @@ struct RecordLayout
     int rewardOffset() const { return actionOffset() + int(actions.size()); }
 };
 
-// The layout of the training module the exporter writes for a scene; the reward names are
-// those of a scene without a script (one component, "default").
+// The layout of the records of an exported scene.
+RecordLayout recordLayoutOf(const SceneMeta &meta);
+// The same for a scene exported without its script (one reward component, "default").
 RecordLayout recordLayoutOf(Scene *scene);

@@ -1,0 +1,176 @@
+#include "export/exporter.h"
+
+#include "export/callreply.h"
+#include "export/functionreply.h"
+#include "export/scenedescription.h"
+#include "export/scriptrewriter.h"
+#include "python/analysisinterpreter.h"
+#include "python/pythonrunner.h"
+#include "scene/joint.h"
+#include "scene/scene.h"
+#include "scene/shape.h"
+
+#include <QFile>
+
+namespace {
+
+QString stageName(Status status)
+{
+    switch (status) {
+    case ProcessingScene:
+        return QStringLiteral("Processing scene");
+    case ParsingScript:
+        return QStringLiteral("Parsing script");
+    case GeneratingEnvironment:
+        return QStringLiteral("Generating environment");
+    default:
+        return QStringLiteral("Export");
+    }
+}
+
+} // namespace
+
+Exporter::Exporter(QObject *parent)
+    : QObject(parent)
+    , m_runner(new PythonRunner(this))
+{
+    qRegisterMetaType<SceneMeta>();
+    qRegisterMetaType<Status>();
+    connect(m_runner, &PythonRunner::finished, this,
+            [this](const QByteArray &out, const QByteArray &) { analysisFinished(out); });
+    connect(m_runner, &PythonRunner::failed, this, &Exporter::analysisFailed);
+}
+
+Exporter::~Exporter() = default;
+
+void Exporter::setStatus(Status status)
+{
+    m_status = status;
+    emit statusChanged(status);
+}
+
+void Exporter::fail(const QString &message)
+{
+    m_script.reset();
+    emit failed(stageName(m_status) + QStringLiteral(": ") + message);
+}
+
+void Exporter::exportForTraining(Scene *scene)
+{
+    // An earlier export still analysing its script ends here, unreported.
+    m_runner->stop(0);
+    m_script.reset();
+
+    setStatus(ProcessingScene);
+    const SceneDescription description = describeScene(scene);
+    m_code = buildEnvironmentModule(description, QStringLiteral("dummy"), QStringLiteral("Dummy"), true);
+    m_meta = collectSceneMeta(scene);
+    m_sceneNames.clear();
+    const DescribedObjects objects = describedObjects(scene);
+    for (const Shape *body : objects.bodies)
+        m_sceneNames.append(body->name());
+    for (const Joint *joint : objects.joints)
+        m_sceneNames.append(joint->name());
+    if (m_code.isEmpty()) {
+        fail(QStringLiteral("the environment template cannot be read"));
+        return;
+    }
+
+    const QString path = scene->scriptPath();
+    if (path.isEmpty()) {
+        setStatus(GeneratingEnvironment);
+        m_code = applyReplacements(m_code, defaultScriptReplacements());
+        emit exported(m_code, m_meta);
+        return;
+    }
+
+    setStatus(ParsingScript);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        fail(QStringLiteral("cannot read the script ") + path + QStringLiteral(": ") + file.errorString());
+        return;
+    }
+    QString text;
+    QString error;
+    if (!ScriptText::decode(file.readAll(), &text, &error)) {
+        fail(error);
+        return;
+    }
+    m_script.emplace(text);
+    startAnalysis(QStringLiteral(":/parser_call.py"), text);
+}
+
+bool Exporter::startAnalysis(const QString &program, const QString &text)
+{
+    QFile file(program);
+    if (!file.open(QIODevice::ReadOnly)) {
+        fail(QStringLiteral("the analysis program cannot be read"));
+        return false;
+    }
+    // The job runs isolated (-I): a json.py or ast.py in the working folder must not replace
+    // the standard module. The script goes on stdin, whatever its size.
+    PythonJob job = analysisinterpreter::job({QStringLiteral("-c"), QString::fromUtf8(file.readAll())}, text.toUtf8());
+    if (!m_interpreter.isEmpty())
+        job.interpreter = m_interpreter;
+    job.timeoutMs = m_timeoutMs;
+    if (job.interpreter.isEmpty()) {
+        fail(QStringLiteral("no Python interpreter for the script analysis was found"));
+        return false;
+    }
+    m_runner->start(job);
+    return true;
+}
+
+void Exporter::analysisFinished(const QByteArray &reply)
+{
+    if (!m_script)
+        return;
+    if (m_status == ParsingScript)
+        callsAnalysed(reply);
+    else
+        functionsAnalysed(reply);
+}
+
+void Exporter::analysisFailed(const QString &message, int, bool, const QByteArray &errorTail)
+{
+    if (!m_script)
+        return;
+    QString text = QStringLiteral("the script analysis failed: ") + message;
+    // The last line of a traceback says what went wrong.
+    const QList<QByteArray> lines = errorTail.trimmed().split('\n');
+    if (!lines.isEmpty() && !lines.last().trimmed().isEmpty())
+        text += QStringLiteral(" (") + QString::fromUtf8(lines.last().trimmed()) + QLatin1Char(')');
+    fail(text);
+}
+
+void Exporter::callsAnalysed(const QByteArray &replyText)
+{
+    CallReply reply;
+    if (!reply.read(replyText, *m_script)) {
+        fail(reply.error());
+        return;
+    }
+    ScriptRewriter rewriter;
+    const QString prefix = ScriptRewriter::generatedPrefix(reply.longest(), m_sceneNames);
+    if (!rewriter.rewrite(m_script->text(), reply.calls(), prefix)) {
+        fail(rewriter.error());
+        return;
+    }
+    setStatus(GeneratingEnvironment);
+    m_merge = {prefix, QString(), rewriter.rewardNames(), rewriter.usesContacts(), rewriter.script()};
+    startAnalysis(QStringLiteral(":/parser_funcdef.py"), m_merge.script);
+}
+
+void Exporter::functionsAnalysed(const QByteArray &replyText)
+{
+    FunctionReply reply;
+    if (!reply.read(replyText)) {
+        fail(reply.error());
+        return;
+    }
+    m_script.reset();
+    m_merge.envName = reply.envName();
+    m_meta.rewardNames = m_merge.rewardNames;
+    m_code = applyReplacements(m_code, scriptReplacements(m_merge));
+    emit exported(m_code, m_meta);
+}

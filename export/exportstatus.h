@@ -1,0 +1,7 @@
+#pragma once
+
+#include <QMetaType>
+
+// Stages of a training start.
+enum Status { ProcessingScene, ParsingScript, GeneratingEnvironment, ImportingModules, Running };
+Q_DECLARE_METATYPE(Status)
