@@ -111,9 +111,7 @@ class DummyFlatEnv(gym.Env):
     QCOMPARE(QFileInfo(folder).permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteOther),
              QFile::Permissions());
     QVERIFY(ended.wait(60000));
-    // Failures arrive queued, after the end.
-    QCOMPARE(failed.size(), 0);
-    QTest::qWait(0);
+    QTest::qWait(0); // failures arrive queued
     QCOMPARE(failed.size(), fails ? 1 : 0);
     QCOMPARE(importDone.size() > 0, imported);
     QCOMPARE(trainer->endText(), endText);
@@ -146,11 +144,9 @@ sys.exit(0)
     trainer.setOpensWindow(false);
     QSignalSpy ended(&trainer, &Trainer::ended);
     QSignalSpy importDone(&trainer, &Trainer::importFinished);
-    qsizetype largest = 0;
-    connect(&trainer, &Trainer::importFinished, this, [&] { largest = std::max(largest, trainer.bufferedErrorBytes()); });
     trainer.start();
     QVERIFY(ended.wait(60000));
-    QVERIFY(trainer.bufferedErrorBytes() <= Trainer::kErrorTailBytes + Trainer::kMaxMarkerLine);
+    QVERIFY(trainer.errorTailBytes() <= Trainer::kErrorTailBytes);
     QCOMPARE(importDone.size(), 1); // the marker after the long line is still seen
     QCOMPARE(trainer.records().stepCount(), qsizetype(1));
     QVERIFY(trainer.errorTail().startsWith(QLatin1String("progress 199999")));

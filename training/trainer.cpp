@@ -1,15 +1,11 @@
 #include "training/trainer.h"
 
+#include "python/pythonrunner.h"
 #include "training/trainingprogram.h"
 #include "training/trainingwindow.h"
 
 #include <QFile>
 #include <QTemporaryDir>
-
-#include <csignal>
-#include <sys/prctl.h>
-#include <sys/types.h>
-#include <unistd.h>
 
 namespace {
 
@@ -32,7 +28,23 @@ Trainer::Trainer(const QString &interpreterPath, const QString &module, const Re
     , m_script(trainingprogram::compose(module, trainingCode(algorithm, customTrainFile)))
     , m_layout(layout)
     , m_records(layout.startLength(), layout.stepLength(), layout.rewardCount())
+    , m_runner(new PythonRunner(this))
 {
+    connect(m_runner, &PythonRunner::started, this, [this] { m_pid = m_runner->processId(); });
+    connect(m_runner, &PythonRunner::outputRead, this, &Trainer::acceptOutput);
+    connect(m_runner, &PythonRunner::errorLineRead, this, &Trainer::readErrorLine);
+    connect(m_runner, &PythonRunner::finished, this, [this](const QByteArray &, const QByteArray &tail) {
+        end(QStringLiteral("Training finished"), tail);
+    });
+    connect(m_runner, &PythonRunner::failed, this,
+            [this](const QString &message, int exitCode, bool crashed, const QByteArray &tail) {
+                if (crashed)
+                    end(QStringLiteral("Training stopped: crashed"), tail);
+                else if (exitCode > 0)
+                    end(QStringLiteral("Training stopped: exit code %1").arg(exitCode), tail);
+                else
+                    fail(message); // it never ran
+            });
 }
 
 Trainer::~Trainer()
@@ -47,6 +59,11 @@ Trainer::~Trainer()
 QString Trainer::scriptDirectory() const
 {
     return m_dir ? m_dir->path() : QString();
+}
+
+bool Trainer::isRunning() const
+{
+    return m_runner->isRunning();
 }
 
 void Trainer::start()
@@ -66,43 +83,23 @@ void Trainer::start()
     }
     file.close();
 
-    m_process = new QProcess(this);
-    m_process->setStandardInputFile(QProcess::nullDevice());
-    m_process->setChildProcessModifier([] {
-        // Its own process group, so that stopping reaches everything it starts; and it ends
-        // when the editor does, however the editor ends.
-        ::setpgid(0, 0);
-        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-    });
-    connect(m_process, &QProcess::readyReadStandardOutput, this, &Trainer::readOutput);
-    connect(m_process, &QProcess::readyReadStandardError, this, &Trainer::readError);
-    connect(m_process, &QProcess::finished, this, &Trainer::onFinished);
-    connect(m_process, &QProcess::errorOccurred, this, &Trainer::onError);
-    m_process->start(m_program, {path});
-    if (m_process)
-        m_pid = m_process->processId();
+    PythonJob job;
+    job.interpreter = m_program;
+    job.arguments = {path};
+    job.streamOutput = true;
+    // Its own process group, so that stopping reaches everything it starts, and it dies with the
+    // editor however the editor ends; standard input is the null device.
+    job.ownProcessGroup = true;
+    job.standardErrorTail = kErrorTailBytes;
+    m_runner->start(job);
 }
 
 void Trainer::stop()
 {
-    if (!m_process || m_process->state() == QProcess::NotRunning)
+    if (!m_runner->isRunning())
         return;
-    m_stopping = true;
-    const qint64 pid = m_process->processId();
-    if (pid > 0)
-        ::kill(-pid_t(pid), SIGTERM);
-    if (!m_process->waitForFinished(2000) && m_process) {
-        if (pid > 0)
-            ::kill(-pid_t(pid), SIGKILL);
-        m_process->kill();
-        m_process->waitForFinished(-1);
-    }
-}
-
-void Trainer::readOutput()
-{
-    if (m_process)
-        acceptOutput(m_process->readAllStandardOutput());
+    m_runner->stop(2000);
+    end(QStringLiteral("Training stopped"), m_errTail);
 }
 
 void Trainer::acceptOutput(const QByteArray &bytes)
@@ -126,82 +123,36 @@ void Trainer::acceptOutput(const QByteArray &bytes)
     }
 }
 
-void Trainer::readError()
+void Trainer::readErrorLine(const QByteArray &line)
 {
-    if (!m_process)
-        return;
-    const QByteArray bytes = m_process->readAllStandardError();
-    m_errTail.append(bytes);
+    // Keeps a tail for the window while the child runs; the runner bounds each line.
+    m_errTail.append(line).append('\n');
     if (m_errTail.size() > kErrorTailBytes)
         m_errTail.remove(0, m_errTail.size() - kErrorTailBytes);
-
-    qsizetype from = 0;
-    while (from < bytes.size()) {
-        const qsizetype end = bytes.indexOf('\n', from);
-        const qsizetype stop = end < 0 ? bytes.size() : end;
-        // A line that never ends (a progress bar) is not a marker: it is dropped, not kept.
-        if (!m_errLineTooLong) {
-            m_errLine.append(bytes.constData() + from, stop - from);
-            if (m_errLine.size() > kMaxMarkerLine) {
-                m_errLine.clear();
-                m_errLineTooLong = true;
-            }
-        }
-        if (end < 0)
-            break;
-        if (!m_errLineTooLong && !m_failed) {
-            if (m_errLine.startsWith("<<IMPORT>>"))
-                emit importFinished();
-            else if (m_errLine.startsWith("<<ACTION_SPACE>>") && !m_dataSeen)
-                fail(QStringLiteral("Action space has 0 actions."));
-        }
-        m_errLine.clear();
-        m_errLineTooLong = false;
-        from = end + 1;
-    }
+    if (m_failed)
+        return;
+    if (line.startsWith("<<IMPORT>>"))
+        emit importFinished();
+    else if (line.startsWith("<<ACTION_SPACE>>") && !m_dataSeen)
+        fail(QStringLiteral("Action space has 0 actions."));
 }
 
-void Trainer::onFinished(int exitCode, QProcess::ExitStatus status)
+void Trainer::end(const QString &text, const QByteArray &errorTail)
 {
-    if (!m_process)
+    if (!m_endText.isEmpty())
         return;
-    // Whatever the child wrote last still counts.
-    readOutput();
-    readError();
-    m_process->deleteLater();
-    m_process = nullptr;
-
-    const bool crashed = status == QProcess::CrashExit;
-    if (m_stopping)
-        m_endText = QStringLiteral("Training stopped");
-    else if (crashed)
-        m_endText = QStringLiteral("Training stopped: crashed");
-    else if (exitCode != 0)
-        m_endText = QStringLiteral("Training stopped: exit code %1").arg(exitCode);
-    else
-        m_endText = QStringLiteral("Training finished");
-
-    if (!m_dataSeen && !m_stopping) {
+    m_endText = text;
+    m_errTail = errorTail;
+    if (!m_dataSeen && text != QLatin1String("Training stopped")) {
         // Ending before any data is a failure, whatever the exit code.
-        const QString reason = crashed || exitCode != 0
-            ? m_endText.mid(QStringLiteral("Training ").size())
-            : QStringLiteral("ended without sending any data");
-        const QString tail = errorTail();
+        const QString reason = text == QLatin1String("Training finished")
+            ? QStringLiteral("ended without sending any data")
+            : text.mid(QStringLiteral("Training ").size());
+        const QString tail = this->errorTail();
         fail(QStringLiteral("The training program %1.").arg(reason)
              + (tail.isEmpty() ? QString() : QStringLiteral("\n\n") + tail));
     }
     emit ended(m_endText);
-}
-
-void Trainer::onError(QProcess::ProcessError error)
-{
-    if (error != QProcess::FailedToStart || !m_process)
-        return;
-    const QString message = QStringLiteral("Could not start \"%1\": %2").arg(m_program, m_process->errorString());
-    m_process->deleteLater();
-    m_process = nullptr;
-    m_endText = QStringLiteral("Training stopped");
-    fail(message);
 }
 
 void Trainer::fail(const QString &message)
@@ -209,7 +160,7 @@ void Trainer::fail(const QString &message)
     if (m_failed)
         return;
     m_failed = true;
-    // Queued: the receiver may show a modal box, which must not run inside QProcess's own
+    // Queued: the receiver may show a modal box, which must not run inside the child's own
     // handlers or inside start().
     QMetaObject::invokeMethod(this, [this, message] { emit failed(message); }, Qt::QueuedConnection);
 }
@@ -221,11 +172,11 @@ QString Trainer::errorTail(int lines) const
     for (auto it = all.crbegin(); it != all.crend() && kept.size() < lines; ++it) {
         // A progress bar rewrites its line with carriage returns: its last state counts.
         QByteArray line = *it;
-        const qsizetype cr = line.lastIndexOf('\r', line.endsWith('\r') ? line.size() - 2 : -1);
-        if (cr >= 0)
-            line = line.mid(cr + 1);
         while (line.endsWith('\r'))
             line.chop(1);
+        const qsizetype cr = line.lastIndexOf('\r');
+        if (cr >= 0)
+            line = line.mid(cr + 1);
         if (line.startsWith("<<IMPORT>>") || (kept.isEmpty() && line.trimmed().isEmpty()))
             continue;
         kept.prepend(QString::fromUtf8(line));

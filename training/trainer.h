@@ -6,11 +6,11 @@
 #include <QByteArray>
 #include <QObject>
 #include <QPointer>
-#include <QProcess>
 #include <QString>
 
 #include <memory>
 
+class PythonRunner;
 class QTemporaryDir;
 class TrainingWindow;
 
@@ -28,9 +28,8 @@ class Trainer final : public QObject
     Q_OBJECT
 
 public:
-    // Standard error kept for reports, and the longest line looked at for the markers.
+    // Standard error kept for reports.
     static constexpr qsizetype kErrorTailBytes = 64 * 1024;
-    static constexpr qsizetype kMaxMarkerLine = 1024;
 
     // `module` is the training variant of the environment module (class DummyFlatEnv);
     // `algorithm` is "ppo", "sac" or "custom" (then `customTrainFile` holds train(env)).
@@ -53,7 +52,7 @@ public:
     // The folder holding the program while the run exists.
     QString scriptDirectory() const;
     qint64 processId() const { return m_pid; }
-    bool isRunning() const { return m_process != nullptr; }
+    bool isRunning() const;
     bool hasData() const { return m_dataSeen; }
     bool hasFailed() const { return m_failed; }
     // Empty while the child runs; afterwards "Training finished", "Training stopped: exit code
@@ -61,7 +60,7 @@ public:
     QString endText() const { return m_endText; }
     // The last lines of standard error, progress-bar rewrites folded.
     QString errorTail(int lines = 12) const;
-    qsizetype bufferedErrorBytes() const { return m_errTail.size() + m_errLine.size(); }
+    qsizetype errorTailBytes() const { return m_errTail.size(); }
     TrainingWindow *window() const { return m_window; }
     // Whether the first data opens a training window (tests of the process alone switch it off).
     void setOpensWindow(bool opens) { m_opensWindow = opens; }
@@ -76,10 +75,8 @@ signals:
     void failed(const QString &message);
 
 private:
-    void readOutput();
-    void readError();
-    void onFinished(int exitCode, QProcess::ExitStatus status);
-    void onError(QProcess::ProcessError error);
+    void readErrorLine(const QByteArray &line);
+    void end(const QString &text, const QByteArray &errorTail);
     void fail(const QString &message);
     void openWindow();
 
@@ -88,12 +85,10 @@ private:
     RecordLayout m_layout;
     TrainingRecordReader m_records;
     std::unique_ptr<QTemporaryDir> m_dir;
-    QProcess *m_process = nullptr;
+    PythonRunner *m_runner;
     qint64 m_pid = 0;
     QPointer<TrainingWindow> m_window;
     QByteArray m_errTail;
-    QByteArray m_errLine;
-    bool m_errLineTooLong = false;
     bool m_started = false;
     bool m_dataSeen = false;
     bool m_failed = false;
