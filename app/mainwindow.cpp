@@ -1,17 +1,26 @@
 #include "app/mainwindow.h"
 
+#include "app/globals.h"
 #include "editor/modeactions.h"
 #include "editor/view.h"
 #include "inspector/expandablewidget.h"
 #include "inspector/inspector.h"
+#include "export/exporter.h"
+#include "python/interpreterdiscovery.h"
 #include "scene/scene.h"
+#include "training/recordlayout.h"
+#include "training/trainer.h"
 
 #include <QActionGroup>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QIcon>
+#include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -109,13 +118,25 @@ QWidget *MainWindow::buildTrainingControls()
     algorithmBox->addItem(QStringLiteral("PPO"), QStringLiteral("ppo"));
     algorithmBox->addItem(QStringLiteral("SAC"), QStringLiteral("sac"));
     algorithmBox->setCurrentIndex(1);
+    connect(algorithmBox, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (index >= 0)
+            algorithm = algorithmBox->itemData(index).toString();
+        customFileButton->setVisible(index == 0);
+    });
+    connect(customFileButton, &QToolButton::clicked, this, &MainWindow::chooseCustomFile);
 
     interpreterButton = new QToolButton(controls);
     interpreterButton->setText(QStringLiteral("No Python found"));
 
     trainButton = new QToolButton(controls);
     trainButton->setText(QStringLiteral("▶ Train"));
-    trainButton->setEnabled(false);
+    trainButton->setEnabled(startView != nullptr);
+    connect(trainButton, &QToolButton::clicked, this, &MainWindow::startTraining);
+    connect(interpreterButton, &QToolButton::clicked, this, &MainWindow::chooseInterpreter);
+
+    interpreters = discoverInterpreters(DiscoveryOptions::fromEnvironment());
+    if (!interpreters.isEmpty())
+        setInterpreter(interpreters.first());
 
     auto *layout = new QHBoxLayout(controls);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -155,6 +176,82 @@ void MainWindow::exportScene()
         exportSceneInteractive(startView->sceneDocument(), this, exportSettings);
 }
 
+View *MainWindow::currentView() const
+{
+    return qobject_cast<View *>(editorTab->currentWidget());
+}
+
+void MainWindow::setInterpreter(const Interpreter &itp)
+{
+    interpreterButton->setText(
+        QStringLiteral("Python %1%2").arg(itp.version, itp.isVenv ? QStringLiteral(" (venv)") : QString()));
+    interpreterPath = itp.path;
+}
+
+void MainWindow::chooseCustomFile()
+{
+    const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Select File"), rootDir,
+                                                      QStringLiteral("Python file (*.py);;All Files (*)"));
+    if (path.isEmpty())
+        return;
+    customTrainFile = path;
+    customFileButton->setText(QFileInfo(path).fileName());
+}
+
+void MainWindow::chooseInterpreter()
+{
+    QMenu menu(this);
+    for (const Interpreter &itp : std::as_const(interpreters)) {
+        QAction *action = menu.addAction(itp.path + QStringLiteral("  (") + itp.version + QLatin1Char(')'));
+        action->setCheckable(true);
+        action->setChecked(itp.path == interpreterPath);
+        connect(action, &QAction::triggered, this, [this, itp] { setInterpreter(itp); });
+    }
+    if (menu.isEmpty())
+        menu.addAction(QStringLiteral("No Python found"))->setEnabled(false);
+    menu.exec(interpreterButton->mapToGlobal(QPoint(0, interpreterButton->height())));
+}
+
+void MainWindow::startTraining()
+{
+    View *view = currentView();
+    // One start at a time: a second click would cross-wire two runs' signals.
+    if (!view || trainingStarting)
+        return;
+    trainingStarting = true;
+    trainButton->setEnabled(false);
+    const auto finishStart = [this] {
+        trainingStarting = false;
+        trainButton->setEnabled(currentView() != nullptr);
+    };
+    const auto report = [this](const QString &title, const QString &text, const QString &detail) {
+        QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::Ok, this);
+        if (!detail.isEmpty())
+            box.setInformativeText(detail);
+        box.exec();
+    };
+
+    delete exporter;
+    exporter = new Exporter(this);
+    connect(exporter, &Exporter::failed, this, [this, finishStart, report](const QString &msg) {
+        finishStart();
+        report(QStringLiteral("Compile-time error"), QStringLiteral("Failed to parse script!"), msg);
+    });
+    connect(exporter, &Exporter::exported, this,
+            [this, finishStart, report](const QString &s, const SceneMeta &sm) {
+                auto *run = new Trainer(interpreterPath, s, recordLayoutOf(sm), algorithm, customTrainFile, this);
+                startingRun = run;
+                connect(run, &Trainer::dataStarted, this, finishStart);
+                connect(run, &Trainer::failed, this, [run, finishStart, report](const QString &msg) {
+                    finishStart();
+                    report(QStringLiteral("Runtime error"), QStringLiteral("Failed to run!"), msg);
+                    run->deleteLater();
+                });
+                run->start();
+            });
+    exporter->exportForTraining(view->sceneDocument());
+}
+
 void MainWindow::resizeEvent(QResizeEvent *event)
 {
     QMainWindow::resizeEvent(event);
@@ -163,8 +260,11 @@ void MainWindow::resizeEvent(QResizeEvent *event)
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
-    // Nothing can be unsaved while no document is open, so every close is accepted.
+    // Nothing can be unsaved while no document is open, so every close is accepted. The
+    // program quits even with training windows open: each run ends its child and its window.
     QMainWindow::closeEvent(event);
+    if (event->isAccepted())
+        qDeleteAll(findChildren<Trainer *>(Qt::FindDirectChildrenOnly));
 }
 
 void MainWindow::showEvent(QShowEvent *event)

@@ -2,10 +2,16 @@
 
 #include "export/packageexport.h"
 
+#include "python/interpreter.h"
+
+#include <QList>
 #include <QMainWindow>
+#include <QPointer>
 #include <QString>
 
+class Exporter;
 class ExpandableWidget;
+class Trainer;
 class Inspector;
 class View;
 class QAction;
@@ -27,6 +33,12 @@ public:
 
     explicit MainWindow(QWidget *parent = nullptr);
 
+    void setInterpreter(const Interpreter &itp);
+    // Starts a training run on the current scene; refused while another run is starting.
+    void startTraining();
+    QString currentAlgorithm() const { return algorithm; }
+    bool isTrainingStarting() const { return trainingStarting; }
+
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
@@ -40,6 +52,9 @@ private:
     QWidget *buildBody();
     void openStartScene();
     void exportScene();
+    void chooseCustomFile();
+    void chooseInterpreter();
+    View *currentView() const;
 
     ExpandableWidget *explorer = nullptr;
     QTabWidget *editorTab = nullptr;
@@ -65,4 +80,9 @@ private:
     QString interpreterPath;
     QString algorithm = QStringLiteral("ppo");
     QString customTrainFile;
+    QList<Interpreter> interpreters;
+    Exporter *exporter = nullptr;
+    // From the click on Train until the run has sent data or failed.
+    bool trainingStarting = false;
+    QPointer<Trainer> startingRun;
 };

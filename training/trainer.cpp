@@ -193,3 +193,8 @@ void Trainer::openWindow()
     });
     m_window->showMaximized();
 }
+
+TrainingWindow *Trainer::window() const
+{
+    return m_window;
+}

@@ -61,7 +61,7 @@ public:
     // The last lines of standard error, progress-bar rewrites folded.
     QString errorTail(int lines = 12) const;
     qsizetype errorTailBytes() const { return m_errTail.size(); }
-    TrainingWindow *window() const { return m_window; }
+    TrainingWindow *window() const;
     // Whether the first data opens a training window (tests of the process alone switch it off).
     void setOpensWindow(bool opens) { m_opensWindow = opens; }
 
