@@ -47,6 +47,7 @@ void cartPole(Scene &scene)
     setFlags(pole, kBodyObservations, false);
     Joint *hinge = addJoint(scene, QStringLiteral("hinge"), 0.0, 0.3, pole, cart);
     hinge->setProperty("enableMotor", false);
+    hinge->setProperty("actMotorSpeed", false);
 }
 
 // A pendulum on a fixed pivot whose motor is too weak to lift it straight up: it has to swing.
@@ -70,6 +71,7 @@ void pendulum(Scene &scene)
     weld->setUpperAngle(0.0f);
     weld->setProperty("obsAngle", false);
     weld->setProperty("obsSpeed", false);
+    weld->setProperty("actMotorSpeed", false);
 }
 
 // A lander with a main engine along its own y axis and a torque to turn, above a landing pad.

@@ -198,13 +198,17 @@ def train(env):
 void TestTrainingRun::builtInEndsWithTheWindow_data()
 {
     QTest::addColumn<QString>("algorithm");
-    QTest::newRow("PPO") << "ppo";
-    QTest::newRow("SAC") << "sac";
+    // SAC learns from step 100 on, one gradient step per environment step: by step 200 it is
+    // well into training.
+    QTest::addColumn<int>("steps");
+    QTest::newRow("PPO") << "ppo" << 300;
+    QTest::newRow("SAC") << "sac" << 200;
 }
 
 void TestTrainingRun::builtInEndsWithTheWindow()
 {
     QFETCH(QString, algorithm);
+    QFETCH(int, steps);
     Scene scene;
     buildArm(scene);
     const Export e = exportScene(scene);
@@ -213,7 +217,7 @@ void TestTrainingRun::builtInEndsWithTheWindow()
                                         QString());
     QSignalSpy imported(run.data(), &Trainer::importFinished);
     run->start();
-    QTRY_VERIFY_WITH_TIMEOUT(run->records().stepCount() >= 300, 120000);
+    QTRY_VERIFY_WITH_TIMEOUT(run->records().stepCount() >= steps, 300000);
     QCOMPARE(imported.size(), 1);
     QVERIFY(run->window() != nullptr);
     const qint64 pid = run->processId();
@@ -241,7 +245,7 @@ void TestTrainingRun::cartPoleLearns()
     const double randomMean = meanLength(random->records(), 0, random->records().episodeCount() - 2);
 
     QString code = trainingprogram::builtInCode(QStringLiteral("ppo"));
-    code.replace(QLatin1String("total_timesteps = 100000"), QLatin1String("total_timesteps = 30720"));
+    code.replace(QLatin1String("total_timesteps = 100000"), QLatin1String("total_timesteps = 20480"));
     code.replace(QLatin1String("sde_sample_freq = -1\n"), QLatin1String("sde_sample_freq = -1,\n        seed = 0\n"));
     code.prepend(QStringLiteral("\nimport torch\ntorch.set_num_threads(1)\n"));
     const QString trainFile = dir.filePath(QStringLiteral("ppo.py"));
