@@ -121,6 +121,8 @@ TrainingWindow::TrainingWindow(Trainer *run, QWidget *parent)
     connect(m_controls, &ReplayWidget::paused, this, &TrainingWindow::pause);
     if (run) {
         connect(run, &Trainer::recordsRead, this, &TrainingWindow::recordsRead);
+        // Whatever the run already holds (a window may be opened on a run with data).
+        recordsRead();
         connect(run, &Trainer::ended, this, &TrainingWindow::runEnded);
         connect(run, &Trainer::streamCorrupt, this, [this](const QString &message) {
             m_corruptText = QStringLiteral("The training data is corrupt (%1); the replay stops there while "
