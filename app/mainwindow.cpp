@@ -233,7 +233,7 @@ void MainWindow::startTraining()
 
     delete exporter;
     exporter = new Exporter(this);
-    connect(exporter, &Exporter::failed, this, [this, finishStart, report](const QString &msg) {
+    connect(exporter, &Exporter::failed, this, [finishStart, report](const QString &msg) {
         finishStart();
         report(QStringLiteral("Compile-time error"), QStringLiteral("Failed to parse script!"), msg);
     });
