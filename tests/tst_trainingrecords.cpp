@@ -66,6 +66,7 @@ class TestTrainingRecords : public QObject
 private slots:
     void stream_data();
     void stream();
+    void emptyStartRecords();
     void randomBytes();
     void oldEpisodesGoAboveTheBudget();
 };
@@ -147,6 +148,16 @@ void TestTrainingRecords::stream()
             QCOMPARE(whole.episodeOfStep(episode.firstStep), e);
         }
     }
+}
+
+void TestTrainingRecords::emptyStartRecords()
+{
+    // A scene without bodies or joints: start records without values are still records.
+    TrainingRecordReader reader(0, kStep, kRewards);
+    reader.feed(QByteArray(1, char(0)) + step(1, 1, 1) + QByteArray(1, char(0)));
+    QCOMPARE(reader.episodeCount(), 2);
+    QVERIFY(reader.startRecord(0) != nullptr);
+    QVERIFY(reader.startRecord(1) != nullptr);
 }
 
 void TestTrainingRecords::randomBytes()

@@ -157,7 +157,10 @@ const float *TrainingRecordReader::startRecord(int e) const
 {
     if (e < m_firstKeptEpisode || e >= episodeCount())
         return nullptr;
-    return m_starts[std::size_t(e - m_firstKeptEpisode)].data();
+    // A kept record is never null, also when it holds no values (a scene without bodies).
+    static const float kNoValues = 0.0f;
+    const std::vector<float> &values = m_starts[std::size_t(e - m_firstKeptEpisode)];
+    return values.empty() ? &kNoValues : values.data();
 }
 
 int TrainingRecordReader::episodeOfStep(qsizetype n) const
