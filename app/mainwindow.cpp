@@ -5,10 +5,14 @@
 #include "editor/view.h"
 #include "inspector/expandablewidget.h"
 #include "inspector/inspector.h"
+#include "export/exporter.h"
 #include "python/analysisinterpreter.h"
+#include "python/interpreterdiscovery.h"
 #include "python/itpselector.h"
 #include "scene/scene.h"
 #include "scripteditor/scripteditor.h"
+#include "training/recordlayout.h"
+#include "training/trainer.h"
 #include "workspace/dialogprompts.h"
 #include "workspace/scenemanager.h"
 #include "workspace/scriptmanager.h"
@@ -20,6 +24,7 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QIcon>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMouseEvent>
@@ -147,13 +152,20 @@ QWidget *MainWindow::buildTrainingControls()
     algorithmBox->addItem(QStringLiteral("PPO"), QStringLiteral("ppo"));
     algorithmBox->addItem(QStringLiteral("SAC"), QStringLiteral("sac"));
     algorithmBox->setCurrentIndex(1);
+    connect(algorithmBox, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (index >= 0)
+            algorithm = algorithmBox->itemData(index).toString();
+        customFileButton->setVisible(index == 0);
+    });
+    connect(customFileButton, &QToolButton::clicked, this, &MainWindow::chooseCustomFile);
 
     interpreterButton = new QToolButton(controls);
     interpreterButton->setText(QStringLiteral("No Python found"));
 
     trainButton = new QToolButton(controls);
     trainButton->setText(QStringLiteral("▶ Train"));
-    trainButton->setEnabled(false);
+    trainButton->setEnabled(currentView() != nullptr);
+    connect(trainButton, &QToolButton::clicked, this, &MainWindow::startTraining);
 
     auto *layout = new QHBoxLayout(controls);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -314,6 +326,8 @@ void MainWindow::currentTabChanged(int index)
     scriptManager->setCurrentEditor(qobject_cast<ScriptEditor *>(widget));
     if (exportAction)
         exportAction->setEnabled(view != nullptr);
+    if (trainButton)
+        trainButton->setEnabled(view != nullptr && !trainingStarting);
     if (!view) {
         inspector->clear();
         return;
@@ -412,6 +426,60 @@ void MainWindow::handleLoadFailure(QString msg)
     box.exec();
 }
 
+void MainWindow::chooseCustomFile()
+{
+    const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Select File"), rootDir,
+                                                      QStringLiteral("Python file (*.py);;All Files (*)"));
+    if (path.isEmpty())
+        return;
+    customTrainFile = path;
+    customFileButton->setText(QFileInfo(path).fileName());
+}
+
+void MainWindow::startTraining()
+{
+    View *view = currentView();
+    // One start at a time: a second click would cross-wire two runs' signals.
+    if (!view || trainingStarting)
+        return;
+    trainingStarting = true;
+    trainButton->setEnabled(false);
+    const auto finishStart = [this] {
+        trainingStarting = false;
+        trainButton->setEnabled(currentView() != nullptr);
+    };
+
+    LoadingWindow *loading = openLoadingWindow();
+    delete exporter;
+    exporter = new Exporter(this);
+    connect(exporter, &Exporter::statusChanged, loading, &LoadingWindow::setStatus);
+    connect(exporter, &Exporter::failed, this, [this, finishStart](const QString &msg) {
+        finishStart();
+        handleLoadFailure(msg);
+    });
+    connect(exporter, &Exporter::exported, this, [this, finishStart](const QString &s, const SceneMeta &sm) {
+        if (loadingWindow)
+            loadingWindow->setStatus(ImportingModules);
+        auto *run = new Trainer(interpreterPath, s, recordLayoutOf(sm), algorithm, customTrainFile, this);
+        startingRun = run;
+        connect(run, &Trainer::importFinished, this, [this] {
+            if (loadingWindow)
+                loadingWindow->setStatus(Running);
+        });
+        connect(run, &Trainer::dataStarted, this, [this, finishStart] {
+            finishStart();
+            closeLoadingWindow();
+        });
+        connect(run, &Trainer::failed, this, [this, run, finishStart](const QString &msg) {
+            finishStart();
+            handleLoadFailure(msg);
+            run->deleteLater();
+        });
+        run->start();
+    });
+    exporter->exportForTraining(view->sceneDocument());
+}
+
 void MainWindow::resizeEvent(QResizeEvent *event)
 {
     QMainWindow::resizeEvent(event);
@@ -431,7 +499,10 @@ void MainWindow::closeEvent(QCloseEvent *event)
         event->ignore();
         return;
     }
+    // The program quits even with training windows open: each run ends its child and its window.
     QMainWindow::closeEvent(event);
+    if (event->isAccepted())
+        qDeleteAll(findChildren<Trainer *>(Qt::FindDirectChildrenOnly));
 }
 
 void MainWindow::showEvent(QShowEvent *event)

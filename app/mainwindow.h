@@ -4,12 +4,15 @@
 #include "export/packageexport.h"
 #include "python/interpreter.h"
 
+#include <QList>
 #include <QMainWindow>
 #include <QPointer>
 #include <QSet>
 #include <QString>
 
+class Exporter;
 class ExpandableWidget;
+class Trainer;
 class Inspector;
 class ItpSelector;
 class SceneManager;
@@ -51,6 +54,11 @@ public slots:
     // with msg as the details when there are any.
     void handleLoadFailure(QString msg);
 
+    // Starts a training run on the current scene; refused while another run is starting.
+    void startTraining();
+    QString currentAlgorithm() const { return algorithm; }
+    bool isTrainingStarting() const { return trainingStarting; }
+
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
@@ -76,6 +84,7 @@ private:
     void openFolder();
     void saveCurrent(bool as);
     void exportScene();
+    void chooseCustomFile();
 
     ExpandableWidget *explorer = nullptr;
     QTabWidget *editorTab = nullptr;
@@ -106,4 +115,8 @@ private:
     QString interpreterPath;
     QString algorithm = QStringLiteral("ppo");
     QString customTrainFile;
+    Exporter *exporter = nullptr;
+    // From the click on Train until the run has sent data or failed.
+    bool trainingStarting = false;
+    QPointer<Trainer> startingRun;
 };

@@ -4,7 +4,7 @@
 // Usage: bench_env [PYTHON] [STEPS]   (PYTHON defaults to the repository's .venv/bin/python)
 
 #include "export/codegen.h"
-#include "benchscene.h"
+#include "bench/benchscene.h"
 #include "export/packageexport.h"
 #include "scene/scene.h"
 

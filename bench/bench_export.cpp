@@ -4,7 +4,7 @@
 //
 // Usage: bench_export [PYTHON]   (PYTHON defaults to the analysis interpreter beside the program)
 
-#include "benchscene.h"
+#include "bench/benchscene.h"
 #include "export/callreply.h"
 #include "export/exporter.h"
 #include "export/scriptrewriter.h"

@@ -1,16 +1,14 @@
 #pragma once
 
+#include "editor/canvas.h"
 #include "scene/scene.h"
 #include "workspace/workspace.h"
 
-#include <QGraphicsView>
-#include <QPoint>
 #include <QString>
 
-// The widget that shows one scene document in an editor tab: a dark background, zoom in fixed
-// steps about the pointer, panning with the middle button, re-centring whenever it is shown,
-// and a prompt drawn over its top. All editing happens in the scene.
-class View final : public QGraphicsView, public Workspace
+// The widget that shows one scene document in an editor tab: the editor's canvas with a prompt
+// drawn over its top. All editing happens in the scene.
+class View final : public Canvas, public Workspace
 {
     Q_OBJECT
 
@@ -29,31 +27,14 @@ public:
     // Rubber-band selection exists only in Select mode.
     void setSelectMode(Scene::Mode mode);
 
-    double zoom() const { return m_zoom; }
-    bool isPanning() const { return m_panning; }
-
 signals:
     void modified();
 
 protected:
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseMoveEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
-    void wheelEvent(QWheelEvent *event) override;
+    void zoomChanged(double zoom) override;
     void paintEvent(QPaintEvent *event) override;
-    void showEvent(QShowEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
 
 private:
-    void applyZoom(double zoom);
-
     Scene *m_scene;
     QString m_overlayText;
-    bool m_panning = false;
-    QPoint m_lastPanPos;
-    QPoint m_lastMousePos;
-    double m_zoom = 1.0;
-    // From a show until the user pans or zooms, the origin stays in the middle of the view,
-    // also when the window settles to its final size (maximizing happens after the show).
-    bool m_keepCentred = false;
 };

@@ -37,6 +37,12 @@ def _open_record_stream():
 # Taken over before the other imports, so that nothing they print can precede the first record.
 _records = _open_record_stream() if RECORD_STREAM else None
 
+# Only one environment may write records, or the episodes of several would interleave: the
+# first one that resets in this process. Worker processes (vectorised environments) and any
+# further environment, an evaluation one for instance, stay silent.
+_RECORD_PID = os.getpid()
+_record_owner = None
+
 # pygame greets on standard output when imported.
 os.environ.setdefault("PYGAME_HIDE_SUPPORT_PROMPT", "1")
 
@@ -191,6 +197,7 @@ class '<CLSNAME>'BaseEnv(gym.Env):
         self.bufsz = 100
         self.bufidx = 0
         self._first_init = True
+        self._recording = False
         self._sizes = []
         self._outlines = [
             body["data"]["fixture"]["orig_vertices"]
@@ -246,7 +253,7 @@ class '<CLSNAME>'BaseEnv(gym.Env):
 
     def _log(self, data, type_):
         """Writes one record: a signed type byte, then the values as float32 in machine order."""
-        if _records is None:
+        if not self._recording:
             return
         packer = self._formats.get(len(data))
         if packer is None:
@@ -340,7 +347,11 @@ class '<CLSNAME>'BaseEnv(gym.Env):
         return self.wh[shape_type](body.fixtures[0].shape)
 
     def reset(self, *, seed=None, options=None):
+        global _record_owner
         super().reset(seed=seed)
+        if _records is not None and _record_owner is None and os.getpid() == _RECORD_PID:
+            _record_owner = self
+        self._recording = _record_owner is self and os.getpid() == _RECORD_PID
         self._reset_box2d()
         for description in self._scene["bodies"]:
             body = self._create_body(description)
@@ -378,7 +389,7 @@ class '<CLSNAME>'BaseEnv(gym.Env):
 
     def step(self, action):
         action = self._flat_action(action)
-        state = self._state_data() if _records is not None else None
+        state = self._state_data() if self._recording else None
         self.apply_action(action)
         ue = self._reset_collected()
         result = ue.step(action[self.n_default_act:], self.step_num)

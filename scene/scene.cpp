@@ -24,12 +24,10 @@
 #include <QGraphicsSceneMouseEvent>
 #include <QGraphicsView>
 #include <QKeyEvent>
-#include <QLine>
 #include <QMenu>
 #include <QPainter>
 #include <QPointer>
 #include <QSignalBlocker>
-#include <QVarLengthArray>
 
 #include <algorithm>
 #include <climits>
@@ -37,14 +35,6 @@
 #include <memory>
 
 namespace {
-
-const QColor kGridColour(0x52, 0x52, 0x52);
-const QColor kAxisColour(0xa5, 0xa5, 0xa5);
-
-// Beyond this many lines per direction the grid would be a solid fill anyway.
-constexpr double kMaxGridLines = 100000.0;
-// Keeps the whole-pixel end points within int range.
-constexpr double kMaxCoordinate = 1.0e9;
 
 // The spatial index is sized for at least this many objects, and has at least Qt's smallest
 // depth.
@@ -448,45 +438,6 @@ void Scene::fitIndexDepth()
     while ((qsizetype(1) << depth) < 2 * m_indexFittedTo)
         ++depth;
     setBspTreeDepth(depth);
-}
-
-void Scene::drawBackground(QPainter *painter, const QRectF &rect)
-{
-    const double left = rect.left();
-    const double right = rect.right();
-    const double top = rect.top();
-    const double bottom = rect.bottom();
-    const auto drawable = [](double v) { return std::isfinite(v) && std::fabs(v) < kMaxCoordinate; };
-    if (!drawable(left) || !drawable(right) || !drawable(top) || !drawable(bottom))
-        return;
-    if ((right - left) / m_gridStepX > kMaxGridLines || (bottom - top) / m_gridStepY > kMaxGridLines)
-        return;
-
-    // Width 0 is a cosmetic pen: one device pixel at any zoom.
-    painter->setPen(QPen(kGridColour, 0, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
-    QVarLengthArray<QLine, 256> lines;
-    const int firstX = int(std::trunc(left / m_gridStepX));
-    const int lastX = int(std::trunc(right / m_gridStepX));
-    for (int i = firstX; i <= lastX; ++i) {
-        if (i != 0) {
-            const int x = int(i * m_gridStepX);
-            lines.append(QLine(x, int(top), x, int(bottom)));
-        }
-    }
-    const int firstY = int(std::trunc(top / m_gridStepY));
-    const int lastY = int(std::trunc(bottom / m_gridStepY));
-    for (int j = firstY; j <= lastY; ++j) {
-        if (j != 0) {
-            const int y = int(j * m_gridStepY);
-            lines.append(QLine(int(left), y, int(right), y));
-        }
-    }
-    painter->drawLines(lines.constData(), int(lines.size()));
-
-    // The axes are drawn last so that no grid line can cover them.
-    painter->setPen(QPen(kAxisColour, 0, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
-    painter->drawLine(QLineF(0.0, top, 0.0, bottom));
-    painter->drawLine(QLineF(left, 0.0, right, 0.0));
 }
 
 // --- Editing modes ------------------------------------------------------------------------

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what Qorv needs, then builds and runs every test twice: in a Release build and in a
 # Debug build with AddressSanitizer and UndefinedBehaviorSanitizer; then fuzzes the scene-file
-# reader for a minute.  Non-interactive.
+# reader and the training record reader for a minute.  Non-interactive.
 # QORV_BUILD_DIR and QORV_SANITIZE_BUILD_DIR choose other build folders.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -16,7 +16,7 @@ ctest --test-dir "$release" --output-on-failure
 bash "$here/scripts/build.sh" "$sanitize" -DCMAKE_BUILD_TYPE=Debug -DQORV_SANITIZE=ON
 ctest --test-dir "$sanitize" --output-on-failure
 
-# A bounded run of the scene-file fuzzer (clang, libFuzzer) over the seed scenes.
+# A bounded run of the two fuzzers (clang, libFuzzer): scene files and training records.
 bash "$here/scripts/fuzz.sh" "${QORV_FUZZ_SECONDS:-60}"
 
 echo "test: all tests passed in both builds and the fuzzer found nothing"

@@ -1,4 +1,6 @@
 #include "export/codegen.h"
+#include "training/recordlayout.h"
+#include "training/trainingrecordreader.h"
 #include "tst_exportpython.h"
 #include "tst_exportscenes.h"
 
@@ -8,7 +10,6 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <cstring>
 #include <functional>
 
 using namespace exportscenes;
@@ -36,33 +37,6 @@ QString writeTrainingModule(Scene &scene, const QTemporaryDir &dir)
     if (file.open(QIODevice::WriteOnly))
         file.write(applyReplacements(buildTrainingModule(&scene), defaultScriptReplacements()).toUtf8());
     return path;
-}
-
-struct Record
-{
-    int type = -1;
-    QList<float> values;
-};
-
-// Cuts the stream into records; false when a type byte is unknown or a record is cut short.
-bool parseRecords(const QByteArray &stream, const Counts &c, QList<Record> &records)
-{
-    const int lengths[2] = {8 * c.bodies + 4 * c.joints + 2 * c.polygonVertices,
-                            6 * c.dynamicBodies + 4 * c.joints + c.actions + c.rewards};
-    qsizetype at = 0;
-    while (at < stream.size()) {
-        const auto type = static_cast<signed char>(stream[at]);
-        if (type != 0 && type != 1)
-            return false;
-        const int count = lengths[type];
-        if (at + 1 + 4 * count > stream.size())
-            return false;
-        Record record{type, QList<float>(count)};
-        std::memcpy(record.values.data(), stream.constData() + at + 1, 4 * std::size_t(count));
-        records.append(record);
-        at += 1 + 4 * count;
-    }
-    return true;
 }
 
 } // namespace
@@ -135,14 +109,20 @@ void TestExportEnv::recordStream()
         exportpython::run({exportpython::driver(QStringLiteral("random_steps.py")), writeTrainingModule(scene, dir), "50"});
     QVERIFY2(run.exitCode == 0, run.err.constData());
 
-    QList<Record> records;
-    QVERIFY2(parseRecords(run.out, counts, records), "the stream does not cut into whole records");
-    QCOMPARE(records.size(), 51);
-    QCOMPARE(records.first().type, 0);
-    for (qsizetype i = 1; i < records.size(); ++i)
-        QCOMPARE(records[i].type, 1);
+    const RecordLayout layout = recordLayoutOf(&scene);
+    QCOMPARE(layout.dynamicBodies, counts.dynamicBodies);
+    QCOMPARE(layout.polygonVertices, counts.polygonVertices);
+    QCOMPARE(layout.actions.size(), qsizetype(counts.actions));
+    TrainingRecordReader reader(8 * counts.bodies + 4 * counts.joints + 2 * counts.polygonVertices,
+                                6 * counts.dynamicBodies + 4 * counts.joints + counts.actions + counts.rewards,
+                                counts.rewards);
+    reader.feed(run.out);
+    QVERIFY2(!reader.isCorrupt(), qPrintable(reader.error()));
+    QCOMPARE(reader.pendingBytes(), qsizetype(0));
+    QCOMPARE(reader.episodeCount(), 1);
+    QCOMPARE(reader.stepCount(), qsizetype(50));
 
-    const QList<float> &start = records.first().values;
+    const float *start = reader.startRecord(0);
     for (int b = 0; b < counts.bodies; ++b) {
         const QString body = QStringLiteral("body %1").arg(b);
         QVERIFY2(qAbs(start[8 * b] - bodies[4 * b]) < 1e-5f, qPrintable(body));
@@ -151,7 +131,7 @@ void TestExportEnv::recordStream()
         QVERIFY2(qAbs(start[8 * b + 4] - bodies[4 * b + 3]) < 1e-5f, qPrintable(body + " height"));
     }
     // A step record's rewards come last: the default user environment gives one zero.
-    QCOMPARE(records.last().values.last(), 0.0f);
+    QCOMPARE(reader.step(49)[reader.stepLength() - 1], 0.0f);
 }
 
 void TestExportEnv::noActions()

@@ -1,3 +1,4 @@
+#include "editor/canvas.h"
 #include "inspector/infocheckbox.h"
 #include "inspector/infofloatedit.h"
 #include "inspector/infopanel.h"
@@ -284,13 +285,13 @@ void TestScene::proxyPanel()
 
 void TestScene::gridAndAxes()
 {
-    Scene scene;
     // One image pixel per scene pixel; scene x = column - 50, scene y = row - 50.
     QImage image(101, 101, QImage::Format_RGB32);
     image.fill(Qt::black);
     {
         QPainter painter(&image);
-        scene.render(&painter, QRectF(0, 0, 101, 101), QRectF(-50, -50, 101, 101));
+        painter.translate(50, 50);
+        Canvas::drawGrid(&painter, QRectF(-50, -50, 101, 101));
     }
     const QRgb grid = qRgb(0x52, 0x52, 0x52);
     const QRgb axis = qRgb(0xa5, 0xa5, 0xa5);

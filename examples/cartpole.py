@@ -1,0 +1,9 @@
+class CartPole(BaseEnv):
+    """Balance the pole: a point for every step it stands while the cart stays on the track."""
+
+    def step(self, action, step_num):
+        reward(1, 'alive')
+        if abs(self.hinge.angle) > 0.25 or abs(self.cart.position.x) > 3.0:
+            terminate()
+        if step_num + 1 >= 500:
+            truncate()

@@ -1,0 +1,213 @@
+#include "training/circulararrowitem.h"
+#include "training/graphwidget.h"
+#include "training/linearrowitem.h"
+#include "training/replayslider.h"
+#include "training/replaywidget.h"
+#include "training/trainer.h"
+#include "training/trainingwindow.h"
+
+#include <QAbstractGraphicsShapeItem>
+#include <QLineSeries>
+#include <QSignalSpy>
+#include <QValueAxis>
+#include <QtTest>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+// A static ground, a box pushed along both its axes, a cart pushed along x, a ball pushed along
+// y, and a motor joint; two reward components.
+RecordLayout layout()
+{
+    RecordLayout l;
+    l.bodies = 4;
+    l.dynamicBodies = 3;
+    l.joints = 1;
+    l.bodyTypes = {65543, 65543, 65543, 65545};
+    l.dynamicBodyIndexes = {1, 2, 3};
+    l.actions = {{ActionRef::ForceX, 1}, {ActionRef::ForceY, 1}, {ActionRef::ForceX, 2}, {ActionRef::ForceY, 3},
+                 {ActionRef::JointMotor, 0}};
+    l.rewardNames = {QStringLiteral("default"), QStringLiteral("speed")};
+    return l;
+}
+
+QByteArray record(signed char type, const QList<float> &values)
+{
+    QByteArray bytes(1, char(type));
+    bytes.append(reinterpret_cast<const char *>(values.constData()), values.size() * qsizetype(sizeof(float)));
+    return bytes;
+}
+
+QByteArray start()
+{
+    return record(0, {0, -1, 0, 4, 0.5f, 0, 0, 0,  0, 0, 0, 1, 1, 0, 0, 0,  2, 0, 0, 1, 0.5f, 0, 0, 0,
+                      -2, 0, 0, 0.5f, 0.5f, 0, 0, 0,  0, 0, 0, 0});
+}
+
+QByteArray step(float reward, float angle = 0.5f)
+{
+    QList<float> v;
+    v << 0 << 1 << angle << 1 << 0 << 0;  // box
+    v << 2 << 0 << 0 << -1 << 0 << 0;     // cart
+    v << -2 << 0 << 0 << 0 << 2 << 0;     // ball
+    v << 0 << 0 << 0 << 1;                // joint
+    v << 1 << 0.5f << -1 << 1 << 0.2f;    // actions
+    v << reward << 1;                     // rewards
+    return record(1, v);
+}
+
+} // namespace
+
+class TestTrainingWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void keysBeforeDataDoNothing();
+    void replayFollowsTheShownStep();
+    void arrows();
+    void arrowBoundsHoldTheHead();
+    void graphs();
+
+private:
+    Trainer *run = nullptr;
+    TrainingWindow *window = nullptr;
+};
+
+void TestTrainingWindow::init()
+{
+    run = new Trainer(QString(), QString(), layout(), QStringLiteral("ppo"), QString());
+    window = new TrainingWindow(run);
+}
+
+void TestTrainingWindow::cleanup()
+{
+    delete window;
+    delete run;
+}
+
+void TestTrainingWindow::keysBeforeDataDoNothing()
+{
+    for (int key : {Qt::Key_Right, Qt::Key_Left, Qt::Key_Space})
+        QTest::keyClick(window, Qt::Key(key));
+    QCOMPARE(window->currentStep(), qsizetype(-1));
+    QVERIFY(!window->isPaused());
+    QCOMPARE(window->replayControls()->maximum(), 0);
+}
+
+void TestTrainingWindow::replayFollowsTheShownStep()
+{
+    QSignalSpy range(window->replayControls()->slider(), &QSlider::rangeChanged);
+    // Three episodes of three, two and two steps in one read: one update of the controls.
+    run->acceptOutput(start() + step(1) + step(2) + step(3) + start() + step(4) + step(5) + start() + step(6)
+                      + step(7));
+    QCOMPARE(range.size(), 1);
+    QCOMPARE(window->replayControls()->maximum(), 6);
+    QCOMPARE(window->replayControls()->labelText(), QStringLiteral("0/6"));
+
+    window->tick();
+    QCOMPARE(window->currentStep(), qsizetype(0));
+    QCOMPARE(window->currentEpisode(), 0);
+    // The first step of the third episode builds that episode, not the one before.
+    window->seek(5);
+    QCOMPARE(window->currentEpisode(), 2);
+    // The shown episode follows the shown step back, too.
+    QTest::keyClick(window, Qt::Key_Left);
+    QCOMPARE(window->currentStep(), qsizetype(4));
+    QCOMPARE(window->currentEpisode(), 1);
+    window->seek(6);
+    QTest::keyClick(window, Qt::Key_Right);
+    QCOMPARE(window->currentStep(), qsizetype(6));
+    window->seek(99); // no such step
+    QCOMPARE(window->currentStep(), qsizetype(6));
+
+    // Paused, new steps do not stretch the slider; playing again catches up.
+    QTest::keyClick(window, Qt::Key_Space);
+    QVERIFY(window->isPaused());
+    run->acceptOutput(step(8) + step(9));
+    QCOMPARE(window->replayControls()->maximum(), 6);
+    QTest::keyClick(window, Qt::Key_Space);
+    QVERIFY(!window->isPaused());
+    QVERIFY(window->replayControls()->isPlaying());
+    QCOMPARE(window->replayControls()->maximum(), 8);
+}
+
+void TestTrainingWindow::arrows()
+{
+    run->acceptOutput(start() + step(1));
+    window->tick();
+    const QList<QGraphicsItem *> &actions = window->actionArrows();
+    QCOMPARE(actions.size(), 5);
+    // Force x and y of one body share an arrow; a force y after another body's force x has its own.
+    QCOMPARE(actions[0], actions[1]);
+    QVERIFY(actions[3] != actions[2]);
+    QCOMPARE(actions[0]->parentItem(), window->bodyItems()[1]);
+    QCOMPARE(actions[3]->parentItem(), window->bodyItems()[3]);
+    auto *push = static_cast<LineArrowItem *>(actions[0]);
+    QCOMPARE(push->dx(), TrainingWindow::kForceScale * 1.0);
+    QCOMPARE(push->dy(), TrainingWindow::kForceScale * 0.5);
+    QVERIFY(dynamic_cast<CircularArrowItem *>(actions[4]) != nullptr);
+    // The box is turned by 0.5 rad; its force arrow turns with it, its velocity arrow does not
+    // (it is drawn counter-rotated, which the square bounds allow).
+    QCOMPARE(window->bodyItems()[1]->rotation(), -0.5 * 180.0 / M_PI);
+    // A static body keeps a velocity arrow of length 0: a dot.
+    QCOMPARE(window->velocityArrows()[0]->dx(), 0.0);
+    QCOMPARE(window->velocityArrows()[0]->dy(), 0.0);
+    QCOMPARE(window->velocityArrows()[1]->dx(), TrainingWindow::kVelocityScale * 1.0);
+}
+
+void TestTrainingWindow::arrowBoundsHoldTheHead()
+{
+    for (const QPointF v : {QPointF(30, 40), QPointF(-5, 0.5), QPointF(0, -100)}) {
+        LineArrowItem arrow(v.x(), v.y(), Qt::green, true);
+        const double length = std::hypot(v.x(), v.y());
+        // The head's tip lies 6 px beyond the end, in whatever direction the parent turns it.
+        for (int degrees = 0; degrees < 360; degrees += 15) {
+            const double a = degrees * M_PI / 180.0;
+            const QPointF tip((length + 6.0) * std::cos(a), (length + 6.0) * std::sin(a));
+            QVERIFY(arrow.boundingRect().contains(tip));
+        }
+    }
+    CircularArrowItem arc(10, 200, false, Qt::red);
+    QVERIFY(arc.boundingRect().contains(QPointF(0, -13)));
+    QVERIFY(arc.boundingRect().contains(QPointF(13, 0)));
+}
+
+void TestTrainingWindow::graphs()
+{
+    QByteArray bytes = start();
+    for (int k = 0; k < 150; ++k)
+        bytes += step(k == 20 ? std::numeric_limits<float>::infinity() : (k == 30 ? -3.0f : 0.5f));
+    run->acceptOutput(bytes);
+    for (int k = 0; k < 150; ++k)
+        window->tick();
+    GraphWidget *rewards = window->rewardGraph();
+    QCOMPARE(rewards->seriesCount(), qsizetype(2));
+    QCOMPARE(rewards->series(0)->count(), 100);
+    QCOMPARE(rewards->xAxis()->min(), 50.0);
+    QCOMPARE(rewards->xAxis()->max(), 149.0);
+    // The infinite reward neither widened the axis nor made a point; -3 did widen it.
+    QCOMPARE(rewards->yAxis()->min(), -3.0);
+    QCOMPARE(rewards->yAxis()->max(), 1.0);
+    QVERIFY(std::isinf(window->cumulativeGraph()->yAxis()->max()) == false);
+
+    // A seek replaces each series once.
+    QSignalSpy replaced0(rewards->series(0), &QXYSeries::pointsReplaced);
+    QSignalSpy replaced1(rewards->series(1), &QXYSeries::pointsReplaced);
+    window->seek(40);
+    QCOMPARE(replaced0.size(), 1);
+    QCOMPARE(replaced1.size(), 1);
+    QCOMPARE(rewards->series(0)->count(), 40); // steps 0 to 40 but the infinite one
+    QCOMPARE(rewards->series(1)->count(), 41);
+
+    // An index beyond the names is ignored.
+    rewards->addPoint(5, 200, 1.0f);
+    QCOMPARE(rewards->xAxis()->max(), 40.0);
+}
+
+QTEST_MAIN(TestTrainingWindow)
+#include "tst_trainingwindow.moc"

@@ -1,0 +1,200 @@
+#include "training/trainer.h"
+
+#include "python/pythonrunner.h"
+#include "training/trainingprogram.h"
+#include "training/trainingwindow.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace {
+
+QString trainingCode(const QString &algorithm, const QString &customTrainFile)
+{
+    if (algorithm != QLatin1String("custom"))
+        return trainingprogram::builtInCode(algorithm);
+    QFile file(customTrainFile);
+    if (customTrainFile.isEmpty() || !file.open(QIODevice::ReadOnly))
+        return QString();
+    return QString::fromUtf8(file.readAll());
+}
+
+} // namespace
+
+Trainer::Trainer(const QString &interpreterPath, const QString &module, const RecordLayout &layout,
+                 const QString &algorithm, const QString &customTrainFile, QObject *parent)
+    : QObject(parent)
+    , m_program(interpreterPath)
+    , m_script(trainingprogram::compose(module, trainingCode(algorithm, customTrainFile)))
+    , m_layout(layout)
+    , m_records(layout.startLength(), layout.stepLength(), layout.rewardCount())
+    , m_runner(new PythonRunner(this))
+{
+    connect(m_runner, &PythonRunner::started, this, [this] { m_pid = m_runner->processId(); });
+    connect(m_runner, &PythonRunner::outputRead, this, &Trainer::acceptOutput);
+    connect(m_runner, &PythonRunner::errorLineRead, this, &Trainer::readErrorLine);
+    connect(m_runner, &PythonRunner::finished, this, [this](const QByteArray &, const QByteArray &tail) {
+        end(QStringLiteral("Training finished"), tail);
+    });
+    connect(m_runner, &PythonRunner::failed, this,
+            [this](const QString &message, int exitCode, bool crashed, const QByteArray &tail) {
+                if (crashed)
+                    end(QStringLiteral("Training stopped: crashed"), tail);
+                else if (exitCode > 0)
+                    end(QStringLiteral("Training stopped: exit code %1").arg(exitCode), tail);
+                else
+                    fail(message); // it never ran
+            });
+}
+
+Trainer::~Trainer()
+{
+    stop();
+    if (m_window) {
+        disconnect(m_window, nullptr, this, nullptr);
+        delete m_window.data();
+    }
+}
+
+QString Trainer::scriptDirectory() const
+{
+    return m_dir ? m_dir->path() : QString();
+}
+
+bool Trainer::isRunning() const
+{
+    return m_runner->isRunning();
+}
+
+void Trainer::start()
+{
+    if (m_started)
+        return;
+    m_started = true;
+
+    // A private folder (mode 0700): Python puts the program's folder first on its import path,
+    // so nothing of another user may lie beside the program.
+    m_dir = std::make_unique<QTemporaryDir>();
+    const QString path = m_dir->isValid() ? m_dir->filePath(QStringLiteral("qorv_training.py")) : QString();
+    QFile file(path);
+    if (path.isEmpty() || !file.open(QIODevice::WriteOnly) || file.write(m_script.toUtf8()) < 0 || !file.flush()) {
+        fail(QStringLiteral("Could not write the training program to a temporary folder."));
+        return;
+    }
+    file.close();
+
+    PythonJob job;
+    job.interpreter = m_program;
+    job.arguments = {path};
+    job.streamOutput = true;
+    // Its own process group, so that stopping reaches everything it starts, and it dies with the
+    // editor however the editor ends; standard input is the null device.
+    job.ownProcessGroup = true;
+    job.standardErrorTail = kErrorTailBytes;
+    m_runner->start(job);
+}
+
+void Trainer::stop()
+{
+    if (!m_runner->isRunning())
+        return;
+    m_runner->stop(2000);
+    end(QStringLiteral("Training stopped"), m_errTail);
+}
+
+void Trainer::acceptOutput(const QByteArray &bytes)
+{
+    if (m_failed || bytes.isEmpty())
+        return;
+    if (!m_dataSeen) {
+        m_dataSeen = true;
+        if (m_opensWindow)
+            openWindow();
+        emit dataStarted();
+    }
+    const qsizetype steps = m_records.stepCount();
+    const int episodes = m_records.episodeCount();
+    m_records.feed(bytes);
+    if (m_records.stepCount() != steps || m_records.episodeCount() != episodes)
+        emit recordsRead();
+    if (m_records.isCorrupt() && !m_corruptReported) {
+        m_corruptReported = true;
+        emit streamCorrupt(m_records.error());
+    }
+}
+
+void Trainer::readErrorLine(const QByteArray &line)
+{
+    // Keeps a tail for the window while the child runs; the runner bounds each line.
+    m_errTail.append(line).append('\n');
+    if (m_errTail.size() > kErrorTailBytes)
+        m_errTail.remove(0, m_errTail.size() - kErrorTailBytes);
+    if (m_failed)
+        return;
+    if (line.startsWith("<<IMPORT>>"))
+        emit importFinished();
+    else if (line.startsWith("<<ACTION_SPACE>>") && !m_dataSeen)
+        fail(QStringLiteral("Action space has 0 actions."));
+}
+
+void Trainer::end(const QString &text, const QByteArray &errorTail)
+{
+    if (!m_endText.isEmpty())
+        return;
+    m_endText = text;
+    m_errTail = errorTail;
+    if (!m_dataSeen && text != QLatin1String("Training stopped")) {
+        // Ending before any data is a failure, whatever the exit code.
+        const QString reason = text == QLatin1String("Training finished")
+            ? QStringLiteral("ended without sending any data")
+            : text.mid(QStringLiteral("Training ").size());
+        const QString tail = this->errorTail();
+        fail(QStringLiteral("The training program %1.").arg(reason)
+             + (tail.isEmpty() ? QString() : QStringLiteral("\n\n") + tail));
+    }
+    emit ended(m_endText);
+}
+
+void Trainer::fail(const QString &message)
+{
+    if (m_failed)
+        return;
+    m_failed = true;
+    // Queued: the receiver may show a modal box, which must not run inside the child's own
+    // handlers or inside start().
+    QMetaObject::invokeMethod(this, [this, message] { emit failed(message); }, Qt::QueuedConnection);
+}
+
+QString Trainer::errorTail(int lines) const
+{
+    QStringList kept;
+    const QList<QByteArray> all = m_errTail.split('\n');
+    for (auto it = all.crbegin(); it != all.crend() && kept.size() < lines; ++it) {
+        // A progress bar rewrites its line with carriage returns: its last state counts.
+        QByteArray line = *it;
+        while (line.endsWith('\r'))
+            line.chop(1);
+        const qsizetype cr = line.lastIndexOf('\r');
+        if (cr >= 0)
+            line = line.mid(cr + 1);
+        if (line.startsWith("<<IMPORT>>") || (kept.isEmpty() && line.trimmed().isEmpty()))
+            continue;
+        kept.prepend(QString::fromUtf8(line));
+    }
+    return kept.join(QLatin1Char('\n')).trimmed();
+}
+
+void Trainer::openWindow()
+{
+    m_window = new TrainingWindow(this);
+    connect(m_window, &QObject::destroyed, this, [this] {
+        stop();
+        deleteLater();
+    });
+    m_window->showMaximized();
+}
+
+TrainingWindow *Trainer::window() const
+{
+    return m_window;
+}

@@ -1,0 +1,99 @@
+#pragma once
+
+#include "training/recordlayout.h"
+#include "training/trainingrecordreader.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <memory>
+
+class PythonRunner;
+class QTemporaryDir;
+class TrainingWindow;
+
+// One training run: the environment module with its training program, run by an external
+// Python as a child process, and the records the child streams back.
+//
+// The child runs in its own process group, dies with the editor (parent-death signal), reads
+// from the null device, and finds its program in a private temporary folder that goes with the
+// run. Stopping it terminates the whole group, waits up to two seconds and then kills it.
+// A failure before any data is reported once, through a queued `failed`; after it nothing more
+// is read. Once data has come, the end of the child is only a status: finished, stopped with an
+// exit code, or crashed.
+class Trainer final : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Standard error kept for reports.
+    static constexpr qsizetype kErrorTailBytes = 64 * 1024;
+
+    // `module` is the training variant of the environment module (class DummyFlatEnv);
+    // `algorithm` is "ppo", "sac" or "custom" (then `customTrainFile` holds train(env)).
+    Trainer(const QString &interpreterPath, const QString &module, const RecordLayout &layout,
+            const QString &algorithm, const QString &customTrainFile, QObject *parent = nullptr);
+    ~Trainer() override;
+
+    // Writes the program and starts the child; a second call does nothing.
+    void start();
+    // Ends the child's whole process group: terminate, up to 2 s, then kill. Blocks until the
+    // child is gone.
+    void stop();
+
+    // What the child's standard output brings; a replay can also be driven by it without a child.
+    void acceptOutput(const QByteArray &bytes);
+
+    const RecordLayout &layout() const { return m_layout; }
+    const TrainingRecordReader &records() const { return m_records; }
+    QString script() const { return m_script; }
+    // The folder holding the program while the run exists.
+    QString scriptDirectory() const;
+    qint64 processId() const { return m_pid; }
+    bool isRunning() const;
+    bool hasData() const { return m_dataSeen; }
+    bool hasFailed() const { return m_failed; }
+    // Empty while the child runs; afterwards "Training finished", "Training stopped: exit code
+    // N", "Training stopped" (ended by the editor) or "Training stopped: crashed".
+    QString endText() const { return m_endText; }
+    // The last lines of standard error, progress-bar rewrites folded.
+    QString errorTail(int lines = 12) const;
+    qsizetype errorTailBytes() const { return m_errTail.size(); }
+    TrainingWindow *window() const;
+    // Whether the first data opens a training window (tests of the process alone switch it off).
+    void setOpensWindow(bool opens) { m_opensWindow = opens; }
+
+signals:
+    void importFinished();
+    void dataStarted();
+    // Emitted once per read of standard output that added records.
+    void recordsRead();
+    void streamCorrupt(const QString &message);
+    void ended(const QString &text);
+    void failed(const QString &message);
+
+private:
+    void readErrorLine(const QByteArray &line);
+    void end(const QString &text, const QByteArray &errorTail);
+    void fail(const QString &message);
+    void openWindow();
+
+    QString m_program;
+    QString m_script;
+    RecordLayout m_layout;
+    TrainingRecordReader m_records;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    PythonRunner *m_runner;
+    qint64 m_pid = 0;
+    QPointer<TrainingWindow> m_window;
+    QByteArray m_errTail;
+    bool m_started = false;
+    bool m_dataSeen = false;
+    bool m_failed = false;
+    bool m_stopping = false;
+    bool m_corruptReported = false;
+    bool m_opensWindow = true;
+    QString m_endText;
+};

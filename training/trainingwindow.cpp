@@ -1,0 +1,409 @@
+#include "training/trainingwindow.h"
+
+#include "editor/canvas.h"
+#include "scene/itemtypes.h"
+#include "training/circulararrowitem.h"
+#include "training/graphwidget.h"
+#include "training/linearrowitem.h"
+#include "training/replaywidget.h"
+#include "training/trainer.h"
+
+#include <QGraphicsEllipseItem>
+#include <QGraphicsPolygonItem>
+#include <QGraphicsRectItem>
+#include <QGraphicsScene>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace {
+
+constexpr double kPixelsPerMetre = 80.0;
+constexpr double kDegreesPerUnit = 72.0; // a joint speed of 5 rad/s, or an action of 5, is a full turn
+
+const QColor kBodyFill(QStringLiteral("#b0b0b0"));
+const QColor kOutline(QStringLiteral("#6c6c6c"));
+const QColor kJointFill(QStringLiteral("#eaeaea"));
+const QColor kVelocity(QStringLiteral("#4d7db8"));
+
+QPointF toPixels(float x, float y)
+{
+    return QPointF(x * kPixelsPerMetre, -y * kPixelsPerMetre);
+}
+
+double toRotation(float angle)
+{
+    return -angle * 180.0 / std::numbers::pi;
+}
+
+} // namespace
+
+TrainingWindow::TrainingWindow(Trainer *run, QWidget *parent)
+    : QMainWindow(parent)
+    , m_run(run)
+    , m_scene(new QGraphicsScene(this))
+    , m_view(new Canvas())
+    , m_controls(new ReplayWidget())
+    , m_status(new QLabel())
+    , m_timer(new QTimer(this))
+{
+    setWindowTitle(QStringLiteral("Qorv - Training"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setFocusPolicy(Qt::StrongFocus);
+    setStyleSheet(QStringLiteral(R"(
+        QMainWindow {
+            background: #242424;
+        }
+    )"));
+
+    m_scene->setSceneRect(-5000, -5000, 10000, 10000);
+    m_view->setScene(m_scene);
+    m_view->setFocusPolicy(Qt::NoFocus);
+    auto *wrapper = new QWidget();
+    wrapper->setObjectName(QStringLiteral("ViewWrapper"));
+    wrapper->setStyleSheet(QStringLiteral("#ViewWrapper { border: 1px solid #a0a0a0; }"));
+    auto *wrapperLayout = new QHBoxLayout(wrapper);
+    wrapperLayout->setContentsMargins(1, 1, 1, 1);
+    wrapperLayout->addWidget(m_view);
+
+    m_controls->setFocusPolicy(Qt::NoFocus);
+    m_status->setStyleSheet(QStringLiteral("QLabel { color: #e0e0e0; font-size: 13px; }"));
+    m_status->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_status->setWordWrap(true);
+    m_status->setText(QStringLiteral("Training..."));
+
+    auto *left = new QWidget();
+    auto *leftLayout = new QVBoxLayout(left);
+    leftLayout->addWidget(wrapper, 1);
+    leftLayout->addWidget(m_controls);
+    leftLayout->addWidget(m_status);
+
+    const QStringList names = run ? run->layout().rewardNames : QStringList();
+    auto *graphs = new QWidget();
+    graphs->setObjectName(QStringLiteral("GraphWidget"));
+    graphs->setStyleSheet(QStringLiteral("#GraphWidget { background: #1f1f1f; border-left: 1px solid #4b4b4b; }"));
+    auto *graphLayout = new QGridLayout(graphs);
+    m_rewardGraph = new GraphWidget(QStringLiteral("Reward"), names);
+    m_cumulativeGraph = new GraphWidget(QStringLiteral("Cumulative Reward"), names);
+    m_rewardGraph->setFocusPolicy(Qt::NoFocus);
+    m_cumulativeGraph->setFocusPolicy(Qt::NoFocus);
+    graphLayout->addWidget(m_rewardGraph, 0, 0);
+    graphLayout->addWidget(m_cumulativeGraph, 1, 0);
+
+    auto *central = new QWidget();
+    auto *layout = new QHBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(left, 3);
+    layout->addWidget(graphs, 2);
+    setCentralWidget(central);
+    resize(1200, 700);
+
+    m_timer->setInterval(kInterval);
+    connect(m_timer, &QTimer::timeout, this, &TrainingWindow::tick);
+    connect(m_controls, &ReplayWidget::sliderPressed, this, [this](int v) {
+        seek(v);
+        m_timer->stop();
+    });
+    connect(m_controls, &ReplayWidget::sliderMoved, this, [this](int v) { seek(v); });
+    connect(m_controls, &ReplayWidget::sliderReleased, this, [this](int v) {
+        seek(v);
+        if (!m_paused)
+            resume();
+    });
+    connect(m_controls, &ReplayWidget::resumed, this, &TrainingWindow::resume);
+    connect(m_controls, &ReplayWidget::paused, this, &TrainingWindow::pause);
+    if (run) {
+        connect(run, &Trainer::recordsRead, this, &TrainingWindow::recordsRead);
+        // Whatever the run already holds (a window may be opened on a run with data).
+        recordsRead();
+        connect(run, &Trainer::ended, this, &TrainingWindow::runEnded);
+        connect(run, &Trainer::streamCorrupt, this, [this](const QString &message) {
+            m_corruptText = QStringLiteral("The training data is corrupt (%1); the replay stops there while "
+                                           "training goes on.").arg(message);
+            m_status->setText(statusText());
+        });
+    }
+    m_timer->start();
+}
+
+TrainingWindow::~TrainingWindow()
+{
+    // The run learns of the end through `destroyed`; nothing of it may reach this window now.
+    if (m_run)
+        disconnect(m_run, nullptr, this, nullptr);
+}
+
+QString TrainingWindow::statusText() const
+{
+    QStringList parts;
+    parts << (m_endText.isEmpty() ? QStringLiteral("Training...") : m_endText);
+    if (!m_corruptText.isEmpty())
+        parts << m_corruptText;
+    return parts.join(QLatin1Char('\n'));
+}
+
+void TrainingWindow::recordsRead()
+{
+    if (!m_run)
+        return;
+    m_lastStep = m_run->records().stepCount() - 1;
+    // One update of the controls per read, however many records it brought.
+    if (m_timer->isActive())
+        syncRange();
+}
+
+void TrainingWindow::syncRange()
+{
+    if (!m_run || m_lastStep < 0)
+        return;
+    m_controls->setMinimum(int(m_run->records().firstKeptStep()));
+    m_controls->setMaximum(int(m_lastStep));
+}
+
+void TrainingWindow::runEnded(const QString &text)
+{
+    m_endText = text;
+    const QString tail = m_run ? m_run->errorTail() : QString();
+    // A finish is news enough; a stop or a crash shows what the program said last.
+    QString shown = statusText();
+    if (text != QLatin1String("Training finished") && !tail.isEmpty())
+        shown += QLatin1Char('\n') + tail;
+    m_status->setText(shown);
+}
+
+void TrainingWindow::tick()
+{
+    if (!m_run)
+        return;
+    const TrainingRecordReader &records = m_run->records();
+    if (m_currentEpisode < 0 && records.episodeCount() > 0 && records.stepCount() == 0)
+        buildEpisode(0);
+    qsizetype next = std::max(m_currentStep + 1, records.firstKeptStep());
+    if (next > m_lastStep || !records.step(next))
+        return;
+    showStep(next, true);
+    m_controls->setValue(int(next));
+}
+
+void TrainingWindow::seek(qsizetype n)
+{
+    if (!m_run || m_lastStep < 0)
+        return;
+    const TrainingRecordReader &records = m_run->records();
+    if (!records.step(n))
+        return;
+    const int e = records.episodeOfStep(n);
+    if (e != m_currentEpisode)
+        buildEpisode(e);
+    // The graphs show the window of steps that ends at n.
+    const int rewardCount = records.rewardCount();
+    const int offset = records.stepLength() - rewardCount;
+    QList<QList<QPointF>> rewards(rewardCount);
+    QList<QList<QPointF>> sums(rewardCount);
+    for (qsizetype k = std::max(records.firstKeptStep(), n - GraphWidget::kPointLimit + 1); k <= n; ++k) {
+        const float *values = records.step(k);
+        const float *cumulative = records.cumulative(k);
+        for (int i = 0; i < rewardCount; ++i) {
+            rewards[i].append(QPointF(double(k), values[offset + i]));
+            sums[i].append(QPointF(double(k), cumulative[i]));
+        }
+    }
+    m_rewardGraph->setPoints(rewards);
+    m_cumulativeGraph->setPoints(sums);
+    showStep(n, false);
+}
+
+void TrainingWindow::buildEpisode(int e)
+{
+    const TrainingRecordReader &records = m_run->records();
+    const float *start = records.startRecord(e);
+    if (!start)
+        return;
+    m_currentEpisode = e;
+    // Arrows are children of the bodies and joints and go with them.
+    qDeleteAll(m_bodyItems);
+    qDeleteAll(m_jointItems);
+    m_bodyItems.clear();
+    m_jointItems.clear();
+    m_velocityArrows.clear();
+    m_jointArrows.clear();
+    m_actionArrows.clear();
+
+    const RecordLayout &layout = m_run->layout();
+    for (int b = 0; b < layout.bodies; ++b) {
+        const float *d = start + 8 * b;
+        const double w = d[3] * kPixelsPerMetre;
+        const double h = d[4] * kPixelsPerMetre;
+        const QRectF rect(-w / 2.0, -h / 2.0, w, h);
+        QAbstractGraphicsShapeItem *item = nullptr;
+        switch (layout.bodyTypes.value(b)) {
+        case ItemType::PolygonShape:
+            item = new QGraphicsPolygonItem();
+            break;
+        case ItemType::CircleShape:
+            item = new QGraphicsEllipseItem(rect);
+            break;
+        default:
+            item = new QGraphicsRectItem(rect);
+            break;
+        }
+        item->setPos(toPixels(d[0], d[1]));
+        item->setRotation(toRotation(d[2]));
+        item->setBrush(kBodyFill);
+        item->setPen(QPen(kOutline, 1));
+        m_scene->addItem(item);
+        m_bodyItems.append(item);
+        auto *arrow = new LineArrowItem(0, 0, kVelocity, true, item);
+        arrow->setZValue(100);
+        m_velocityArrows.append(arrow);
+    }
+    for (int j = 0; j < layout.joints; ++j) {
+        const float *d = start + 8 * layout.bodies + 4 * j;
+        auto *item = new QGraphicsEllipseItem(-5, -5, 10, 10);
+        item->setPos(toPixels(d[0], d[1]));
+        item->setBrush(kJointFill);
+        item->setPen(QPen(kOutline, 1));
+        item->setZValue(50);
+        m_scene->addItem(item);
+        m_jointItems.append(item);
+        auto *arrow = new CircularArrowItem(10, 0, false, Qt::red, item);
+        arrow->setZValue(100);
+        m_jointArrows.append(arrow);
+    }
+    const float *vertex = start + 8 * layout.bodies + 4 * layout.joints;
+    for (qsizetype p = 0; p < layout.polygonBodies.size(); ++p) {
+        QPolygonF outline;
+        for (int k = 0; k < layout.polygonVertexCounts.value(p); ++k, vertex += 2)
+            outline << toPixels(vertex[0], vertex[1]);
+        if (auto *item = dynamic_cast<QGraphicsPolygonItem *>(m_bodyItems.value(layout.polygonBodies[p])))
+            item->setPolygon(outline);
+    }
+    for (qsizetype k = 0; k < layout.actions.size(); ++k) {
+        const ActionRef action = layout.actions[k];
+        QGraphicsItem *parent = action.kind == ActionRef::JointMotor ? static_cast<QGraphicsItem *>(m_jointItems.value(action.index))
+                                                                     : m_bodyItems.value(action.index);
+        QGraphicsItem *arrow = nullptr;
+        if (action.kind == ActionRef::JointMotor || action.kind == ActionRef::Torque) {
+            arrow = new CircularArrowItem(10, 0, false, Qt::green, parent);
+        } else if (action.kind == ActionRef::ForceY && k > 0 && layout.actions[k - 1].kind == ActionRef::ForceX
+                   && layout.actions[k - 1].index == action.index) {
+            arrow = m_actionArrows.last(); // one arrow for both components
+        } else {
+            arrow = new LineArrowItem(0, 0, Qt::green, false, parent);
+        }
+        arrow->setZValue(100);
+        m_actionArrows.append(arrow);
+    }
+}
+
+void TrainingWindow::showStep(qsizetype n, bool addPoints)
+{
+    const TrainingRecordReader &records = m_run->records();
+    const float *d = records.step(n);
+    if (!d)
+        return;
+    const int e = records.episodeOfStep(n);
+    if (e != m_currentEpisode)
+        buildEpisode(e);
+    m_currentStep = n;
+    const RecordLayout &layout = m_run->layout();
+    for (int j = 0; j < layout.dynamicBodies; ++j) {
+        const int b = layout.dynamicBodyIndexes.value(j, -1);
+        if (b < 0 || b >= m_bodyItems.size())
+            continue;
+        const float *v = d + 6 * j;
+        m_bodyItems[b]->setPos(toPixels(v[0], v[1]));
+        m_bodyItems[b]->setRotation(toRotation(v[2]));
+        m_velocityArrows[b]->setVector(kVelocityScale * v[3], kVelocityScale * v[4]);
+    }
+    for (int j = 0; j < layout.joints && j < m_jointItems.size(); ++j) {
+        const float *v = d + 6 * layout.dynamicBodies + 4 * j;
+        m_jointItems[j]->setPos(toPixels(v[0], v[1]));
+        m_jointArrows[j]->setSpan(v[3] * kDegreesPerUnit);
+    }
+    const float *actions = d + layout.actionOffset();
+    for (qsizetype k = 0; k < layout.actions.size() && k < m_actionArrows.size(); ++k) {
+        const float u = actions[k];
+        switch (layout.actions[k].kind) {
+        case ActionRef::JointMotor:
+        case ActionRef::Torque:
+            static_cast<CircularArrowItem *>(m_actionArrows[k])->setSpan(u * kDegreesPerUnit);
+            break;
+        case ActionRef::ForceX:
+            static_cast<LineArrowItem *>(m_actionArrows[k])->setDx(kForceScale * u);
+            break;
+        case ActionRef::ForceY:
+            static_cast<LineArrowItem *>(m_actionArrows[k])->setDy(kForceScale * u);
+            break;
+        }
+    }
+    if (addPoints)
+        addGraphPoints(n);
+}
+
+void TrainingWindow::addGraphPoints(qsizetype n)
+{
+    const TrainingRecordReader &records = m_run->records();
+    const float *values = records.step(n);
+    const float *sums = records.cumulative(n);
+    const int offset = records.stepLength() - records.rewardCount();
+    for (int i = 0; i < records.rewardCount(); ++i) {
+        m_rewardGraph->addPoint(i, int(n), values[offset + i]);
+        m_cumulativeGraph->addPoint(i, int(n), sums[i]);
+    }
+}
+
+void TrainingWindow::resume()
+{
+    m_paused = false;
+    m_timer->start();
+    m_controls->setPlaying(true);
+    syncRange();
+}
+
+void TrainingWindow::pause()
+{
+    m_paused = true;
+    m_timer->stop();
+    m_controls->setPlaying(false);
+}
+
+void TrainingWindow::keyPressEvent(QKeyEvent *event)
+{
+    // Before any data there is nothing to step through.
+    if (m_run && m_lastStep >= 0) {
+        const qsizetype first = m_run->records().firstKeptStep();
+        switch (event->key()) {
+        case Qt::Key_Space:
+            if (m_paused)
+                resume();
+            else
+                pause();
+            break;
+        case Qt::Key_Left:
+            if (m_currentStep >= 0) {
+                const qsizetype n = std::max(first, m_currentStep - 1);
+                seek(n);
+                m_controls->setValue(int(n));
+            }
+            break;
+        case Qt::Key_Right:
+            if (m_currentStep >= 0) {
+                const qsizetype n = std::min(m_lastStep, m_currentStep + 1);
+                seek(n);
+                m_controls->setValue(int(n));
+            }
+            break;
+        default:
+            break;
+        }
+    }
+    QMainWindow::keyPressEvent(event);
+}

@@ -1,0 +1,89 @@
+#pragma once
+
+#include <QList>
+#include <QMainWindow>
+#include <QPointer>
+
+class Canvas;
+class CircularArrowItem;
+class GraphWidget;
+class LineArrowItem;
+class QAbstractGraphicsShapeItem;
+class QGraphicsEllipseItem;
+class QGraphicsItem;
+class QGraphicsScene;
+class QLabel;
+class QTimer;
+class ReplayWidget;
+class Trainer;
+
+// Replays a training run's episodes while it trains: bodies and joints move as recorded, with
+// arrows for body velocities (blue, world axes), joint speeds (red) and the applied actions
+// (green; forces turn with their body, as they are applied in its axes). One step per 16 ms
+// tick towards the newest step; the slider and the arrow keys seek; two reward charts follow
+// the shown step. Deleted when closed, which ends the run.
+class TrainingWindow final : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    static constexpr int kInterval = 16;
+    // Pixels per metre per second of a velocity, and per unit of a force action.
+    static constexpr double kVelocityScale = 20.0;
+    static constexpr double kForceScale = 40.0;
+
+    explicit TrainingWindow(Trainer *run, QWidget *parent = nullptr);
+    ~TrainingWindow() override;
+
+    qsizetype currentStep() const { return m_currentStep; }
+    int currentEpisode() const { return m_currentEpisode; }
+    bool isPaused() const { return m_paused; }
+    ReplayWidget *replayControls() const { return m_controls; }
+    GraphWidget *rewardGraph() const { return m_rewardGraph; }
+    GraphWidget *cumulativeGraph() const { return m_cumulativeGraph; }
+    QString statusText() const;
+    Canvas *view() const { return m_view; }
+    const QList<QAbstractGraphicsShapeItem *> &bodyItems() const { return m_bodyItems; }
+    const QList<LineArrowItem *> &velocityArrows() const { return m_velocityArrows; }
+    const QList<QGraphicsItem *> &actionArrows() const { return m_actionArrows; }
+
+    void seek(qsizetype n);
+
+public slots:
+    void tick();
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    void recordsRead();
+    void runEnded(const QString &text);
+    void buildEpisode(int e);
+    void showStep(qsizetype n, bool addPoints);
+    void addGraphPoints(qsizetype n);
+    void resume();
+    void pause();
+    void syncRange();
+
+    QPointer<Trainer> m_run;
+    QGraphicsScene *m_scene;
+    Canvas *m_view;
+    ReplayWidget *m_controls;
+    QLabel *m_status;
+    GraphWidget *m_rewardGraph;
+    GraphWidget *m_cumulativeGraph;
+    QTimer *m_timer;
+
+    QList<QAbstractGraphicsShapeItem *> m_bodyItems;
+    QList<QGraphicsEllipseItem *> m_jointItems;
+    QList<LineArrowItem *> m_velocityArrows;
+    QList<CircularArrowItem *> m_jointArrows;
+    QList<QGraphicsItem *> m_actionArrows;
+
+    qsizetype m_currentStep = -1;
+    int m_currentEpisode = -1;
+    qsizetype m_lastStep = -1;
+    bool m_paused = false;
+    QString m_corruptText;
+    QString m_endText;
+};
