@@ -29,14 +29,6 @@ QList<SceneObject *> qtOrder(Scene &scene)
     return objects;
 }
 
-Joint *link(Scene &scene, Shape *child, Shape *parent)
-{
-    auto *joint = new Joint(child->scenePos(), child, parent, scene.takeNextId());
-    scene.addObject(joint);
-    scene.assignGeneratedNames({joint});
-    return joint;
-}
-
 // Bodies in a row; body i hangs from body parents[i] when that is not -1.
 std::vector<Shape *> buildForest(Scene &scene, const std::vector<int> &parents)
 {
@@ -50,7 +42,7 @@ std::vector<Shape *> buildForest(Scene &scene, const std::vector<int> &parents)
     }
     for (std::size_t i = 0; i < parents.size(); ++i) {
         if (parents[i] >= 0)
-            link(scene, bodies[i], bodies[std::size_t(parents[i])]);
+            scenebuilder::join(scene, bodies[i]->scenePos(), bodies[i], bodies[std::size_t(parents[i])]);
     }
     return bodies;
 }
