@@ -1,7 +1,8 @@
 // The scene lists its objects topmost first by walking its object tree; that order must stay
 // the one Qt's own sorted listing gives, since files, the clipboard and exports are written in it.
 
-#include "editor/view.h"
+#include "sceneviewfixture.h"
+
 #include "scene/circleshape.h"
 #include "scene/joint.h"
 #include "scene/rectshape.h"
@@ -96,9 +97,9 @@ void TestSceneOrder::matchesQtStacking()
 {
     QFETCH(std::vector<int>, parents);
     QFETCH(Step, step);
-    View view;
-    view.show();
-    Scene &scene = *view.sceneDocument();
+    SceneViewFixture fixture;
+    QVERIFY(fixture.exposed());
+    Scene &scene = *fixture.scene;
     const std::vector<Shape *> bodies = buildForest(scene, parents);
     QCoreApplication::processEvents();
     step(scene, bodies);
