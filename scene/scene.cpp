@@ -707,23 +707,11 @@ void Scene::destroyObjects(const QList<SceneObject *> &objects)
     emit modified();
 }
 
-void Scene::undoStep()
+void Scene::replayStep(HistoryDirection direction)
 {
     if (m_mode != 0)
         return;
-    const HistoryEntry entry = m_history->undo();
-    if (entry.kind != HistoryEntry::None) {
-        SceneObject *shown = m_history->selectEntryObjects(entry);
-        emit inspectObject(shown ? shown : m_proxy);
-    }
-    emit modified();
-}
-
-void Scene::redoStep()
-{
-    if (m_mode != 0)
-        return;
-    const HistoryEntry entry = m_history->redo();
+    const HistoryEntry entry = m_history->replay(direction);
     if (entry.kind != HistoryEntry::None) {
         SceneObject *shown = m_history->selectEntryObjects(entry);
         emit inspectObject(shown ? shown : m_proxy);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/history/historyentry.h"
 #include "scene/physics.h"
 #include "scene/proxyobject.h"
 #include "scene/sceneobject.h"
@@ -121,8 +122,10 @@ public slots:
     void cutSelection(bool recursive);
     void deleteSelection(bool recursive);
     void pasteClipboard();
-    void undoStep();
-    void redoStep();
+    // Undo or redo one step of the history.
+    void replayStep(HistoryDirection direction);
+    void undoStep() { replayStep(HistoryDirection::Undo); }
+    void redoStep() { replayStep(HistoryDirection::Redo); }
 
 protected:
     void drawBackground(QPainter *painter, const QRectF &rect) override;

@@ -167,37 +167,25 @@ void SceneHistory::destroyObjects(const QList<SceneObject *> &objects)
         shape->destroyObject();
 }
 
-HistoryEntry SceneHistory::undo()
+HistoryEntry SceneHistory::replay(HistoryDirection direction)
 {
-    const HistoryEntry entry = m_steps.takeUndo();
+    const bool undo = direction == HistoryDirection::Undo;
+    const HistoryEntry entry = undo ? m_steps.takeUndo() : m_steps.takeRedo();
     switch (entry.kind) {
     case HistoryEntry::Created:
-        destroyIds(entry.ids);
+        if (undo)
+            destroyIds(entry.ids);
+        else
+            recreate(entry.after);
         break;
     case HistoryEntry::Deleted:
-        restoreDeleted(entry.before);
+        if (undo)
+            restoreDeleted(entry.before);
+        else
+            destroyIds(entry.ids);
         break;
     case HistoryEntry::Changed:
-        applyRecords(entry.ids, entry.before);
-        break;
-    default:
-        break;
-    }
-    return entry;
-}
-
-HistoryEntry SceneHistory::redo()
-{
-    const HistoryEntry entry = m_steps.takeRedo();
-    switch (entry.kind) {
-    case HistoryEntry::Created:
-        recreate(entry.after);
-        break;
-    case HistoryEntry::Deleted:
-        destroyIds(entry.ids);
-        break;
-    case HistoryEntry::Changed:
-        applyRecords(entry.ids, entry.after);
+        applyRecords(entry.ids, undo ? entry.before : entry.after);
         break;
     default:
         break;
