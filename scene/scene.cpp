@@ -29,6 +29,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QSignalBlocker>
+#include <QTimer>
 #include <QVarLengthArray>
 
 #include <algorithm>
@@ -117,7 +118,25 @@ Scene::~Scene()
 {
     // Bodies and joints give their Box2D parts back in their destructors, so the items go
     // while the world still exists.
+    // Qt deletes an item's children from within its destructor, and every item it deletes
+    // first walks up through all of its ancestors; a long chain of bodies, each carrying its
+    // handles, would make closing the scene quadratic in the chain's length. Lifted out from
+    // the top down, each object looks at one parent only and goes as a top-level item.
+    QList<QGraphicsItem *> lifted;
+    for (SceneObject *obj : std::as_const(m_objectsById)) {
+        if (!obj->parentItem())
+            lifted.append(obj);
+    }
     m_objectsById.clear();
+    for (qsizetype i = 0; i < lifted.size(); ++i) {
+        const QList<QGraphicsItem *> children = lifted.at(i)->childItems();
+        for (QGraphicsItem *child : children) {
+            if (asSceneObject(child)) {
+                child->setParentItem(nullptr);
+                lifted.append(child);
+            }
+        }
+    }
     clear();
     m_proxy = nullptr;
     physics::World_Destroy(m_worldId);
@@ -141,14 +160,12 @@ bool Scene::readFromStream(QDataStream &stream)
     // Linking the bodies of the file's joints re-parents items, which would otherwise report
     // the document as modified while it is only being opened.
     const QSignalBlocker quiet(this);
-    // Reading links every joint, and each link moves items. Three things in Qt make that
+    // Reading links every joint, and each link moves items. Two things in Qt make that
     // quadratic over a whole file: its BSP index files new items only when the event loop turns,
-    // and until then every move searches the list of pending items; every move of an item whose
-    // descendants report scene position changes scans all such items in the scene; and adding a
-    // top-level item after a link took one out of the middle of the top-level list sorts that
-    // whole list again. So the index is off while reading and built once afterwards, the objects
-    // read start reporting only when the read is done, and the joints link their bodies, in
-    // record order, once every record is in.
+    // and until then every move searches the list of pending items; and adding a top-level item
+    // after a link took one out of the middle of the top-level list sorts that whole list again.
+    // So the index is off while reading and built once afterwards, and the joints link their
+    // bodies, in record order, once every record is in.
     const ItemIndexMethod indexMethod = itemIndexMethod();
     setItemIndexMethod(NoIndex);
     m_readingFile = true;
@@ -159,12 +176,8 @@ bool Scene::readFromStream(QDataStream &stream)
         if (ok && obj->type() == ItemType::Joint)
             ok = static_cast<Joint *>(obj)->linkRecordedBodies();
     }
-    if (ok) {
-        for (SceneObject *obj : objects)
-            obj->setFlag(QGraphicsItem::ItemSendsScenePositionChanges, true);
-    } else {
+    if (!ok)
         discardObjects(objects); // empty when readObjects failed: it discards its own
-    }
     setItemIndexMethod(indexMethod);
     if (!ok)
         return false;
@@ -206,8 +219,6 @@ SceneObject *Scene::readObject(QDataStream &stream, bool asNew)
     }
     if (asNew)
         obj->setId(takeNextId());
-    if (m_readingFile)
-        obj->setFlag(QGraphicsItem::ItemSendsScenePositionChanges, false);
     // In the scene before its fields are read, so that it can find its bodies and parent there.
     addItem(obj);
     const bool read = obj->readRecord(stream, asNew) && stream.status() == QDataStream::Ok;
@@ -333,20 +344,44 @@ void Scene::assignGeneratedNames(const QList<SceneObject *> &objects)
 void Scene::selectAllObjects()
 {
     unpinAll();
+    // Everything is selected before any highlight is drawn: a body whose parent is selected is
+    // then settled at once, instead of each one recolouring the whole chain below it.
     const QList<SceneObject *> objects = sceneObjects();
-    for (SceneObject *obj : objects) {
-        obj->setSelectionHighlight(true);
+    for (SceneObject *obj : objects)
         obj->setSelected(true);
-    }
+    for (SceneObject *obj : objects)
+        obj->setSelectionHighlight(true);
 }
 
 void Scene::clearObjectSelection()
 {
     clearSelection();
-    const QList<SceneObject *> objects = sceneObjects();
-    for (SceneObject *obj : objects) {
-        obj->setSelectionHighlight(false);
-        obj->setHighlight(SceneObject::Normal);
+    for (SceneObject *obj : std::as_const(m_objectsById))
+        obj->resetHighlight();
+}
+
+void Scene::queueSelectionHighlight(SceneObject *obj, bool on)
+{
+    if (m_pendingHighlights.isEmpty())
+        QTimer::singleShot(0, this, &Scene::applySelectionHighlights);
+    m_pendingHighlights.append({obj, on});
+}
+
+void Scene::applySelectionHighlights()
+{
+    const QList<std::pair<QPointer<SceneObject>, bool>> pending = std::exchange(m_pendingHighlights, {});
+    // With nothing selected every object looks plain. Turning the highlights off one by one
+    // would recolour each body's whole subtree, over and over in a long chain.
+    if (selectedItems().isEmpty()) {
+        if (m_mode == 0) {
+            for (SceneObject *obj : std::as_const(m_objectsById))
+                obj->resetHighlight();
+        }
+        return;
+    }
+    for (const auto &[obj, on] : pending) {
+        if (obj && obj->scene() == this)
+            obj->setSelectionHighlight(on);
     }
 }
 

@@ -11,9 +11,11 @@
 #include <QHash>
 #include <QList>
 #include <QPointF>
+#include <QPointer>
 #include <QString>
 
 #include <memory>
+#include <utility>
 
 class DragGesture;
 class JointMaker;
@@ -63,6 +65,9 @@ public:
 
     void selectAllObjects();
     void clearObjectSelection();
+    // Outlines and handles follow a change of an object's selection once the event that made
+    // it is done: Qt may flip the selection several times while handling one click.
+    void queueSelectionHighlight(SceneObject *obj, bool on);
     void deselectAllObjects();
 
     // Undo hooks: an object brackets an interactive change with these.
@@ -137,6 +142,7 @@ protected:
 
 private:
     void unpinAll();
+    void applySelectionHighlights();
     // Sizes Qt's spatial index anew each time the scene has doubled.
     void fitIndexDepth();
     // Unregisters and deletes objects that were read, later ones first.
@@ -162,6 +168,7 @@ private:
     // Set while a whole file is read: objects then report no scene position changes, and joints
     // link their bodies, until all records are in (see readFromStream).
     bool m_readingFile = false;
+    QList<std::pair<QPointer<SceneObject>, bool>> m_pendingHighlights;
     // The number of objects for which the spatial index last picked its depth.
     qsizetype m_indexFittedTo = 32;
     // The editing gestures, history and clipboard live in helpers of their own.

@@ -147,11 +147,6 @@ void SceneHistory::destroyObjects(const QList<SceneObject *> &objects)
     data.objects = historydata::objectList(ordered);
     m_steps.pushDeleted(idsOf(ordered), historydata::writeDeleted(data));
 
-    // Unlinking a joint moves its child body, and Qt answers every move of an item with such
-    // descendants by scanning all items that report scene position changes. Objects on their
-    // way out need not report, so a large deletion does not scan them over and over.
-    for (SceneObject *obj : std::as_const(ordered))
-        obj->setFlag(QGraphicsItem::ItemSendsScenePositionChanges, false);
     for (Joint *joint : order.joints)
         joint->destroyObject();
     // Re-parenting leaves the freed bodies outside Qt's spatial index, in a list that every
@@ -196,15 +191,18 @@ HistoryEntry SceneHistory::replay(HistoryDirection direction)
 SceneObject *SceneHistory::selectEntryObjects(const HistoryEntry &entry)
 {
     m_scene->clearObjectSelection();
-    SceneObject *only = nullptr;
+    // All of them are selected before any is highlighted, so that a body below a selected one is
+    // settled at once instead of recolouring the chain below it.
+    QList<SceneObject *> selected;
     for (int id : entry.ids) {
         if (SceneObject *obj = m_scene->findObject(id)) {
             obj->setSelected(true);
-            obj->setSelectionHighlight(true);
-            only = obj;
+            selected.append(obj);
         }
     }
-    return entry.ids.size() == 1 ? only : nullptr;
+    for (SceneObject *obj : std::as_const(selected))
+        obj->setSelectionHighlight(true);
+    return entry.ids.size() == 1 && !selected.isEmpty() ? selected.first() : nullptr;
 }
 
 void SceneHistory::restoreDeleted(const QByteArray &data)
