@@ -47,11 +47,6 @@ constexpr double kMaxGridLines = 100000.0;
 // Keeps the whole-pixel end points within int range.
 constexpr double kMaxCoordinate = 1.0e9;
 
-// The spatial index is sized for at least this many objects, and has at least Qt's smallest
-// depth.
-constexpr qsizetype kMinIndexFit = 32;
-constexpr int kMinIndexDepth = 5;
-
 // Drawings under this size in either direction make no body.
 constexpr double kMinBodySize = 5.0;
 
@@ -103,6 +98,11 @@ Scene::Scene()
     m_history = std::make_unique<SceneHistory>(this);
     m_clipboard = std::make_unique<SceneClipboard>(this);
     setSceneRect(-5000.0, -5000.0, 10000.0, 10000.0);
+    // Qt's BSP index refiles an item and everything below it whenever the item moves or changes
+    // size, and finds each one's place by walking up through all its ancestors: dragging the top
+    // of a long chain of bodies cost the square of its length per pointer move. Without an index
+    // painting and hit tests walk the object tree once, which stays linear in the scene's size.
+    setItemIndexMethod(NoIndex);
     m_polygonGesture = std::make_unique<PolygonGesture>(this);
     m_dragGesture = std::make_unique<DragGesture>(this);
     m_jointMaker = std::make_unique<JointMaker>(this);
@@ -160,14 +160,9 @@ bool Scene::readFromStream(QDataStream &stream)
     // Linking the bodies of the file's joints re-parents items, which would otherwise report
     // the document as modified while it is only being opened.
     const QSignalBlocker quiet(this);
-    // Reading links every joint, and each link moves items. Two things in Qt make that
-    // quadratic over a whole file: its BSP index files new items only when the event loop turns,
-    // and until then every move searches the list of pending items; and adding a top-level item
-    // after a link took one out of the middle of the top-level list sorts that whole list again.
-    // So the index is off while reading and built once afterwards, and the joints link their
-    // bodies, in record order, once every record is in.
-    const ItemIndexMethod indexMethod = itemIndexMethod();
-    setItemIndexMethod(NoIndex);
+    // Adding a top-level item after a link took one out of the middle of Qt's top-level list
+    // sorts that whole list again, so the joints link their bodies, in record order, once every
+    // record is in.
     m_readingFile = true;
     bool ok = false;
     const QList<SceneObject *> objects = readObjects(stream, false, &ok);
@@ -178,12 +173,8 @@ bool Scene::readFromStream(QDataStream &stream)
     }
     if (!ok)
         discardObjects(objects); // empty when readObjects failed: it discards its own
-    setItemIndexMethod(indexMethod);
     if (!ok)
         return false;
-    // The fresh index is sized for the objects read.
-    m_indexFittedTo = 0;
-    fitIndexDepth();
 
     m_scriptPath = scriptPath;
     // A file whose counter lags behind its own ids would make the next new object collide.
@@ -228,7 +219,6 @@ SceneObject *Scene::readObject(QDataStream &stream, bool asNew)
         return nullptr;
     }
     m_objectsById.insert(obj->id(), obj);
-    fitIndexDepth();
     return obj;
 }
 
@@ -311,7 +301,6 @@ void Scene::addObject(SceneObject *obj)
     m_objectsById.insert(obj->id(), obj);
     if (obj->scene() != this)
         addItem(obj);
-    fitIndexDepth();
 }
 
 void Scene::removeObject(SceneObject *obj)
@@ -442,25 +431,6 @@ void Scene::deleteSelection(bool recursive)
 void Scene::unpinAll()
 {
     m_jointMaker->unpinAll();
-}
-
-void Scene::fitIndexDepth()
-{
-    // Qt picks the depth of its BSP index once, at the index's first update, which for a new
-    // document comes while it is nearly empty. The tree then keeps 32 leaves however large the
-    // scene grows, and each removal or move of an item searches a leaf holding a good share of
-    // all items, which makes deleting many objects quadratic. So the depth is set again each
-    // time the scene has doubled; Qt rebuilds the tree at its next index update, for a cost
-    // about that of the objects added since. Qt's own choice, a leaf per item, would count the
-    // handles that sit on every body: two leaves per object separate the objects about as well
-    // with a tree several times smaller, which the processor's caches hold far better.
-    if (m_objectsById.size() < 2 * m_indexFittedTo || itemIndexMethod() != BspTreeIndex)
-        return;
-    m_indexFittedTo = std::max(m_objectsById.size(), kMinIndexFit);
-    int depth = kMinIndexDepth;
-    while ((qsizetype(1) << depth) < 2 * m_indexFittedTo)
-        ++depth;
-    setBspTreeDepth(depth);
 }
 
 void Scene::drawBackground(QPainter *painter, const QRectF &rect)

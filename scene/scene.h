@@ -143,8 +143,6 @@ protected:
 private:
     void unpinAll();
     void applySelectionHighlights();
-    // Sizes Qt's spatial index anew each time the scene has doubled.
-    void fitIndexDepth();
     // Unregisters and deletes objects that were read, later ones first.
     void discardObjects(const QList<SceneObject *> &objects);
     void selectPress(QGraphicsSceneMouseEvent *event);
@@ -169,8 +167,6 @@ private:
     // link their bodies, until all records are in (see readFromStream).
     bool m_readingFile = false;
     QList<std::pair<QPointer<SceneObject>, bool>> m_pendingHighlights;
-    // The number of objects for which the spatial index last picked its depth.
-    qsizetype m_indexFittedTo = 32;
     // The editing gestures, history and clipboard live in helpers of their own.
     std::unique_ptr<SceneHistory> m_history;
     std::unique_ptr<SceneClipboard> m_clipboard;

@@ -21,7 +21,10 @@ using scenebuilder::add;
 QList<SceneObject *> qtOrder(Scene &scene)
 {
     QList<SceneObject *> objects;
+    // Only Qt's spatial index sorts the whole list; the scene itself runs without one.
+    scene.setItemIndexMethod(QGraphicsScene::BspTreeIndex);
     const QList<QGraphicsItem *> items = scene.items(Qt::DescendingOrder);
+    scene.setItemIndexMethod(QGraphicsScene::NoIndex);
     for (QGraphicsItem *item : items) {
         SceneObject *obj = asSceneObject(item);
         if (obj && obj != scene.proxy())

@@ -149,10 +149,6 @@ void SceneHistory::destroyObjects(const QList<SceneObject *> &objects)
 
     for (Joint *joint : order.joints)
         joint->destroyObject();
-    // Re-parenting leaves the freed bodies outside Qt's spatial index, in a list that every
-    // removal searches from the start. Any query files them into the index first.
-    if (!order.joints.isEmpty())
-        m_scene->items(m_scene->sceneRect().topLeft());
     // Qt searches and shifts its list of top-level items for every removal once one came from
     // other than its end, so the bodies go in the reverse order in which they became top-level.
     QList<Shape *> shapes = order.shapes;
