@@ -269,6 +269,10 @@ void SceneObject::setHighlight(int state)
             break;
         }
         if (colour) {
+            // A repaint request walks up through every ancestor; an outline that keeps its
+            // colour needs none.
+            if (m_pen.width() == 1 && m_pen.color() == *colour)
+                return;
             m_pen.setWidth(1);
             m_pen.setColor(*colour);
         }
