@@ -1,12 +1,11 @@
 // Editor costs against scene size: one pointer move while dragging a body, "Select All",
-// "Delete Recursively" of everything and its undo, in scenes of 500, 1000 and 2000 bodies (half
-// of them hanging from the other half by joints). Doubling the scene should at most about
-// double each cost.
+// "Delete Recursively" of everything and its undo, in scenes of 500, 1000 and 2000 bodies. In
+// the first table every second body hangs from its neighbour by a joint; in the second, half of
+// the bodies hang in one chain, the deepest object tree a scene can have. Doubling the scene
+// should at most about double each cost.
 
 #include "editor/view.h"
-#include "scene/joint.h"
-#include "scene/rectshape.h"
-#include "scene/scene.h"
+#include "tests/scenebuilder.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -54,23 +53,23 @@ double timeMs(const std::function<void()> &work)
     return cpuMs() - start;
 }
 
-bool g_joints = true;
+enum class Layout { Free, Pairs, Chain };
 
-// Bodies on a square grid around the origin; every second body hangs from its left neighbour.
-void populate(Scene *scene, int bodies)
+// Bodies on a square grid around the origin; with Pairs every second body hangs from its left
+// neighbour, with Chain the first half hang one from the next.
+void populate(Scene *scene, int bodies, Layout layout)
 {
+    if (layout == Layout::Chain) {
+        scenebuilder::addChainedBodies(*scene, bodies, bodies, kSpacing, true);
+        return;
+    }
     const int columns = int(std::ceil(std::sqrt(double(bodies))));
     Shape *previous = nullptr;
     for (int i = 0; i < bodies; ++i) {
         const QPointF centre((i % columns - columns / 2) * kSpacing, (i / columns - columns / 2) * kSpacing);
-        auto *body = new RectShape(centre, 60, 30, scene->worldId(), scene->takeNextId());
-        scene->assignGeneratedNames({body});
-        scene->addObject(body);
-        if (g_joints && i % 2 == 1 && previous) {
-            auto *joint = new Joint(centre - QPointF(kSpacing / 2, 0), body, previous, scene->takeNextId());
-            scene->addObject(joint);
-            scene->assignGeneratedNames({joint});
-        }
+        auto *body = scenebuilder::add<RectShape>(*scene, centre, 60.0, 30.0);
+        if (layout == Layout::Pairs && i % 2 == 1 && previous)
+            scenebuilder::join(*scene, centre - QPointF(kSpacing / 2, 0), body, previous);
         previous = body;
     }
 }
@@ -82,7 +81,7 @@ void sendMouse(View &view, QEvent::Type type, QPointF scenePos, Qt::MouseButton 
     QApplication::sendEvent(view.viewport(), &event);
 }
 
-Figures measure(int bodies)
+Figures measure(int bodies, Layout layout)
 {
     Figures f;
     View view;
@@ -90,7 +89,7 @@ Figures measure(int bodies)
     view.show();
     QApplication::processEvents();
     Scene *scene = view.sceneDocument();
-    populate(scene, bodies);
+    populate(scene, bodies, layout);
     QApplication::processEvents();
 
     // Drag the first body, a parent body, so that its child and their joint move along.
@@ -139,6 +138,26 @@ Figures measure(int bodies)
     return f;
 }
 
+void report(const char *title, const std::vector<int> &sizes, const std::vector<Figures> &results)
+{
+    std::printf("%s\n%-8s %12s %14s %12s %12s %12s\n", title, "bodies", "move ms", "move+paint ms", "select ms",
+                "delete ms", "undo ms");
+    for (std::size_t i = 0; i < results.size(); ++i) {
+        const Figures &f = results[i];
+        std::printf("%-8d %12.3f %14.3f %12.2f %12.2f %12.2f\n", sizes[i], f.move, f.movePaint, f.selectAll,
+                    f.deleteAll, f.undoDelete);
+    }
+    std::printf("ratio per doubling (should stay at or below about 2.3):\n");
+    for (std::size_t i = 1; i < results.size(); ++i) {
+        const Figures &a = results[i - 1];
+        const Figures &b = results[i];
+        std::printf("%d -> %d   %12.2f %14.2f %12.2f %12.2f %12.2f\n", sizes[i - 1], sizes[i], b.move / a.move,
+                    b.movePaint / a.movePaint, b.selectAll / a.selectAll, b.deleteAll / a.deleteAll,
+                    b.undoDelete / a.undoDelete);
+    }
+    std::printf("\n");
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -147,35 +166,28 @@ int main(int argc, char *argv[])
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
 
-    // Optional arguments: other scene sizes, and --no-joints for scenes of free bodies only.
+    // Optional arguments: other scene sizes; --no-joints for scenes of free bodies only, --chain
+    // for the chained scenes only.
     std::vector<int> sizes;
+    std::vector<std::pair<const char *, Layout>> layouts = {
+        {"every second body hangs from its neighbour", Layout::Pairs},
+        {"half of the bodies in one chain", Layout::Chain}};
     const QStringList args = app.arguments().mid(1);
     for (const QString &arg : args) {
         if (arg == QLatin1String("--no-joints"))
-            g_joints = false;
+            layouts = {{"free bodies", Layout::Free}};
+        else if (arg == QLatin1String("--chain"))
+            layouts = {{"half of the bodies in one chain", Layout::Chain}};
         else if (arg.toInt() > 0)
             sizes.push_back(arg.toInt());
     }
     if (sizes.empty())
         sizes = {500, 1000, 2000};
-    std::vector<Figures> results;
-    for (int n : sizes)
-        results.push_back(measure(n));
-
-    std::printf("%-8s %12s %14s %12s %12s %12s\n", "bodies", "move ms", "move+paint ms", "select ms",
-                "delete ms", "undo ms");
-    for (std::size_t i = 0; i < results.size(); ++i) {
-        const Figures &f = results[i];
-        std::printf("%-8d %12.3f %14.3f %12.2f %12.2f %12.2f\n", sizes[i], f.move, f.movePaint, f.selectAll,
-                    f.deleteAll, f.undoDelete);
-    }
-    std::printf("\nratio per doubling (should stay at or below about 2.3):\n");
-    for (std::size_t i = 1; i < results.size(); ++i) {
-        const Figures &a = results[i - 1];
-        const Figures &b = results[i];
-        std::printf("%d -> %d   %12.2f %14.2f %12.2f %12.2f %12.2f\n", sizes[i - 1], sizes[i], b.move / a.move,
-                    b.movePaint / a.movePaint, b.selectAll / a.selectAll, b.deleteAll / a.deleteAll,
-                    b.undoDelete / a.undoDelete);
+    for (const auto &[title, layout] : layouts) {
+        std::vector<Figures> results;
+        for (int n : sizes)
+            results.push_back(measure(n, layout));
+        report(title, sizes, results);
     }
     return 0;
 }

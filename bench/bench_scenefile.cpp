@@ -3,11 +3,6 @@
 // anything near 4x is quadratic. The chains are limbs of ten bodies; a second table hangs the
 // whole half in one chain, the deepest object tree a scene can have.
 
-#include "scene/circleshape.h"
-#include "scene/joint.h"
-#include "scene/polygonshape.h"
-#include "scene/rectshape.h"
-#include "scene/scene.h"
 #include "tests/scenebuilder.h"
 
 #include <QApplication>
@@ -17,7 +12,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <vector>
 
 namespace {
 
@@ -29,41 +23,6 @@ struct Times {
     qsizetype bytes = 0;
 };
 
-using scenebuilder::add;
-
-QPointF place(int i) { return {double(i % 40) * 60.0, double(i / 40) * 60.0}; }
-
-void build(Scene &scene, int bodies, int chainLength)
-{
-    std::vector<Shape *> chain;
-    for (int i = 0; i < bodies; ++i) {
-        const QPointF at = place(i);
-        Shape *body = nullptr;
-        switch (i % 3) {
-        case 0:
-            body = add<RectShape>(scene, at, 40.0, 30.0);
-            break;
-        case 1:
-            body = add<CircleShape>(scene, at, 30.0, 30.0);
-            break;
-        default:
-            body = add<PolygonShape>(scene, at, 40.0, 40.0,
-                                     QPolygonF{at + QPointF(-20, -20), at + QPointF(20, -20), at + QPointF(0, 20)});
-            break;
-        }
-        if (i < bodies / 2)
-            chain.push_back(body);
-    }
-    for (std::size_t i = 1; i < chain.size(); ++i) {
-        if (i % std::size_t(chainLength) == 0)
-            continue; // a new limb starts here
-        const QPointF at = (chain[i - 1]->scenePos() + chain[i]->scenePos()) / 2.0;
-        auto *joint = new Joint(at, chain[i], chain[i - 1], scene.takeNextId());
-        scene.addObject(joint);
-        scene.assignGeneratedNames({joint});
-    }
-}
-
 double ms(const QElapsedTimer &timer) { return double(timer.nsecsElapsed()) / 1e6; }
 
 Times measureOnce(int bodies, int chainLength)
@@ -74,7 +33,7 @@ Times measureOnce(int bodies, int chainLength)
     {
         Scene scene;
         timer.start();
-        build(scene, bodies, chainLength);
+        scenebuilder::addChainedBodies(scene, bodies, chainLength);
         // The editor returns to the event loop after every gesture; the scene's index of items is
         // brought up to date there, so that turn belongs to the work.
         QCoreApplication::processEvents();

@@ -264,33 +264,23 @@ void Joint::changeChildBody(Shape *body)
     }
 }
 
-void Joint::setBodyAId(int id)
+void Joint::setBodyId(End end, int id)
 {
-    if (m_parentBody ? id == m_parentBody->id() : id < 0)
+    const bool parent = end == End::Parent;
+    const QPointer<Shape> &current = parent ? m_parentBody : m_childBody;
+    if (current ? id == current->id() : id < 0)
         return;
     Shape *body = findBody(id);
-    if (id >= 0 && body && !isParentCandidate(body))
+    if (id >= 0 && body && !(parent ? isParentCandidate(body) : isChildCandidate(body)))
         return;
-    if (!body && !m_parentBody)
+    if (!body && !current)
         return;
-    highlightBody(m_parentBody.data(), Normal);
-    changeParentBody(body);
-    highlightBody(m_parentBody.data(), Related);
-    emitCandidateLists();
-}
-
-void Joint::setBodyBId(int id)
-{
-    if (m_childBody ? id == m_childBody->id() : id < 0)
-        return;
-    Shape *body = findBody(id);
-    if (id >= 0 && body && !isChildCandidate(body))
-        return;
-    if (!body && !m_childBody)
-        return;
-    highlightBody(m_childBody.data(), Normal);
-    changeChildBody(body);
-    highlightBody(m_childBody.data(), Related);
+    highlightBody(current.data(), Normal);
+    if (parent)
+        changeParentBody(body);
+    else
+        changeChildBody(body);
+    highlightBody(current.data(), Related);
     emitCandidateLists();
 }
 

@@ -55,10 +55,12 @@ public:
     // Property setters of the body dropdowns; -1 removes the body. A body that is not among the
     // candidates (it would close a loop, or already hangs from another joint) is refused, and so
     // is an id that names no body, which leaves the joint without that body.
+    enum class End { Parent, Child };
+    void setBodyId(End end, int id);
     int bodyAId() const;
-    void setBodyAId(int id);
+    void setBodyAId(int id) { setBodyId(End::Parent, id); }
     int bodyBId() const;
-    void setBodyBId(int id);
+    void setBodyBId(int id) { setBodyId(End::Child, id); }
     // Direct links, for restored objects; null is ignored.
     void setParentBody(Shape *body);
     void setChildBody(Shape *body);
@@ -122,7 +124,7 @@ private:
     bool isParentCandidate(const Shape *body) const;
     bool isChildCandidate(const Shape *body) const;
     BodyList candidates(bool (Joint::*accepts)(const Shape *) const) const;
-    // The link changes behind setBodyAId/setBodyBId, without outlines or signals.
+    // The link changes behind setBodyId, without outlines or signals.
     void changeParentBody(Shape *body);
     void changeChildBody(Shape *body);
     void highlightBody(Shape *body, int state) const;

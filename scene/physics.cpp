@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace physics {
@@ -12,10 +13,64 @@ namespace {
 
 constexpr int kMaxWorlds = 128;
 
+// The live Box2D objects of one kind in one world, by index. A freed index is taken again by a
+// later object under the next generation, so an id kept past its object's end matches nothing
+// instead of reaching the object that took its place.
 template <typename T>
-struct Slot {
-    T *ptr = nullptr;
-    std::uint32_t generation = 0;
+class SlotTable {
+public:
+    T *find(std::int32_t index, std::uint32_t generation) const
+    {
+        if (index < 0 || static_cast<std::size_t>(index) >= m_slots.size())
+            return nullptr;
+        const Slot &slot = m_slots[static_cast<std::size_t>(index)];
+        return slot.generation == generation ? slot.ptr : nullptr;
+    }
+
+    // Index and generation of a new object's id.
+    std::pair<std::int32_t, std::uint32_t> claim(T *ptr)
+    {
+        if (m_free.empty()) {
+            m_slots.push_back({ptr, 1});
+            return {static_cast<std::int32_t>(m_slots.size() - 1), 1};
+        }
+        const std::int32_t index = m_free.back();
+        m_free.pop_back();
+        Slot &slot = m_slots[static_cast<std::size_t>(index)];
+        slot.ptr = ptr;
+        return {index, slot.generation};
+    }
+
+    // The same id now stands for a rebuilt object.
+    void replace(std::int32_t index, T *ptr) { m_slots[static_cast<std::size_t>(index)].ptr = ptr; }
+
+    // The object is gone; ids of it turn invalid and its index can be taken again.
+    void release(std::int32_t index)
+    {
+        if (index < 0 || static_cast<std::size_t>(index) >= m_slots.size())
+            return;
+        Slot &slot = m_slots[static_cast<std::size_t>(index)];
+        if (!slot.ptr)
+            return;
+        slot.ptr = nullptr;
+        if (++slot.generation == 0)
+            slot.generation = 1;
+        m_free.push_back(index);
+    }
+
+    void clear()
+    {
+        m_slots.clear();
+        m_free.clear();
+    }
+
+private:
+    struct Slot {
+        T *ptr = nullptr;
+        std::uint32_t generation = 0;
+    };
+    std::vector<Slot> m_slots;
+    std::vector<std::int32_t> m_free;
 };
 
 struct WorldSlot;
@@ -36,25 +91,21 @@ struct WorldSlot {
     std::unique_ptr<b2World> world;
     std::unique_ptr<Farewell> farewell;
     std::uint16_t generation = 0;
-    std::vector<Slot<b2Body>> bodies;
-    std::vector<Slot<b2Fixture>> shapes;
-    std::vector<Slot<b2Joint>> joints;
+    SlotTable<b2Body> bodies;
+    SlotTable<b2Fixture> shapes;
+    SlotTable<b2Joint> joints;
 };
 
 WorldSlot g_worlds[kMaxWorlds];
 
 void Farewell::SayGoodbye(b2Joint *joint)
 {
-    const auto index = static_cast<std::size_t>(joint->GetUserData().pointer);
-    if (index > 0 && index <= m_slot->joints.size())
-        m_slot->joints[index - 1].ptr = nullptr;
+    m_slot->joints.release(static_cast<std::int32_t>(joint->GetUserData().pointer) - 1);
 }
 
 void Farewell::SayGoodbye(b2Fixture *fixture)
 {
-    const auto index = static_cast<std::size_t>(fixture->GetUserData().pointer);
-    if (index > 0 && index <= m_slot->shapes.size())
-        m_slot->shapes[index - 1].ptr = nullptr;
+    m_slot->shapes.release(static_cast<std::int32_t>(fixture->GetUserData().pointer) - 1);
 }
 
 WorldSlot *worldSlot(WorldId id)
@@ -67,38 +118,22 @@ WorldSlot *worldSlot(WorldId id)
     return &slot;
 }
 
-template <typename T>
-T *lookup(std::vector<Slot<T>> &slots, std::int32_t index, std::uint32_t generation)
-{
-    if (index < 0 || static_cast<std::size_t>(index) >= slots.size())
-        return nullptr;
-    const Slot<T> &slot = slots[static_cast<std::size_t>(index)];
-    return slot.generation == generation ? slot.ptr : nullptr;
-}
-
-template <typename T>
-std::int32_t claim(std::vector<Slot<T>> &slots, T *ptr)
-{
-    slots.push_back({ptr, 1});
-    return static_cast<std::int32_t>(slots.size() - 1);
-}
-
 b2Body *body(BodyId id)
 {
     WorldSlot *w = worldSlot(id.world);
-    return w ? lookup(w->bodies, id.index, id.generation) : nullptr;
+    return w ? w->bodies.find(id.index, id.generation) : nullptr;
 }
 
 b2Fixture *fixture(ShapeId id)
 {
     WorldSlot *w = worldSlot(id.world);
-    return w ? lookup(w->shapes, id.index, id.generation) : nullptr;
+    return w ? w->shapes.find(id.index, id.generation) : nullptr;
 }
 
 b2RevoluteJoint *revolute(JointId id)
 {
     WorldSlot *w = worldSlot(id.world);
-    b2Joint *j = w ? lookup(w->joints, id.index, id.generation) : nullptr;
+    b2Joint *j = w ? w->joints.find(id.index, id.generation) : nullptr;
     return j && j->GetType() == e_revoluteJoint ? static_cast<b2RevoluteJoint *>(j) : nullptr;
 }
 
@@ -196,9 +231,9 @@ ShapeId attachFixture(BodyId bodyId, b2Body *b, const b2Shape &shape, const Shap
     fd.friction = def.friction;
     fd.restitution = def.restitution;
     b2Fixture *f = b->CreateFixture(&fd);
-    const std::int32_t index = claim(w->shapes, f);
+    const auto [index, generation] = w->shapes.claim(f);
     f->GetUserData().pointer = static_cast<uintptr_t>(index + 1);
-    return {bodyId.world, index, 1};
+    return {bodyId.world, index, generation};
 }
 
 // Swaps the fixture behind a shape id for one with new geometry and the same material.
@@ -221,7 +256,7 @@ bool replaceGeometry(ShapeId id, const b2Shape &shape)
     b->DestroyFixture(old);
     b2Fixture *f = b->CreateFixture(&fd);
     f->GetUserData().pointer = static_cast<uintptr_t>(id.index + 1);
-    worldSlot(id.world)->shapes[static_cast<std::size_t>(id.index)].ptr = f;
+    worldSlot(id.world)->shapes.replace(id.index, f);
     return true;
 }
 
@@ -249,7 +284,7 @@ bool rebuildRevolute(JointId id, Vec2 anchorA, Vec2 anchorB)
     w->world->DestroyJoint(old);
     b2Joint *j = w->world->CreateJoint(&def);
     j->GetUserData().pointer = static_cast<uintptr_t>(id.index + 1);
-    w->joints[static_cast<std::size_t>(id.index)].ptr = j;
+    w->joints.replace(id.index, j);
     return true;
 }
 
@@ -327,8 +362,8 @@ BodyId Body_Create(WorldId world, const BodyDef &def)
     bd.position = toB2(def.position);
     bd.angle = def.angle;
     b2Body *b = w->world->CreateBody(&bd);
-    const std::int32_t index = claim(w->bodies, b);
-    return {world, index, 1};
+    const auto [index, generation] = w->bodies.claim(b);
+    return {world, index, generation};
 }
 
 void Body_Destroy(BodyId id)
@@ -339,7 +374,7 @@ void Body_Destroy(BodyId id)
     WorldSlot *w = worldSlot(id.world);
     flushMoveBuffer(*w->world);
     w->world->DestroyBody(b); // the listener clears the slots of its fixtures and joints
-    w->bodies[static_cast<std::size_t>(id.index)].ptr = nullptr;
+    w->bodies.release(id.index);
 }
 
 bool Body_IsValid(BodyId id) { return body(id) != nullptr; }
@@ -628,20 +663,20 @@ JointId RevoluteJoint_Create(WorldId world, const RevoluteJointDef &def)
     jd.maxMotorTorque = def.maxMotorTorque;
     jd.motorSpeed = def.motorSpeed;
     b2Joint *j = w->world->CreateJoint(&jd);
-    const std::int32_t index = claim(w->joints, j);
+    const auto [index, generation] = w->joints.claim(j);
     j->GetUserData().pointer = static_cast<uintptr_t>(index + 1);
-    return {world, index, 1};
+    return {world, index, generation};
 }
 
 void Joint_Destroy(JointId id)
 {
     WorldSlot *w = worldSlot(id.world);
-    b2Joint *j = w ? lookup(w->joints, id.index, id.generation) : nullptr;
+    b2Joint *j = w ? w->joints.find(id.index, id.generation) : nullptr;
     if (!j)
         return;
     j->GetUserData().pointer = 0;
     w->world->DestroyJoint(j);
-    w->joints[static_cast<std::size_t>(id.index)].ptr = nullptr;
+    w->joints.release(id.index);
 }
 
 bool Joint_IsValid(JointId id) { return revolute(id) != nullptr; }

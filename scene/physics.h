@@ -87,7 +87,7 @@ RevoluteJointDef defaultRevoluteJointDef();
 bool isValidMaterial(float value);
 bool isValidLimits(float lower, float upper);
 
-// Worlds. At most 128 live at once; createWorld returns a null id beyond that.
+// Worlds. At most 128 live at once; World_Create returns a null id beyond that.
 WorldId World_Create();
 void World_Destroy(WorldId world);
 bool World_IsValid(WorldId world);

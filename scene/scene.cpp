@@ -28,6 +28,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QSignalBlocker>
+#include <QTimer>
 
 #include <algorithm>
 #include <climits>
@@ -36,10 +37,6 @@
 
 namespace {
 
-// The spatial index is sized for at least this many objects, and has at least Qt's smallest
-// depth.
-constexpr qsizetype kMinIndexFit = 32;
-constexpr int kMinIndexDepth = 5;
 
 // Drawings under this size in either direction make no body.
 constexpr double kMinBodySize = 5.0;
@@ -93,6 +90,11 @@ Scene::Scene()
     m_history = std::make_unique<SceneHistory>(this);
     m_clipboard = std::make_unique<SceneClipboard>(this);
     setSceneRect(-5000.0, -5000.0, 10000.0, 10000.0);
+    // Qt's BSP index refiles an item and everything below it whenever the item moves or changes
+    // size, and finds each one's place by walking up through all its ancestors: dragging the top
+    // of a long chain of bodies cost the square of its length per pointer move. Without an index
+    // painting and hit tests walk the object tree once, which stays linear in the scene's size.
+    setItemIndexMethod(NoIndex);
     m_polygonGesture = std::make_unique<PolygonGesture>(this);
     m_dragGesture = std::make_unique<DragGesture>(this);
     m_jointMaker = std::make_unique<JointMaker>(this);
@@ -108,7 +110,25 @@ Scene::~Scene()
 {
     // Bodies and joints give their Box2D parts back in their destructors, so the items go
     // while the world still exists.
+    // Qt deletes an item's children from within its destructor, and every item it deletes
+    // first walks up through all of its ancestors; a long chain of bodies, each carrying its
+    // handles, would make closing the scene quadratic in the chain's length. Lifted out from
+    // the top down, each object looks at one parent only and goes as a top-level item.
+    QList<QGraphicsItem *> lifted;
+    for (SceneObject *obj : std::as_const(m_objectsById)) {
+        if (!obj->parentItem())
+            lifted.append(obj);
+    }
     m_objectsById.clear();
+    for (qsizetype i = 0; i < lifted.size(); ++i) {
+        const QList<QGraphicsItem *> children = lifted.at(i)->childItems();
+        for (QGraphicsItem *child : children) {
+            if (asSceneObject(child)) {
+                child->setParentItem(nullptr);
+                lifted.append(child);
+            }
+        }
+    }
     clear();
     m_proxy = nullptr;
     physics::World_Destroy(m_worldId);
@@ -132,16 +152,9 @@ bool Scene::readFromStream(QDataStream &stream)
     // Linking the bodies of the file's joints re-parents items, which would otherwise report
     // the document as modified while it is only being opened.
     const QSignalBlocker quiet(this);
-    // Reading links every joint, and each link moves items. Three things in Qt make that
-    // quadratic over a whole file: its BSP index files new items only when the event loop turns,
-    // and until then every move searches the list of pending items; every move of an item whose
-    // descendants report scene position changes scans all such items in the scene; and adding a
-    // top-level item after a link took one out of the middle of the top-level list sorts that
-    // whole list again. So the index is off while reading and built once afterwards, the objects
-    // read start reporting only when the read is done, and the joints link their bodies, in
-    // record order, once every record is in.
-    const ItemIndexMethod indexMethod = itemIndexMethod();
-    setItemIndexMethod(NoIndex);
+    // Adding a top-level item after a link took one out of the middle of Qt's top-level list
+    // sorts that whole list again, so the joints link their bodies, in record order, once every
+    // record is in.
     m_readingFile = true;
     bool ok = false;
     const QList<SceneObject *> objects = readObjects(stream, false, &ok);
@@ -150,18 +163,10 @@ bool Scene::readFromStream(QDataStream &stream)
         if (ok && obj->type() == ItemType::Joint)
             ok = static_cast<Joint *>(obj)->linkRecordedBodies();
     }
-    if (ok) {
-        for (SceneObject *obj : objects)
-            obj->setFlag(QGraphicsItem::ItemSendsScenePositionChanges, true);
-    } else {
+    if (!ok)
         discardObjects(objects); // empty when readObjects failed: it discards its own
-    }
-    setItemIndexMethod(indexMethod);
     if (!ok)
         return false;
-    // The fresh index is sized for the objects read.
-    m_indexFittedTo = 0;
-    fitIndexDepth();
 
     m_scriptPath = scriptPath;
     // A file whose counter lags behind its own ids would make the next new object collide.
@@ -197,8 +202,6 @@ SceneObject *Scene::readObject(QDataStream &stream, bool asNew)
     }
     if (asNew)
         obj->setId(takeNextId());
-    if (m_readingFile)
-        obj->setFlag(QGraphicsItem::ItemSendsScenePositionChanges, false);
     // In the scene before its fields are read, so that it can find its bodies and parent there.
     addItem(obj);
     const bool read = obj->readRecord(stream, asNew) && stream.status() == QDataStream::Ok;
@@ -208,7 +211,6 @@ SceneObject *Scene::readObject(QDataStream &stream, bool asNew)
         return nullptr;
     }
     m_objectsById.insert(obj->id(), obj);
-    fitIndexDepth();
     return obj;
 }
 
@@ -291,7 +293,6 @@ void Scene::addObject(SceneObject *obj)
     m_objectsById.insert(obj->id(), obj);
     if (obj->scene() != this)
         addItem(obj);
-    fitIndexDepth();
 }
 
 void Scene::removeObject(SceneObject *obj)
@@ -324,20 +325,44 @@ void Scene::assignGeneratedNames(const QList<SceneObject *> &objects)
 void Scene::selectAllObjects()
 {
     unpinAll();
+    // Everything is selected before any highlight is drawn: a body whose parent is selected is
+    // then settled at once, instead of each one recolouring the whole chain below it.
     const QList<SceneObject *> objects = sceneObjects();
-    for (SceneObject *obj : objects) {
-        obj->setSelectionHighlight(true);
+    for (SceneObject *obj : objects)
         obj->setSelected(true);
-    }
+    for (SceneObject *obj : objects)
+        obj->setSelectionHighlight(true);
 }
 
 void Scene::clearObjectSelection()
 {
     clearSelection();
-    const QList<SceneObject *> objects = sceneObjects();
-    for (SceneObject *obj : objects) {
-        obj->setSelectionHighlight(false);
-        obj->setHighlight(SceneObject::Normal);
+    for (SceneObject *obj : std::as_const(m_objectsById))
+        obj->resetHighlight();
+}
+
+void Scene::queueSelectionHighlight(SceneObject *obj, bool on)
+{
+    if (m_pendingHighlights.isEmpty())
+        QTimer::singleShot(0, this, &Scene::applySelectionHighlights);
+    m_pendingHighlights.append({obj, on});
+}
+
+void Scene::applySelectionHighlights()
+{
+    const QList<std::pair<QPointer<SceneObject>, bool>> pending = std::exchange(m_pendingHighlights, {});
+    // With nothing selected every object looks plain. Turning the highlights off one by one
+    // would recolour each body's whole subtree, over and over in a long chain.
+    if (selectedItems().isEmpty()) {
+        if (m_mode == Mode::Select) {
+            for (SceneObject *obj : std::as_const(m_objectsById))
+                obj->resetHighlight();
+        }
+        return;
+    }
+    for (const auto &[obj, on] : pending) {
+        if (obj && obj->scene() == this)
+            obj->setSelectionHighlight(on);
     }
 }
 
@@ -419,25 +444,6 @@ void Scene::deleteSelection(bool recursive)
 void Scene::unpinAll()
 {
     m_jointMaker->unpinAll();
-}
-
-void Scene::fitIndexDepth()
-{
-    // Qt picks the depth of its BSP index once, at the index's first update, which for a new
-    // document comes while it is nearly empty. The tree then keeps 32 leaves however large the
-    // scene grows, and each removal or move of an item searches a leaf holding a good share of
-    // all items, which makes deleting many objects quadratic. So the depth is set again each
-    // time the scene has doubled; Qt rebuilds the tree at its next index update, for a cost
-    // about that of the objects added since. Qt's own choice, a leaf per item, would count the
-    // handles that sit on every body: two leaves per object separate the objects about as well
-    // with a tree several times smaller, which the processor's caches hold far better.
-    if (m_objectsById.size() < 2 * m_indexFittedTo || itemIndexMethod() != BspTreeIndex)
-        return;
-    m_indexFittedTo = std::max(m_objectsById.size(), kMinIndexFit);
-    int depth = kMinIndexDepth;
-    while ((qsizetype(1) << depth) < 2 * m_indexFittedTo)
-        ++depth;
-    setBspTreeDepth(depth);
 }
 
 // --- Editing modes ------------------------------------------------------------------------
@@ -688,23 +694,11 @@ void Scene::destroyObjects(const QList<SceneObject *> &objects)
     emit modified();
 }
 
-void Scene::undoStep()
+void Scene::replayStep(HistoryDirection direction)
 {
     if (m_mode != Mode::Select)
         return;
-    const HistoryEntry entry = m_history->undo();
-    if (entry.kind != HistoryEntry::None) {
-        SceneObject *shown = m_history->selectEntryObjects(entry);
-        emit inspectObject(shown ? shown : m_proxy);
-    }
-    emit modified();
-}
-
-void Scene::redoStep()
-{
-    if (m_mode != Mode::Select)
-        return;
-    const HistoryEntry entry = m_history->redo();
+    const HistoryEntry entry = m_history->replay(direction);
     if (entry.kind != HistoryEntry::None) {
         SceneObject *shown = m_history->selectEntryObjects(entry);
         emit inspectObject(shown ? shown : m_proxy);

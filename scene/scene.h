@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/history/editsnapshot.h"
+#include "editor/history/historyentry.h"
 #include "scene/physics.h"
 #include "scene/proxyobject.h"
 #include "scene/sceneobject.h"
@@ -11,9 +12,11 @@
 #include <QHash>
 #include <QList>
 #include <QPointF>
+#include <QPointer>
 #include <QString>
 
 #include <memory>
+#include <utility>
 
 class DragGesture;
 class JointMaker;
@@ -67,6 +70,9 @@ public:
 
     void selectAllObjects();
     void clearObjectSelection();
+    // Outlines and handles follow a change of an object's selection once the event that made
+    // it is done: Qt may flip the selection several times while handling one click.
+    void queueSelectionHighlight(SceneObject *obj, bool on);
     void deselectAllObjects();
 
     // Undo hooks: an object brackets an interactive change with these.
@@ -132,8 +138,10 @@ public slots:
     void cutSelection(bool recursive);
     void deleteSelection(bool recursive);
     void pasteClipboard();
-    void undoStep();
-    void redoStep();
+    // Undo or redo one step of the history.
+    void replayStep(HistoryDirection direction);
+    void undoStep() { replayStep(HistoryDirection::Undo); }
+    void redoStep() { replayStep(HistoryDirection::Redo); }
 
 protected:
     void mousePressEvent(QGraphicsSceneMouseEvent *event) override;
@@ -144,8 +152,7 @@ protected:
 
 private:
     void unpinAll();
-    // Sizes Qt's spatial index anew each time the scene has doubled.
-    void fitIndexDepth();
+    void applySelectionHighlights();
     // Unregisters and deletes objects that were read, later ones first.
     void discardObjects(const QList<SceneObject *> &objects);
     void selectPress(QGraphicsSceneMouseEvent *event);
@@ -169,8 +176,7 @@ private:
     // Set while a whole file is read: objects then report no scene position changes, and joints
     // link their bodies, until all records are in (see readFromStream).
     bool m_readingFile = false;
-    // The number of objects for which the spatial index last picked its depth.
-    qsizetype m_indexFittedTo = 32;
+    QList<std::pair<QPointer<SceneObject>, bool>> m_pendingHighlights;
     // The editing gestures, history and clipboard live in helpers of their own.
     std::unique_ptr<SceneHistory> m_history;
     std::unique_ptr<SceneClipboard> m_clipboard;

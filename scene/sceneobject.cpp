@@ -13,10 +13,10 @@
 #include <QIODevice>
 #include <QMenu>
 #include <QPainter>
-#include <QTimer>
 
 #include <algorithm>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -58,7 +58,10 @@ SceneObject::SceneObject(const QPointF &scenePos, physics::WorldId worldId, int 
 
 void SceneObject::initItem()
 {
-    setFlags(ItemIsMovable | ItemIsSelectable | ItemSendsScenePositionChanges);
+    // Moves are reported through the geometry flag. The scene-position flag would report them
+    // too, but Qt then also tracks every such item's ancestors and answers each move of one of
+    // them by scanning all tracked items, which a long chain of bodies makes quadratic.
+    setFlags(ItemIsMovable | ItemIsSelectable | ItemSendsGeometryChanges);
     setAcceptHoverEvents(true);
     setAcceptedMouseButtons(Qt::LeftButton | Qt::RightButton);
 }
@@ -102,11 +105,9 @@ QVariant SceneObject::itemChange(GraphicsItemChange change, const QVariant &valu
     case ItemSelectedChange: {
         // Qt may flip the selection several times while handling one click; the highlight
         // follows only the state that is left when the event is done.
-        const Scene *owner = ownerScene();
-        if (owner && owner->mode() == Scene::Mode::Select) {
-            const bool on = value.toBool();
-            QTimer::singleShot(0, this, [this, on] { setSelectionHighlight(on); });
-        }
+        Scene *owner = ownerScene();
+        if (owner && owner->mode() == Scene::Mode::Select)
+            owner->queueSelectionHighlight(this, value.toBool());
         break;
     }
     default:
@@ -268,6 +269,10 @@ void SceneObject::setHighlight(int state)
             break;
         }
         if (colour) {
+            // A repaint request walks up through every ancestor; an outline that keeps its
+            // colour needs none.
+            if (m_pen.width() == 1 && m_pen.color() == *colour)
+                return;
             m_pen.setWidth(1);
             m_pen.setColor(*colour);
         }
@@ -300,8 +305,7 @@ void SceneObject::setPosSilently(const QPointF &pos)
 {
     // Qt reports position changes while either flag is set; both go off for the call.
     const GraphicsItemFlags saved = flags();
-    setFlag(ItemSendsScenePositionChanges, false);
-    setFlag(ItemSendsGeometryChanges, false);
+    setFlags(saved & ~(ItemSendsScenePositionChanges | ItemSendsGeometryChanges));
     setPos(pos);
     setFlags(saved);
 }
@@ -403,10 +407,26 @@ bool isInSubtree(const QGraphicsItem *root, const QGraphicsItem *item)
 {
     if (!root || !item)
         return false;
-    if (root == item)
-        return true;
-    const QList<QGraphicsItem *> children = root->childItems();
-    return std::any_of(children.begin(), children.end(), [item](const QGraphicsItem *child) {
-        return ItemType::isShape(child->type()) && isInSubtree(child, item);
-    });
+    if (!ItemType::isShape(item->type()))
+        return item == root;
+    // Two walks answer the question: up from item through its ancestors, and down through the
+    // bodies below root. They take turns, so the answer costs the shorter of them; where a long
+    // chain of bodies is joined, one of the two is short.
+    const QGraphicsItem *up = item;
+    std::vector<const QGraphicsItem *> down{root};
+    std::size_t next = 0;
+    while (up && next < down.size()) {
+        if (up == root)
+            return true;
+        up = up->parentItem();
+        const QGraphicsItem *below = down[next++];
+        if (below == item)
+            return true;
+        const QList<QGraphicsItem *> children = below->childItems();
+        for (const QGraphicsItem *child : children) {
+            if (ItemType::isShape(child->type()))
+                down.push_back(child);
+        }
+    }
+    return up == root;
 }

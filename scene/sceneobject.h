@@ -68,6 +68,8 @@ public:
     virtual void onZoomChanged(double zoom) { Q_UNUSED(zoom); }
     virtual void setHighlight(int state);
     virtual void setSelectionHighlight(bool on) { Q_UNUSED(on); }
+    // Back to the look of an object nothing selected relates to, whatever else is selected.
+    virtual void resetHighlight() { setHighlight(Normal); }
     virtual void attachToParent(SceneObject *parent);
     virtual void detachFromParent();
     // A new property panel owned by the caller.

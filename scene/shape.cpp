@@ -537,6 +537,15 @@ void Shape::setSelectionHighlight(bool on)
     }
 }
 
+void Shape::resetHighlight()
+{
+    if (highlightLocked())
+        return;
+    for (ShapeHandle *handle : std::as_const(m_handles))
+        handle->hide();
+    setHighlight(Normal);
+}
+
 void Shape::attachToParent(SceneObject *parent)
 {
     if (!parent)

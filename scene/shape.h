@@ -57,6 +57,7 @@ public:
     void syncToWorld() override;
     void onZoomChanged(double zoom) override;
     void setSelectionHighlight(bool on) override;
+    void resetHighlight() override;
     void attachToParent(SceneObject *parent) override;
     void detachFromParent() override;
     InfoPanel *createInfoPanel() override;

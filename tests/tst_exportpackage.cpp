@@ -77,6 +77,8 @@ class TestExportPackage : public QObject
 
 private slots:
     void packageChecks();
+    void demonstrationStops_data();
+    void demonstrationStops();
     void rewriteExport();
     void folderFailure();
     void fileFailureIsReported();
@@ -109,6 +111,30 @@ void TestExportPackage::packageChecks()
     QVERIFY2(run.exitCode == 0, run.err.constData());
     QVERIFY2(run.out.isEmpty(), run.out.constData());
     QVERIFY2(run.err.contains("rgb_array 640 800 3"), run.err.constData());
+}
+
+void TestExportPackage::demonstrationStops_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("window closed") << QStringLiteral("quit");
+    QTest::newRow("SIGTERM") << QStringLiteral("sigterm");
+}
+
+// The environment module run as a program shows the scene until the user closes its window or
+// the process is asked to end; either way it closes the window and returns.
+void TestExportPackage::demonstrationStops()
+{
+    QFETCH(QString, how);
+    Scene scene;
+    buildExampleScene(scene);
+    QTemporaryDir root;
+    QVERIFY(!exportScenePackage(&scene, root.path(), QStringLiteral("demo"), QStringLiteral("Demo")).isEmpty());
+
+    const exportpython::Run run = exportpython::run(
+        {exportpython::driver(QStringLiteral("run_demo.py")), how, root.filePath(QStringLiteral("base/demo.py"))},
+        60000);
+    QVERIFY2(run.exitCode == 0, run.err.constData());
+    QVERIFY2(run.out.endsWith("3 closed\n"), run.out.constData());
 }
 
 void TestExportPackage::rewriteExport()

@@ -1,82 +1,14 @@
 #pragma once
 
-// Scenes built the way the editor builds them, for the export tests. Positions and sizes are
-// given in metres (y up) and converted once here.
+// The scenes the export tests share, in metres (y up) through the scene builder.
 
-#include "scene/circleshape.h"
-#include "scene/joint.h"
-#include "scene/polygonshape.h"
-#include "scene/rectshape.h"
-#include "scene/scene.h"
-#include "scene/units.h"
-
-#include <QPolygonF>
-#include <QStringList>
+#include "tests/scenebuilder.h"
 
 namespace exportscenes {
 
-inline QPointF px(double x, double y)
-{
-    return units::toScene(QPointF(x, y));
-}
+using namespace scenebuilder;
 
-template <typename T>
-T *named(Scene &scene, T *obj, const QString &name)
-{
-    scene.addObject(obj);
-    obj->setName(name);
-    return obj;
-}
-
-inline RectShape *addRect(Scene &scene, const QString &name, double x, double y, double w, double h,
-                          bool dynamic = true)
-{
-    auto *body = named(scene, new RectShape(px(x, y), units::toPixels(w), units::toPixels(h),
-                                            scene.worldId(), scene.takeNextId()), name);
-    body->setEnableDynamic(dynamic);
-    return body;
-}
-
-inline CircleShape *addCircle(Scene &scene, const QString &name, double x, double y, double diameter,
-                              bool dynamic = true)
-{
-    const double d = units::toPixels(diameter);
-    auto *body = named(scene, new CircleShape(px(x, y), d, d, scene.worldId(), scene.takeNextId()), name);
-    body->setEnableDynamic(dynamic);
-    return body;
-}
-
-// Points in metres, relative to the body's origin (the centre of their bounding box).
-inline PolygonShape *addPolygon(Scene &scene, const QString &name, double x, double y,
-                                const QList<QPointF> &points, bool dynamic = true)
-{
-    QPolygonF scenePoints;
-    for (const QPointF &p : points)
-        scenePoints << px(x + p.x(), y + p.y());
-    const QRectF box = scenePoints.boundingRect();
-    auto *body = named(scene, new PolygonShape(box.center(), box.width(), box.height(), scenePoints,
-                                               scene.worldId(), scene.takeNextId()), name);
-    body->setEnableDynamic(dynamic);
-    return body;
-}
-
-inline Joint *addJoint(Scene &scene, const QString &name, double x, double y, Shape *child, Shape *parent)
-{
-    return named(scene, new Joint(px(x, y), child, parent, scene.takeNextId()), name);
-}
-
-inline void setFlags(QObject *obj, const QStringList &names, bool on)
-{
-    for (const QString &name : names)
-        obj->setProperty(name.toLatin1().constData(), on);
-}
-
-inline const QStringList kBodyObservations = {
-    QStringLiteral("obsPosX"),    QStringLiteral("obsPosY"),    QStringLiteral("obsAngle"),
-    QStringLiteral("obsLinVelX"), QStringLiteral("obsLinVelY"), QStringLiteral("obsAngVel"),
-};
-
-// The scene of the description's worked example: a dynamic 80 x 40 pixel box at (1.5, 2)
+// A box and a ball: a dynamic 80 x 40 pixel box at (1.5, 2)
 // observing its position and angle, pushed along x in [-10, 10], and a static circle of 40
 // pixels at (0, -3).
 inline void buildExampleScene(Scene &scene)

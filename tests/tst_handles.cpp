@@ -1,17 +1,14 @@
-#include "editorinput.h"
+#include "sceneviewfixture.h"
 
 #include "editor/handles/resizehandle.h"
 #include "editor/handles/rotatehandle.h"
-#include "editor/history/scenehistory.h"
-#include "editor/modeactions.h"
-#include "editor/view.h"
 #include "scene/circleshape.h"
-#include "scene/joint.h"
 #include "scene/rectshape.h"
-#include "scene/scene.h"
 
 #include <QSignalSpy>
 #include <QTest>
+
+#include <memory>
 
 using namespace editorinput;
 
@@ -50,45 +47,27 @@ private slots:
     void handlesKeepTheirSizeOnScreen();
 
 private:
-    Shape *drawBody(Scene::Mode mode, QPointF from, QPointF to);
-    void select(Shape *body);
     ShapeHandle *handleAt(Shape *body, int type, int position = 0);
     QRectF sceneExtent(const Shape *body) const;
 
+    std::unique_ptr<SceneViewFixture> fixture;
     View *view = nullptr;
     Scene *scene = nullptr;
 };
 
 void TestHandles::init()
 {
-    view = new View;
-    view->resize(900, 700);
-    view->show();
-    QVERIFY(QTest::qWaitForWindowExposed(view));
-    scene = view->sceneDocument();
+    fixture = std::make_unique<SceneViewFixture>();
+    QVERIFY(fixture->exposed());
+    view = &fixture->view;
+    scene = fixture->scene;
 }
 
 void TestHandles::cleanup()
 {
-    delete view;
+    fixture.reset();
     view = nullptr;
     scene = nullptr;
-}
-
-Shape *TestHandles::drawBody(Scene::Mode mode, QPointF from, QPointF to)
-{
-    modeactions::apply(view, mode);
-    drag(view, from, to);
-    modeactions::apply(view, Scene::Mode::Select);
-    return asShape(scene->findObject(scene->nextId() - 1));
-}
-
-void TestHandles::select(Shape *body)
-{
-    scene->clearObjectSelection();
-    body->setSelected(true);
-    // The highlight, and with it the handles, follows the selection once the event is done.
-    QCoreApplication::processEvents();
 }
 
 ShapeHandle *TestHandles::handleAt(Shape *body, int type, int position)
@@ -177,9 +156,9 @@ void TestHandles::resizeByDragging()
     QFETCH(int, modifiers);
     QFETCH(QRectF, expected);
 
-    Shape *body = drawBody(Scene::Mode::CreateRect, QPointF(-40, -20), QPointF(40, 20));
+    Shape *body = fixture->drawBody(Scene::Mode::CreateRect, QPointF(-40, -20), QPointF(40, 20));
     QVERIFY(body);
-    select(body);
+    fixture->select({body});
     ShapeHandle *handle = handleAt(body, ItemType::ResizeHandle, position);
     QVERIFY(handle && handle->isVisible());
     const int steps = scene->history().steps().size();
@@ -224,10 +203,10 @@ void TestHandles::circleStaysACircle()
     QFETCH(int, modifiers);
     QFETCH(double, radius);
 
-    Shape *body = drawBody(Scene::Mode::CreateCircle, QPointF(-40, -40), QPointF(40, 40));
+    Shape *body = fixture->drawBody(Scene::Mode::CreateCircle, QPointF(-40, -40), QPointF(40, 40));
     QVERIFY(body && body->type() == ItemType::CircleShape);
     QCOMPARE(static_cast<CircleShape *>(body)->radius(), 40.0);
-    select(body);
+    fixture->select({body});
     QCOMPARE(body->handles().size(), 5);
     ShapeHandle *handle = handleAt(body, ItemType::ResizeHandle, ResizeHandle::TopLeft);
     QVERIFY(handle);
@@ -264,8 +243,8 @@ void TestHandles::rotate()
     QFETCH(bool, shift);
     QFETCH(double, angle);
 
-    Shape *body = drawBody(Scene::Mode::CreateRect, QPointF(-40, -20), QPointF(40, 20));
-    select(body);
+    Shape *body = fixture->drawBody(Scene::Mode::CreateRect, QPointF(-40, -20), QPointF(40, 20));
+    fixture->select({body});
     ShapeHandle *handle = handleAt(body, ItemType::RotateHandle);
     QVERIFY(handle);
     QCOMPARE(handle->scenePos(), QPointF(0, -40));
@@ -284,19 +263,13 @@ void TestHandles::rotate()
 
 void TestHandles::childTurnsAboutItsJoint()
 {
-    Shape *child = drawBody(Scene::Mode::CreateRect, QPointF(-40, -20), QPointF(40, 20));
-    Shape *parent = drawBody(Scene::Mode::CreateRect, QPointF(60, -20), QPointF(140, 20));
-    modeactions::apply(view, Scene::Mode::CreateJoint);
-    click(view, child->scenePos());
-    click(view, parent->scenePos());
+    Shape *child = fixture->drawBody(Scene::Mode::CreateRect, QPointF(-40, -20), QPointF(40, 20));
+    Shape *parent = fixture->drawBody(Scene::Mode::CreateRect, QPointF(60, -20), QPointF(140, 20));
     const QPointF jointPos(30, 0);
-    move(view, jointPos, Qt::NoButton);
-    click(view, jointPos);
-    Joint *joint = child->parentJoint();
+    Joint *joint = fixture->join(child, parent, jointPos);
     QVERIFY(joint);
-    modeactions::apply(view, Scene::Mode::Select);
 
-    select(child);
+    fixture->select({child});
     ShapeHandle *handle = handleAt(child, ItemType::RotateHandle);
     QVERIFY(handle && handle->isVisible());
     const QPointF start = handle->scenePos();
@@ -321,8 +294,8 @@ void TestHandles::childTurnsAboutItsJoint()
 
 void TestHandles::pressWithoutDragRecordsNothing()
 {
-    Shape *body = drawBody(Scene::Mode::CreateRect, QPointF(-40, -20), QPointF(40, 20));
-    select(body);
+    Shape *body = fixture->drawBody(Scene::Mode::CreateRect, QPointF(-40, -20), QPointF(40, 20));
+    fixture->select({body});
     const int steps = scene->history().steps().size();
     QSignalSpy inspected(scene, &Scene::inspectObject);
     for (ShapeHandle *handle : body->handles()) {
@@ -338,8 +311,8 @@ void TestHandles::pressWithoutDragRecordsNothing()
 
 void TestHandles::handlesKeepTheirSizeOnScreen()
 {
-    Shape *body = drawBody(Scene::Mode::CreateRect, QPointF(-40, -20), QPointF(40, 20));
-    select(body);
+    Shape *body = fixture->drawBody(Scene::Mode::CreateRect, QPointF(-40, -20), QPointF(40, 20));
+    fixture->select({body});
     wheel(view, 4);
     const double zoom = view->zoom();
     QVERIFY(zoom > 1.7);
@@ -349,8 +322,8 @@ void TestHandles::handlesKeepTheirSizeOnScreen()
         QVERIFY2(qAbs(onScreen.width() - 10) <= 1, qPrintable(QString::number(onScreen.width())));
     }
     // A body made at this zoom gets handles of the same size on screen.
-    Shape *later = drawBody(Scene::Mode::CreateRect, QPointF(100, -20), QPointF(180, 20));
-    select(later);
+    Shape *later = fixture->drawBody(Scene::Mode::CreateRect, QPointF(100, -20), QPointF(180, 20));
+    fixture->select({later});
     for (ShapeHandle *handle : later->handles())
         QCOMPARE(handle->scale(), 1.0 / zoom);
 }

@@ -1,15 +1,10 @@
-#include "editorinput.h"
+#include "sceneviewfixture.h"
 
 #include "editor/history/historydata.h"
 #include "editor/history/sceneclipboard.h"
-#include "editor/history/scenehistory.h"
 #include "editor/history/undohistory.h"
-#include "editor/modeactions.h"
-#include "editor/view.h"
-#include "scene/joint.h"
 #include "scene/proxyobject.h"
 #include "scene/rectshape.h"
-#include "scene/scene.h"
 
 #include <QDataStream>
 #include <QSignalSpy>
@@ -21,63 +16,7 @@ using namespace editorinput;
 
 namespace {
 
-// A shown view of a fresh scene, with shortcuts that make bodies and joints the way the user
-// does.
-struct Fixture
-{
-    Fixture()
-    {
-        view.resize(900, 700);
-        view.show();
-        scene = view.sceneDocument();
-    }
-
-    Shape *rect(QPointF centre)
-    {
-        modeactions::apply(&view, Scene::Mode::CreateRect);
-        drag(&view, centre - QPointF(40, 20), centre + QPointF(40, 20));
-        modeactions::apply(&view, Scene::Mode::Select);
-        return asShape(scene->findObject(scene->nextId() - 1));
-    }
-
-    Joint *join(Shape *child, Shape *parent, QPointF at)
-    {
-        modeactions::apply(&view, Scene::Mode::CreateJoint);
-        click(&view, child->scenePos());
-        click(&view, parent->scenePos());
-        move(&view, at, Qt::NoButton);
-        click(&view, at);
-        modeactions::apply(&view, Scene::Mode::Select);
-        return child->parentJoint();
-    }
-
-    void select(const QList<SceneObject *> &objects)
-    {
-        scene->clearObjectSelection();
-        for (SceneObject *obj : objects)
-            obj->setSelected(true);
-    }
-
-    // The body under the pointer, dragged in Select mode.
-    void dragBody(QPointF from, QPointF to) { drag(&view, from, to); }
-
-    int steps() const { return scene->history().steps().size(); }
-    const HistoryEntry &lastStep() const
-    {
-        return scene->history().steps().entry(scene->history().steps().index());
-    }
-    SceneObject *named(const QString &name) const
-    {
-        for (SceneObject *obj : scene->sceneObjects()) {
-            if (obj->name() == name)
-                return obj;
-        }
-        return nullptr;
-    }
-
-    View view;
-    Scene *scene = nullptr;
-};
+using Fixture = SceneViewFixture;
 
 using Scenario = std::function<void(Fixture &)>;
 
@@ -405,14 +344,14 @@ void TestHistory::scenarios()
 {
     QFETCH(Scenario, scenario);
     Fixture fixture;
-    QVERIFY(QTest::qWaitForWindowExposed(&fixture.view));
+    QVERIFY(fixture.exposed());
     scenario(fixture);
 }
 
 void TestHistory::clipboardLinkBytes()
 {
     Fixture f;
-    QVERIFY(QTest::qWaitForWindowExposed(&f.view));
+    QVERIFY(f.exposed());
     Shape *child = f.rect(QPointF(0, 0));  // id 0
     Shape *parent = f.rect(QPointF(200, 0)); // id 1
     Joint *joint = f.join(child, parent, QPointF(100, 0)); // id 2
@@ -442,7 +381,7 @@ void TestHistory::clipboardLinkBytes()
 void TestHistory::deletedStepBytes()
 {
     Fixture f;
-    QVERIFY(QTest::qWaitForWindowExposed(&f.view));
+    QVERIFY(f.exposed());
     Shape *child = f.rect(QPointF(0, 0));
     Shape *parent = f.rect(QPointF(200, 0));
     Joint *joint = f.join(child, parent, QPointF(100, 0));
@@ -451,8 +390,8 @@ void TestHistory::deletedStepBytes()
     QVERIFY(joint && lower);
 
     // The middle body goes: one surviving joint loses its parent, the other its child.
-    const QByteArray record = child->toBytes();
     f.select({child});
+    const QByteArray record = child->toBytes();
     f.scene->deleteSelection(false);
     const HistoryEntry &step = f.lastStep();
     QCOMPARE(step.kind, int(HistoryEntry::Deleted));
@@ -475,7 +414,7 @@ void TestHistory::deletedStepBytes()
 void TestHistory::changedStepBytes()
 {
     Fixture f;
-    QVERIFY(QTest::qWaitForWindowExposed(&f.view));
+    QVERIFY(f.exposed());
     Shape *a = f.rect(QPointF(0, 0));
     Shape *b = f.rect(QPointF(200, 0));
     const QByteArray beforeA = a->toBytes();
@@ -495,7 +434,7 @@ void TestHistory::changedStepBytes()
 void TestHistory::commandsOnlyInSelectMode()
 {
     Fixture f;
-    QVERIFY(QTest::qWaitForWindowExposed(&f.view));
+    QVERIFY(f.exposed());
     Shape *body = f.rect(QPointF(0, 0));
     f.select({body});
     f.scene->copySelection(false);

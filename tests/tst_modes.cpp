@@ -1,10 +1,7 @@
-#include "editorinput.h"
+#include "sceneviewfixture.h"
 
-#include "editor/history/scenehistory.h"
 #include "editor/jointmaker.h"
-#include "editor/modeactions.h"
 #include "editor/polygongesture.h"
-#include "editor/view.h"
 #include "scene/circleshape.h"
 #include "scene/joint.h"
 #include "scene/polygonshape.h"
@@ -23,6 +20,8 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
+
+#include <memory>
 
 using namespace editorinput;
 
@@ -101,36 +100,26 @@ private slots:
 
 private:
     void setMode(Scene::Mode mode) { modeactions::apply(view, mode); }
-    RectShape *addRect(QPointF centre, double w = 80, double h = 40);
     QStringList menuAt(QPointF scenePos);
 
+    std::unique_ptr<SceneViewFixture> fixture;
     View *view = nullptr;
     Scene *scene = nullptr;
 };
 
 void TestModes::init()
 {
-    view = new View;
-    view->resize(900, 700);
-    view->show();
-    QVERIFY(QTest::qWaitForWindowExposed(view));
-    scene = view->sceneDocument();
+    fixture = std::make_unique<SceneViewFixture>();
+    QVERIFY(fixture->exposed());
+    view = &fixture->view;
+    scene = fixture->scene;
 }
 
 void TestModes::cleanup()
 {
-    delete view;
+    fixture.reset();
     view = nullptr;
     scene = nullptr;
-}
-
-RectShape *TestModes::addRect(QPointF centre, double w, double h)
-{
-    setMode(Scene::Mode::CreateRect);
-    drag(view, centre - QPointF(w / 2, h / 2), centre + QPointF(w / 2, h / 2));
-    auto *made = static_cast<RectShape *>(asShape(scene->findObject(scene->nextId() - 1)));
-    Q_ASSERT(made && made->type() == ItemType::RectShape);
-    return made;
 }
 
 void TestModes::createRect_data()
@@ -294,7 +283,7 @@ void TestModes::polygonEntryEndsWithEscapeOrModeChange()
 
 void TestModes::modeChangeResetsSelectionAndFlags()
 {
-    RectShape *body = addRect(QPointF(0, 0));
+    RectShape *body = fixture->rect(QPointF(0, 0));
     setMode(Scene::Mode::Select);
     body->setSelected(true);
     QSignalSpy inspected(scene, &Scene::inspectObject);
@@ -349,8 +338,8 @@ void TestModes::modeToolBar()
 
 void TestModes::jointSequence()
 {
-    RectShape *a = addRect(QPointF(0, 0));
-    RectShape *b = addRect(QPointF(200, 0));
+    RectShape *a = fixture->rect(QPointF(0, 0));
+    RectShape *b = fixture->rect(QPointF(200, 0));
     QSignalSpy prompt(scene, &Scene::awaitJoint);
     QSignalSpy inspected(scene, &Scene::inspectObject);
     setMode(Scene::Mode::CreateJoint);
@@ -397,10 +386,10 @@ void TestModes::jointSequence()
 
 void TestModes::jointRefusals()
 {
-    RectShape *a = addRect(QPointF(0, 0));
-    RectShape *b = addRect(QPointF(200, 0));
-    RectShape *c = addRect(QPointF(400, 0));
-    RectShape *d = addRect(QPointF(0, 200));
+    RectShape *a = fixture->rect(QPointF(0, 0));
+    RectShape *b = fixture->rect(QPointF(200, 0));
+    RectShape *c = fixture->rect(QPointF(400, 0));
+    RectShape *d = fixture->rect(QPointF(0, 200));
     setMode(Scene::Mode::CreateJoint);
     click(view, a->scenePos());
     click(view, b->scenePos());
@@ -438,8 +427,8 @@ void TestModes::jointRefusals()
 
 void TestModes::pressOnChosenParentShiftsNothing()
 {
-    RectShape *a = addRect(QPointF(0, 0));
-    RectShape *b = addRect(QPointF(200, 0));
+    RectShape *a = fixture->rect(QPointF(0, 0));
+    RectShape *b = fixture->rect(QPointF(200, 0));
     setMode(Scene::Mode::CreateJoint);
     click(view, a->scenePos());
     click(view, b->scenePos());
@@ -462,10 +451,10 @@ void TestModes::pressOnChosenParentShiftsNothing()
 
 void TestModes::shiftOntoHangingBodyIsRefused()
 {
-    RectShape *a = addRect(QPointF(0, 0));
-    RectShape *b = addRect(QPointF(200, 0));
-    RectShape *x = addRect(QPointF(0, 200));
-    RectShape *y = addRect(QPointF(200, 200));
+    RectShape *a = fixture->rect(QPointF(0, 0));
+    RectShape *b = fixture->rect(QPointF(200, 0));
+    RectShape *x = fixture->rect(QPointF(0, 200));
+    RectShape *y = fixture->rect(QPointF(200, 200));
     setMode(Scene::Mode::CreateJoint);
     click(view, a->scenePos());
     click(view, b->scenePos());
@@ -495,8 +484,8 @@ void TestModes::shiftOntoHangingBodyIsRefused()
 
 void TestModes::chosenBodyDeletedDropsTheChoice()
 {
-    RectShape *a = addRect(QPointF(0, 0));
-    RectShape *b = addRect(QPointF(200, 0));
+    RectShape *a = fixture->rect(QPointF(0, 0));
+    RectShape *b = fixture->rect(QPointF(200, 0));
     setMode(Scene::Mode::CreateJoint);
     click(view, a->scenePos());
     click(view, b->scenePos());
@@ -560,7 +549,7 @@ void TestModes::contextMenu()
     QFETCH(bool, overBody);
     QFETCH(QStringList, entries);
 
-    RectShape *body = addRect(QPointF(0, 0));
+    RectShape *body = fixture->rect(QPointF(0, 0));
     setMode(Scene::Mode(mode));
     QCOMPARE(menuAt(overBody ? body->scenePos() : QPointF(300, 300)), entries);
 }

@@ -243,6 +243,22 @@ void TestPhysics::destroyedBodyTakesItsJoint()
     physics::Joint_Destroy(joint);
     physics::Body_Destroy(w.body);
     QVERIFY(!physics::Joint_IsValid(physics::RevoluteJoint_Create(w.world, def)));
+
+    // New objects take the freed places; the old ids still reach none of them.
+    def.bodyB = w.addBody({1.0f, 0.0f});
+    const physics::ShapeId circle = physics::Shape_CreateCircle(def.bodyB, physics::defaultShapeDef(), {}, 0.5f);
+    const physics::JointId rejoined = physics::RevoluteJoint_Create(w.world, def);
+    QCOMPARE(def.bodyB.index, w.body.index);
+    QCOMPARE(circle.index, w.shape.index);
+    QCOMPARE(rejoined.index, joint.index);
+    QVERIFY(physics::Body_IsValid(def.bodyB) && physics::Shape_IsValid(circle) && physics::Joint_IsValid(rejoined));
+    QVERIFY(!physics::Body_IsValid(w.body));
+    QVERIFY(!physics::Shape_IsValid(w.shape));
+    QVERIFY(!physics::Joint_IsValid(joint));
+    physics::Joint_Destroy(joint);
+    physics::Body_Destroy(w.body);
+    QVERIFY(physics::Joint_IsValid(rejoined));
+    QVERIFY(physics::Body_IsValid(def.bodyB));
 }
 
 void TestPhysics::worldIdsTurnInvalid()

@@ -382,7 +382,7 @@ void TestScene::silentMovesEmitNothing()
     child->setScenePosSilently(QPointF(140, 60));
     QCOMPARE(child->pos(), QPointF(40, -40));
     QCOMPARE(child->scenePos(), QPointF(140, 60));
-    QVERIFY(child->flags() & QGraphicsItem::ItemSendsScenePositionChanges);
+    QVERIFY(child->flags() & QGraphicsItem::ItemSendsGeometryChanges);
     QCOMPARE(moved.count(), 0);
     QCOMPARE(modified.count(), 0);
     QVERIFY(!scene.isMoved());

@@ -41,16 +41,9 @@ QByteArray header(const QString &script = QStringLiteral(""), int nextId = 10, f
 }
 
 using scenebuilder::add;
+using scenebuilder::join;
 
 RectShape *rect(Scene &scene, QPointF centre, double w, double h) { return add<RectShape>(scene, centre, w, h); }
-
-Joint *joint(Scene &scene, QPointF at, Shape *child, Shape *parent)
-{
-    auto *j = new Joint(at, child, parent, scene.takeNextId());
-    scene.addObject(j);
-    scene.assignGeneratedNames({j});
-    return j;
-}
 
 // --- A readable dump of everything a scene file should keep ----------------------------------
 
@@ -182,7 +175,7 @@ void build(Scene &scene, Case c)
         RectShape *a = rect(scene, {0, 0}, 80, 40);
         RectShape *b = rect(scene, {100, 0}, 80, 40);
         a->setAngle(20.0);
-        Joint *j = joint(scene, {40, 0}, b, a);
+        Joint *j = join(scene, {40, 0}, b, a);
         b->rotateAboutJoint(-35.0);
         j->setProperty("lowerAngle", -30.0f);
         j->setProperty("upperAngle", 60.0f);
@@ -197,8 +190,8 @@ void build(Scene &scene, Case c)
         RectShape *a = rect(scene, {0, 0}, 80, 40);
         RectShape *b = rect(scene, {100, 0}, 80, 40);
         auto *c3 = add<CircleShape>(scene, QPointF(200, 0), 60.0, 60.0);
-        joint(scene, {40, 0}, b, a);
-        joint(scene, {160, 0}, c3, b);
+        join(scene, {40, 0}, b, a);
+        join(scene, {160, 0}, c3, b);
         b->rotateAboutJoint(45.0);
         c3->rotateAboutJoint(-100.0);
         a->setAngle(30.0);
@@ -223,7 +216,7 @@ void build(Scene &scene, Case c)
         r->setPen(QPen(QColor("#46a2fe"), 2.0, Qt::DashLine, Qt::RoundCap, Qt::RoundJoin));
         r->setBrush(QBrush(QColor(10, 20, 30, 40), Qt::Dense4Pattern));
         RectShape *other = rect(scene, {200, 0}, 40, 40);
-        Joint *j = joint(scene, {180, 0}, other, r);
+        Joint *j = join(scene, {180, 0}, other, r);
         j->setProperty("maxMotorTorque", 7.5f);
         j->setProperty("enableMotor", false);
         j->setProperty("obsSpeed", false);

@@ -1,7 +1,8 @@
 // The scene lists its objects topmost first by walking its object tree; that order must stay
 // the one Qt's own sorted listing gives, since files, the clipboard and exports are written in it.
 
-#include "editor/view.h"
+#include "sceneviewfixture.h"
+
 #include "scene/circleshape.h"
 #include "scene/joint.h"
 #include "scene/rectshape.h"
@@ -20,21 +21,16 @@ using scenebuilder::add;
 QList<SceneObject *> qtOrder(Scene &scene)
 {
     QList<SceneObject *> objects;
+    // Only Qt's spatial index sorts the whole list; the scene itself runs without one.
+    scene.setItemIndexMethod(QGraphicsScene::BspTreeIndex);
     const QList<QGraphicsItem *> items = scene.items(Qt::DescendingOrder);
+    scene.setItemIndexMethod(QGraphicsScene::NoIndex);
     for (QGraphicsItem *item : items) {
         SceneObject *obj = asSceneObject(item);
         if (obj && obj != scene.proxy())
             objects.append(obj);
     }
     return objects;
-}
-
-Joint *link(Scene &scene, Shape *child, Shape *parent)
-{
-    auto *joint = new Joint(child->scenePos(), child, parent, scene.takeNextId());
-    scene.addObject(joint);
-    scene.assignGeneratedNames({joint});
-    return joint;
 }
 
 // Bodies in a row; body i hangs from body parents[i] when that is not -1.
@@ -50,7 +46,7 @@ std::vector<Shape *> buildForest(Scene &scene, const std::vector<int> &parents)
     }
     for (std::size_t i = 0; i < parents.size(); ++i) {
         if (parents[i] >= 0)
-            link(scene, bodies[i], bodies[std::size_t(parents[i])]);
+            scenebuilder::join(scene, bodies[i]->scenePos(), bodies[i], bodies[std::size_t(parents[i])]);
     }
     return bodies;
 }
@@ -104,9 +100,9 @@ void TestSceneOrder::matchesQtStacking()
 {
     QFETCH(std::vector<int>, parents);
     QFETCH(Step, step);
-    View view;
-    view.show();
-    Scene &scene = *view.sceneDocument();
+    SceneViewFixture fixture;
+    QVERIFY(fixture.exposed());
+    Scene &scene = *fixture.scene;
     const std::vector<Shape *> bodies = buildForest(scene, parents);
     QCoreApplication::processEvents();
     step(scene, bodies);

@@ -38,13 +38,7 @@ struct Fixture {
         return scenebuilder::add<T>(scene, std::forward<Args>(args)...);
     }
     RectShape *rect(QPointF centre, double w, double h) { return add<RectShape>(centre, w, h); }
-    Joint *joint(QPointF at, Shape *child, Shape *parent)
-    {
-        auto *j = new Joint(at, child, parent, scene.takeNextId());
-        scene.addObject(j);
-        scene.assignGeneratedNames({j});
-        return j;
-    }
+    Joint *joint(QPointF at, Shape *child, Shape *parent) { return scenebuilder::join(scene, at, child, parent); }
 };
 
 void flushDeletes()

@@ -1,11 +1,11 @@
-#include "editorinput.h"
+#include "sceneviewfixture.h"
 
-#include "editor/view.h"
 #include "editor/zoomladder.h"
-#include "scene/scene.h"
 
 #include <QSignalSpy>
 #include <QTest>
+
+#include <memory>
 
 class TestView : public QObject
 {
@@ -26,20 +26,20 @@ private slots:
     void selectModeDecidesTheRubberBand();
 
 private:
+    std::unique_ptr<SceneViewFixture> fixture;
     View *view = nullptr;
 };
 
 void TestView::init()
 {
-    view = new View;
-    view->resize(640, 480);
-    view->show();
-    QVERIFY(QTest::qWaitForWindowExposed(view));
+    fixture = std::make_unique<SceneViewFixture>(QSize(640, 480));
+    QVERIFY(fixture->exposed());
+    view = &fixture->view;
 }
 
 void TestView::cleanup()
 {
-    delete view;
+    fixture.reset();
     view = nullptr;
 }
 

@@ -40,7 +40,8 @@ void Handle::matchViewScale()
     if (!owner || owner->views().isEmpty())
         return;
     const double zoom = owner->views().constFirst()->transform().m11();
-    if (zoom > 0.0)
+    // Qt prepares a geometry change, which walks every ancestor, even for the scale it has.
+    if (zoom > 0.0 && scale() != 1.0 / zoom)
         setScale(1.0 / zoom);
 }
 

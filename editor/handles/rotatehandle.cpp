@@ -2,6 +2,7 @@
 
 #include "scene/joint.h"
 #include "scene/shape.h"
+#include "scene/units.h"
 
 #include <QGraphicsSceneMouseEvent>
 #include <QPainter>
@@ -35,7 +36,8 @@ void RotateHandle::updatePosition()
 double RotateHandle::targetAngle(QPointF pointer, QPointF pivot, double offset, bool snap)
 {
     const QPointF v = pointer - pivot;
-    double angle = (std::atan2(v.y(), v.x()) + offset) * 180.0 / std::numbers::pi;
+    // Scene y points down, so atan2 already turns clockwise like the body angles.
+    double angle = units::radToDeg(std::atan2(v.y(), v.x()) + offset);
     if (snap)
         angle = kSnapDegrees * std::round(angle / kSnapDegrees);
     return angle;

@@ -14,3 +14,6 @@ struct HistoryEntry
     QByteArray before; // for undo
     QByteArray after;  // for redo
 };
+
+// Which way a step is replayed.
+enum class HistoryDirection { Undo, Redo };

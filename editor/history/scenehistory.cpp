@@ -178,17 +178,8 @@ void SceneHistory::destroyObjects(const QList<SceneObject *> &objects)
     data.objects = historydata::objectList(ordered);
     m_steps.pushDeleted(idsOf(ordered), historydata::writeDeleted(data));
 
-    // Unlinking a joint moves its child body, and Qt answers every move of an item with such
-    // descendants by scanning all items that report scene position changes. Objects on their
-    // way out need not report, so a large deletion does not scan them over and over.
-    for (SceneObject *obj : std::as_const(ordered))
-        obj->setFlag(QGraphicsItem::ItemSendsScenePositionChanges, false);
     for (Joint *joint : order.joints)
         joint->destroyObject();
-    // Re-parenting leaves the freed bodies outside Qt's spatial index, in a list that every
-    // removal searches from the start. Any query files them into the index first.
-    if (!order.joints.isEmpty())
-        m_scene->items(m_scene->sceneRect().topLeft());
     // Qt searches and shifts its list of top-level items for every removal once one came from
     // other than its end, so the bodies go in the reverse order in which they became top-level.
     QList<Shape *> shapes = order.shapes;
@@ -198,37 +189,25 @@ void SceneHistory::destroyObjects(const QList<SceneObject *> &objects)
         shape->destroyObject();
 }
 
-HistoryEntry SceneHistory::undo()
+HistoryEntry SceneHistory::replay(HistoryDirection direction)
 {
-    const HistoryEntry entry = m_steps.takeUndo();
+    const bool undo = direction == HistoryDirection::Undo;
+    const HistoryEntry entry = undo ? m_steps.takeUndo() : m_steps.takeRedo();
     switch (entry.kind) {
     case HistoryEntry::Created:
-        destroyIds(entry.ids);
+        if (undo)
+            destroyIds(entry.ids);
+        else
+            recreate(entry.after);
         break;
     case HistoryEntry::Deleted:
-        restoreDeleted(entry.before);
+        if (undo)
+            restoreDeleted(entry.before);
+        else
+            destroyIds(entry.ids);
         break;
     case HistoryEntry::Changed:
-        applyRecords(entry.ids, entry.before);
-        break;
-    default:
-        break;
-    }
-    return entry;
-}
-
-HistoryEntry SceneHistory::redo()
-{
-    const HistoryEntry entry = m_steps.takeRedo();
-    switch (entry.kind) {
-    case HistoryEntry::Created:
-        recreate(entry.after);
-        break;
-    case HistoryEntry::Deleted:
-        destroyIds(entry.ids);
-        break;
-    case HistoryEntry::Changed:
-        applyRecords(entry.ids, entry.after);
+        applyRecords(entry.ids, undo ? entry.before : entry.after);
         break;
     default:
         break;
@@ -239,15 +218,18 @@ HistoryEntry SceneHistory::redo()
 SceneObject *SceneHistory::selectEntryObjects(const HistoryEntry &entry)
 {
     m_scene->clearObjectSelection();
-    SceneObject *only = nullptr;
+    // All of them are selected before any is highlighted, so that a body below a selected one is
+    // settled at once instead of recolouring the chain below it.
+    QList<SceneObject *> selected;
     for (int id : entry.ids) {
         if (SceneObject *obj = m_scene->findObject(id)) {
             obj->setSelected(true);
-            obj->setSelectionHighlight(true);
-            only = obj;
+            selected.append(obj);
         }
     }
-    return entry.ids.size() == 1 ? only : nullptr;
+    for (SceneObject *obj : std::as_const(selected))
+        obj->setSelectionHighlight(true);
+    return entry.ids.size() == 1 && !selected.isEmpty() ? selected.first() : nullptr;
 }
 
 void SceneHistory::restoreDeleted(const QByteArray &data)

@@ -41,9 +41,9 @@ public:
     // surviving joints lost a body with them.
     void destroyObjects(const QList<SceneObject *> &objects);
 
-    // Apply one step and return it; a step of kind None when there was nothing to apply.
-    HistoryEntry undo();
-    HistoryEntry redo();
+    // Undoes or redoes one step and returns it; a step of kind None when there was nothing to
+    // apply.
+    HistoryEntry replay(HistoryDirection direction);
 
     // Selects the existing objects of a step; returns the one object to inspect when the step
     // concerns exactly one object that exists, else null.

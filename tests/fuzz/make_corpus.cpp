@@ -19,14 +19,7 @@
 namespace {
 
 using scenebuilder::add;
-
-Joint *join(Scene &scene, QPointF at, Shape *child, Shape *parent)
-{
-    auto *j = new Joint(at, child, parent, scene.takeNextId());
-    scene.addObject(j);
-    scene.assignGeneratedNames({j});
-    return j;
-}
+using scenebuilder::join;
 
 bool write(const QString &path, const std::function<void(Scene &)> &build)
 {
