@@ -37,6 +37,17 @@ QString toPythonLiteral(const QString &json)
     return result;
 }
 
+// The body of _pack_obs: the bindings of the last reset unpacked, then every value read and
+// packed into self.obs in one call.
+QString packObsCode(const SceneDescription &d)
+{
+    if (d.observedLocals.isEmpty())
+        return QStringLiteral("pass");
+    return QStringLiteral("(\n            %1\n        ) = self._observed\n"
+                          "        self._obs_struct.pack_into(\n            self.obs, 0,\n            %2\n        )")
+        .arg(joinLines(d.observedLocals, 3), joinLines(d.observedValues, 3));
+}
+
 } // namespace
 
 QString joinLines(const QStringList &lines, int level)
@@ -82,8 +93,8 @@ QString buildEnvironmentModule(const SceneDescription &d, const QString &fileNam
         {QStringLiteral("'<OBJECTS>'"), joinLines(d.declarations, 2)},
         {QStringLiteral("'<ACT_OBJS>'"), joinLines(d.actionObjects, 3)},
         {QStringLiteral("'<ACT_FUNCS>'"), joinLines(d.actionFunctions, 3)},
-        {QStringLiteral("'<OBS>'"), joinLines(d.tupleObsLines, 2)},
-        {QStringLiteral("'<OBS_FLAT>'"), joinLines(d.flatObsLines, 2)},
+        {QStringLiteral("'<OBSERVED>'"), joinLines(d.observedBindings, 3)},
+        {QStringLiteral("'<PACK_OBS>'"), packObsCode(d)},
     });
 }
 

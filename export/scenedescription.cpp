@@ -30,7 +30,8 @@ private:
     void writeObservations();
     void writeBodyObservations(const Shape *body);
     void writeJointObservations(const Joint *joint);
-    void observe(const SceneObject *obj, const QString &tupleSuffix, const QStringList &flatSuffixes);
+    void observe(const QString &binding, const QString &local, const QStringList &values);
+    void endObserved();
     void writeScalarBounds(const QVariant &low, const QVariant &high);
     void writeActions();
     void act(const SceneObject *obj, float low, float high, const QString &function);
@@ -43,7 +44,10 @@ private:
     DescribedObjects m_objects;
     JsonTextWriter m_writer;
     SceneDescription m_result;
-    QStringList m_flatExpressions;
+    // The current object's parts of the observed lines.
+    QStringList m_bindings;
+    QStringList m_locals;
+    QStringList m_values;
     quint64 m_actionCount = 0;
 };
 
@@ -91,8 +95,6 @@ SceneDescription Describer::run()
     m_writer.end();
 
     m_result.json = m_writer.text();
-    for (qsizetype i = 0; i < m_flatExpressions.size(); ++i)
-        m_result.flatObsLines.append(QStringLiteral("self.obs[%1] = %2").arg(i).arg(m_flatExpressions[i]));
     return m_result;
 }
 
@@ -102,17 +104,35 @@ void Describer::writeObservations()
     for (const Shape *body : std::as_const(m_objects.bodies)) {
         if (body->enableDynamic())
             writeBodyObservations(body);
+        endObserved();
     }
-    for (const Joint *joint : std::as_const(m_objects.joints))
+    for (const Joint *joint : std::as_const(m_objects.joints)) {
         writeJointObservations(joint);
+        endObserved();
+    }
     m_writer.end();
 }
 
-void Describer::observe(const SceneObject *obj, const QString &tupleSuffix, const QStringList &flatSuffixes)
+// Every local name ends in one of a few suffixes, none the end of another, so no two objects'
+// names can clash and no local can be a keyword.
+void Describer::observe(const QString &binding, const QString &local, const QStringList &values)
 {
-    m_result.tupleObsLines.append(member(obj, tupleSuffix));
-    for (const QString &suffix : flatSuffixes)
-        m_flatExpressions.append(member(obj, suffix));
+    m_bindings.append(binding + QLatin1Char(','));
+    m_locals.append(local + QLatin1Char(','));
+    for (const QString &value : values)
+        m_values.append(local + value + QLatin1Char(','));
+}
+
+void Describer::endObserved()
+{
+    if (m_bindings.isEmpty())
+        return;
+    m_result.observedBindings.append(m_bindings.join(QLatin1Char(' ')));
+    m_result.observedLocals.append(m_locals.join(QLatin1Char(' ')));
+    m_result.observedValues.append(m_values.join(QLatin1Char(' ')));
+    m_bindings.clear();
+    m_locals.clear();
+    m_values.clear();
 }
 
 void Describer::writeScalarBounds(const QVariant &low, const QVariant &high)
@@ -128,47 +148,50 @@ void Describer::writeBodyObservations(const Shape *body)
     const QRectF rect = m_scene->sceneRect();
     const QPointF min = units::toWorld(rect.bottomLeft());
     const QPointF max = units::toWorld(rect.topRight());
-    const QString x = QStringLiteral(".position.x");
-    const QString y = QStringLiteral(".position.y");
+    const QString ue = QStringLiteral("ue.") + body->name();
+    const QString position = body->name() + QStringLiteral("_position");
+    const QString x = QStringLiteral(".x");
+    const QString y = QStringLiteral(".y");
 
     if (body->obsPosX() && body->obsPosY()) {
         m_writer.beginInlineArray();
         m_writer.writePair(min.x(), min.y());
         m_writer.writePair(max.x(), max.y());
         m_writer.end();
-        observe(body, QStringLiteral(".position,"), {x, y});
+        observe(ue + QStringLiteral(".position"), position, {x, y});
     } else if (body->obsPosX()) {
         writeScalarBounds(min.x(), max.x());
-        observe(body, x + QLatin1Char(','), {x});
+        observe(ue + QStringLiteral(".position"), position, {x});
     } else if (body->obsPosY()) {
         writeScalarBounds(min.y(), max.y());
-        observe(body, y + QLatin1Char(','), {y});
+        observe(ue + QStringLiteral(".position"), position, {y});
     }
 
     if (body->obsAngle()) {
         writeScalarBounds(-std::numbers::pi, std::numbers::pi);
-        observe(body, QStringLiteral(".angle,"), {QStringLiteral(".angle")});
+        observe(QStringLiteral("_reader(%1, \"angle\")").arg(ue), body->name() + QStringLiteral("_angle"),
+                {QStringLiteral("()")});
     }
 
-    const QString vx = QStringLiteral(".linearVelocity.x");
-    const QString vy = QStringLiteral(".linearVelocity.y");
+    const QString velocity = body->name() + QStringLiteral("_velocity");
     if (body->obsLinVelX() && body->obsLinVelY()) {
         m_writer.beginInlineArray();
         m_writer.writePair(-100.0, -100.0);
         m_writer.writePair(100.0, 100.0);
         m_writer.end();
-        observe(body, QStringLiteral(".linearVelocity,"), {vx, vy});
+        observe(ue + QStringLiteral(".linearVelocity"), velocity, {x, y});
     } else if (body->obsLinVelX()) {
         writeScalarBounds(-100.0, 100.0);
-        observe(body, vx + QLatin1Char(','), {vx});
+        observe(ue + QStringLiteral(".linearVelocity"), velocity, {x});
     } else if (body->obsLinVelY()) {
         writeScalarBounds(-100.0, 100.0);
-        observe(body, vy + QLatin1Char(','), {vy});
+        observe(ue + QStringLiteral(".linearVelocity"), velocity, {y});
     }
 
     if (body->obsAngVel()) {
         writeScalarBounds(-100.0f, 100.0f);
-        observe(body, QStringLiteral(".angularVelocity,"), {QStringLiteral(".angularVelocity")});
+        observe(QStringLiteral("_reader(%1, \"angularVelocity\")").arg(ue), body->name() + QStringLiteral("_spin"),
+                {QStringLiteral("()")});
     }
 }
 
@@ -181,12 +204,14 @@ void Describer::writeJointObservations(const Joint *joint)
                               double(physics::RevoluteJoint_GetUpperLimit(id)));
         else
             writeScalarBounds(-std::numbers::pi, std::numbers::pi);
-        observe(joint, QStringLiteral(".angle,"), {QStringLiteral(".angle")});
+        observe(QStringLiteral("_reader(ue.%1, \"angle\")").arg(joint->name()), joint->name() + QStringLiteral("_angle"),
+                {QStringLiteral("()")});
     }
     if (joint->obsSpeed()) {
         // Five times the motor speed bounds, so a driven joint stays inside them.
         writeScalarBounds(5.0f * joint->actMinMotorSpeed(), 5.0f * joint->actMaxMotorSpeed());
-        observe(joint, QStringLiteral(".speed,"), {QStringLiteral(".speed")});
+        observe(QStringLiteral("_reader(ue.%1, \"speed\")").arg(joint->name()), joint->name() + QStringLiteral("_speed"),
+                {QStringLiteral("()")});
     }
 }
 

@@ -9,13 +9,17 @@ class Scene;
 class Shape;
 
 // The scene JSON together with the code fragments derived from the same walk over the scene.
-// Entry i of the observation bounds belongs to observation line i, action bound row i to action
-// object i and action function i.
+// The observed values follow the order of the observation bounds, action bound row i belongs to
+// action object i and action function i.
 struct SceneDescription
 {
     QString json;
-    QStringList tupleObsLines;
-    QStringList flatObsLines;
+    // One line per observed body or joint: what a reset binds for reading it ("ue.box.position,"),
+    // the names default_obs gives those bindings ("box_position,") and the values it reads from
+    // them ("box_position.x, box_position.y,").
+    QStringList observedBindings;
+    QStringList observedLocals;
+    QStringList observedValues;
     QStringList actionObjects;
     QStringList actionFunctions;
     QStringList declarations;

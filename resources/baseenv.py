@@ -6,6 +6,7 @@ Subclass '<CLSNAME>'BaseEnv or '<CLSNAME>'FlatEnv instead.
 """
 
 import atexit
+import functools
 import json
 import math
 import os
@@ -48,6 +49,38 @@ from Box2D import (  # noqa: E402
 
 # The reward components of the user's script: every step gives one value for each.
 REWARD_NAMES = '<REWARD_NAMES>'
+
+
+def _bound_getters_work():
+    """Whether the getter of a pybox2d property, bound to its object, reads what the property
+    reads, for every property a step reads through _reader."""
+    try:
+        world = b2World(gravity=(0, -10))
+        ground = world.CreateStaticBody(position=(0, 0))
+        body = world.CreateDynamicBody(position=(0.5, 1), angle=0.25, angularVelocity=2.0)
+        body.CreatePolygonFixture(box=(0.5, 0.5), density=1.0)
+        joint = world.CreateRevoluteJoint(bodyA=ground, bodyB=body, anchor=(0, 1))
+        world.Step(1.0 / 60.0, 8, 3)
+        for obj, name in ((body, "angle"), (body, "angularVelocity"), (joint, "angle"), (joint, "speed")):
+            prop = getattr(type(obj), name)
+            if prop.fget.__get__(obj, type(obj))() != getattr(obj, name):
+                return False
+        return True
+    except Exception:
+        return False
+
+
+# pybox2d's properties reach their getter through a Python-level wrapper; a step reads many of
+# them, so it calls the getters bound once per reset instead, where that is known to work.
+_BOUND_GETTERS = _bound_getters_work()
+
+
+def _reader(obj, name):
+    """A function of no arguments that gives obj.name."""
+    prop = getattr(type(obj), name, None)
+    if _BOUND_GETTERS and isinstance(prop, property) and prop.fget is not None:
+        return prop.fget.__get__(obj, type(obj))
+    return functools.partial(getattr, obj, name)
 
 
 def _extent(points):
@@ -191,6 +224,7 @@ class '<CLSNAME>'BaseEnv(gym.Env):
         self.bufsz = 100
         self.bufidx = 0
         self._first_init = True
+        self._observed = ()
         self._sizes = []
         self._outlines = [
             body["data"]["fixture"]["orig_vertices"]
@@ -217,10 +251,11 @@ class '<CLSNAME>'BaseEnv(gym.Env):
         self._set_spaces()
         self.n_obs = self.n_default_obs + _box_size(self.ue.'<USER_OBS_SPACE>')
         self.n_act = self.n_default_act + _box_size(self.ue.'<USER_ACT_SPACE>')
-        # The observation is gathered in a plain list, which takes single values several times
-        # faster than a numpy array, and handed out as a float32 array.
-        self.obs = [0.0] * self.n_obs
-        self._user_obs = np.zeros(self.n_obs - self.n_default_obs, dtype=np.float32)
+        # The scene's values are packed into the front of self.obs, the user's script fills the
+        # rest; a step hands out a copy.
+        self.obs = np.zeros(self.n_obs, dtype=np.float32)
+        self._obs_struct = struct.Struct("=%df" % self.n_default_obs)
+        self._user_obs = self.obs[self.n_default_obs:]
 
     def add_observation_space(self, low, high):
         """Appends bounds to the user's observation space."""
@@ -372,9 +407,19 @@ class '<CLSNAME>'BaseEnv(gym.Env):
         self._act_items = [(func, obj, bound[0], bound[1]) for obj, bound, func in actions]
         self.step_num = 0
         self.ue.reset()
+        self._bind()
         observation = self.get_obs()
         self._log(self._init_data(), 0)
         return self._observation(observation), {}
+
+    def _bind(self):
+        """Binds what a step reads, as the scene's names stand after the user's reset, which may
+        have rebuilt bodies. A body's position and linearVelocity are live views in pybox2d:
+        they follow the body as the world steps."""
+        ue = self.ue
+        self._observed = (
+            '<OBSERVED>'
+        )
 
     def step(self, action):
         action = self._flat_action(action)
@@ -439,27 +484,19 @@ class '<CLSNAME>'BaseEnv(gym.Env):
     # --- observations ---------------------------------------------------------------------
 
     def default_obs(self):
-        """Fills the scene's part of self.obs and returns the whole vector as a new array."""
-        values = (
-        '<OBS>'
-        )
-        flat = []
-        for value in values:
-            if isinstance(value, b2Vec2):
-                flat += (value.x, value.y)
-            else:
-                flat.append(value)
-        self.obs[:self.n_default_obs] = flat
-        return np.array(self.obs, dtype=np.float32)
+        """Packs the scene's observations into self.obs and returns a copy of the whole vector."""
+        self._pack_obs()
+        return self.obs.copy()
+
+    def _pack_obs(self):
+        '<PACK_OBS>'
 
     def get_obs(self):
-        """Fills self.obs, the scene's part and then the user's, and returns it as an array."""
-        observation = self.default_obs()
+        """Fills self.obs, the scene's part and then the user's, and returns a copy of it."""
+        self._pack_obs()
         if self.n_obs > self.n_default_obs:
             self.ue.get_observation(self._user_obs)
-            observation[self.n_default_obs:] = self._user_obs
-            self.obs[self.n_default_obs:] = self._user_obs.tolist()
-        return observation
+        return self.obs.copy()
 
     # --- rendering ------------------------------------------------------------------------
 
@@ -545,10 +582,6 @@ class '<CLSNAME>'FlatEnv('<CLSNAME>'BaseEnv):
             return action
         return np.asarray(action).reshape(-1)
 
-    def default_obs(self):
-        """Fills the scene's part of self.obs and returns the whole vector as a new array."""
-        '<OBS_FLAT>'
-        return np.array(self.obs, dtype=np.float32)
 
 
 # A training run needs something to act on: report an empty action space and stop before

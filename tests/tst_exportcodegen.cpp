@@ -90,9 +90,12 @@ void TestExportCodegen::trainingVariant()
     QVERIFY(module.contains(QLatin1String("        self.ue.body_1: b2Body = None\n        self.ue.body_2: b2Body = None\n")));
     QVERIFY(module.contains(QLatin1String("            self.ue.body_1,\n")));
     QVERIFY(module.contains(QLatin1String("            self._apply_force_x,\n")));
-    QVERIFY(module.contains(QLatin1String("        self.obs[0] = self.ue.body_1.position.x\n"
-                                          "        self.obs[1] = self.ue.body_1.position.y\n"
-                                          "        self.obs[2] = self.ue.body_1.angle\n")));
+    QVERIFY(module.contains(QLatin1String("            ue.body_1.position, _reader(ue.body_1, \"angle\"),\n")));
+    QVERIFY(module.contains(QLatin1String("        (\n            body_1_position, body_1_angle,\n"
+                                          "        ) = self._observed\n"
+                                          "        self._obs_struct.pack_into(\n            self.obs, 0,\n"
+                                          "            body_1_position.x, body_1_position.y, body_1_angle(),\n"
+                                          "        )\n")));
     // Standard output is the record stream's before any third-party module can print on import.
     const qsizetype takeover = module.indexOf(QLatin1String("_records = _open_record_stream()"));
     QVERIFY(takeover > 0);

@@ -68,10 +68,9 @@ void TestExportScene::example()
     const SceneDescription d = describeScene(&scene);
 
     QCOMPARE(d.json, golden(QStringLiteral("example_scene.json")));
-    QCOMPARE(d.tupleObsLines, QStringList({"self.ue.body_1.position,", "self.ue.body_1.angle,"}));
-    QCOMPARE(d.flatObsLines, QStringList({"self.obs[0] = self.ue.body_1.position.x",
-                                          "self.obs[1] = self.ue.body_1.position.y",
-                                          "self.obs[2] = self.ue.body_1.angle"}));
+    QCOMPARE(d.observedBindings, QStringList({"ue.body_1.position, _reader(ue.body_1, \"angle\"),"}));
+    QCOMPARE(d.observedLocals, QStringList({"body_1_position, body_1_angle,"}));
+    QCOMPARE(d.observedValues, QStringList({"body_1_position.x, body_1_position.y, body_1_angle(),"}));
     QCOMPARE(d.actionObjects, QStringList({"self.ue.body_1,"}));
     QCOMPARE(d.actionFunctions, QStringList({"self._apply_force_x,"}));
     QCOMPARE(d.declarations, QStringList({"self.ue.body_1: b2Body = None", "self.ue.body_2: b2Body = None"}));
@@ -96,7 +95,7 @@ void TestExportScene::emptyScene()
     for (const char *line : {"\n\t\"obs\": [],\n", "\n\t\t\"act_bounds\": []\n", "\n\t\"num_actions\": 0,\n",
                              "\n\t\"bodies\": [],\n", "\n\t\"joints\": []\n}"})
         QVERIFY2(d.json.contains(QLatin1String(line)), line);
-    QVERIFY(d.tupleObsLines.isEmpty() && d.flatObsLines.isEmpty() && d.actionObjects.isEmpty()
+    QVERIFY(d.observedBindings.isEmpty() && d.observedValues.isEmpty() && d.actionObjects.isEmpty()
             && d.declarations.isEmpty());
 }
 
@@ -114,11 +113,10 @@ void TestExportScene::observationEntries()
 
     const SceneDescription d = describeScene(&scene);
     QVERIFY(d.json.contains(QLatin1String("\"obs\": [\n\t\t[-62.5, 62.5],\n\t\t[-100, 100],\n\t\t[-100, 100]\n\t]")));
-    QCOMPARE(d.flatObsLines, QStringList({"self.obs[0] = self.ue.only_x.position.x",
-                                          "self.obs[1] = self.ue.vel_y.linearVelocity.y",
-                                          "self.obs[2] = self.ue.vel_y.angularVelocity"}));
-    QCOMPARE(d.tupleObsLines, QStringList({"self.ue.only_x.position.x,", "self.ue.vel_y.linearVelocity.y,",
-                                           "self.ue.vel_y.angularVelocity,"}));
+    QCOMPARE(d.observedBindings, QStringList({"ue.only_x.position,",
+                                              "ue.vel_y.linearVelocity, _reader(ue.vel_y, \"angularVelocity\"),"}));
+    QCOMPARE(d.observedLocals, QStringList({"only_x_position,", "vel_y_velocity, vel_y_spin,"}));
+    QCOMPARE(d.observedValues, QStringList({"only_x_position.x,", "vel_y_velocity.y, vel_y_spin(),"}));
     // The static wall observes nothing but still acts.
     QCOMPARE(d.actionObjects, QStringList({"self.ue.wall,"}));
     QCOMPARE(parsed(d)["num_actions"].toInt(), 1);
@@ -171,7 +169,7 @@ void TestExportScene::jointBounds()
     const SceneDescription d = describeScene(&scene);
     QVERIFY2(d.json.contains(QStringLiteral("\"obs\": [\n\t\t%1,\n\t\t[-10, 10]\n\t]").arg(angleBounds)),
              qPrintable(d.json));
-    QCOMPARE(d.flatObsLines, QStringList({"self.obs[0] = self.ue.hinge.angle", "self.obs[1] = self.ue.hinge.speed"}));
+    QCOMPARE(d.observedValues, QStringList({"hinge_angle(), hinge_speed(),"}));
     QCOMPARE(d.actionFunctions, QStringList({"self._apply_joint_motor,"}));
 
     const QJsonObject json = parsed(d);
@@ -217,7 +215,7 @@ void TestExportScene::jointWithoutBody()
     QCOMPARE(json["joints"].toArray().size(), 1);
     QCOMPARE(json["joints"][0]["meta"]["name"].toString(), QStringLiteral("kept"));
     // Two dynamic bodies with six values each, then the kept joint's angle and speed.
-    QCOMPARE(d.flatObsLines.size(), 14);
+    QCOMPARE(d.observedValues.join(QLatin1Char(' ')).count(QLatin1Char(',')), 14);
     QCOMPARE(d.actionObjects, QStringList({"self.ue.kept,"}));
     QCOMPARE(json["num_actions"].toInt(), 1);
     QVERIFY(!d.json.contains(QLatin1String("orphan")));
