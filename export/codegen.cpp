@@ -48,6 +48,17 @@ QString packObsCode(const SceneDescription &d)
         .arg(joinLines(d.observedLocals, 3), joinLines(d.observedValues, 3));
 }
 
+// The body of apply_action before the world steps: the action values as Python floats, the
+// bindings of the last reset unpacked, then one block per action.
+QString applyActionsCode(const SceneDescription &d)
+{
+    if (d.actionCode.isEmpty())
+        return QStringLiteral("pass");
+    return QStringLiteral("a = action.tolist() if isinstance(action, np.ndarray) else [float(v) for v in action]\n"
+                          "        (\n            %1\n        ) = self._actuated\n        %2")
+        .arg(joinLines(d.actuatedLocals, 3), joinLines(d.actionCode, 2));
+}
+
 } // namespace
 
 QString joinLines(const QStringList &lines, int level)
@@ -91,8 +102,8 @@ QString buildEnvironmentModule(const SceneDescription &d, const QString &fileNam
         {QStringLiteral("'<PATH>'"), pathText},
         {QStringLiteral("'<SCENE>'"), sceneText},
         {QStringLiteral("'<OBJECTS>'"), joinLines(d.declarations, 2)},
-        {QStringLiteral("'<ACT_OBJS>'"), joinLines(d.actionObjects, 3)},
-        {QStringLiteral("'<ACT_FUNCS>'"), joinLines(d.actionFunctions, 3)},
+        {QStringLiteral("'<ACTUATED>'"), joinLines(d.actuatedBindings, 3)},
+        {QStringLiteral("'<APPLY_ACTIONS>'"), applyActionsCode(d)},
         {QStringLiteral("'<OBSERVED>'"), joinLines(d.observedBindings, 3)},
         {QStringLiteral("'<PACK_OBS>'"), packObsCode(d)},
     });

@@ -11,7 +11,10 @@
 #include "scene/scene.h"
 #include "scene/units.h"
 
+#include <QLocale>
+
 #include <algorithm>
+#include <cmath>
 #include <numbers>
 
 namespace {
@@ -35,6 +38,8 @@ private:
     void writeScalarBounds(const QVariant &low, const QVariant &high);
     void writeActions();
     void act(const SceneObject *obj, float low, float high, const QString &function);
+    void actuate(const QString &bindings, const QString &locals);
+    QString mapped(float low, float high) const;
     void writeWorld();
     void writeBody(Shape *body);
     void writeFixture(Shape *body);
@@ -50,6 +55,17 @@ private:
     QStringList m_values;
     quint64 m_actionCount = 0;
 };
+
+// A Python float literal that reads back as `value`.
+QString pythonFloat(double value)
+{
+    if (!std::isfinite(value))
+        return QStringLiteral("float(\"%1\")").arg(std::isnan(value) ? "nan" : value > 0 ? "inf" : "-inf");
+    QString text = QString::number(value, 'g', QLocale::FloatingPointShortest);
+    if (!text.contains(QLatin1Char('.')) && !text.contains(QLatin1Char('e')))
+        text += QStringLiteral(".0");
+    return text;
+}
 
 QString member(const SceneObject *obj, const QString &suffix)
 {
@@ -217,23 +233,64 @@ void Describer::writeJointObservations(const Joint *joint)
 
 void Describer::writeActions()
 {
+    const QString push = QStringLiteral("%1_push((%2, %3), True)");
     m_writer.beginObject(QStringLiteral("envmeta"));
     m_writer.beginArray(QStringLiteral("act_bounds"));
     for (const Shape *body : std::as_const(m_objects.bodies)) {
-        if (body->actForceX())
-            act(body, body->actMinForceX(), body->actMaxForceX(), QStringLiteral("self._apply_force_x,"));
-        if (body->actForceY())
-            act(body, body->actMinForceY(), body->actMaxForceY(), QStringLiteral("self._apply_force_y,"));
+        const QString n = body->name();
+        if (body->actForceX() || body->actForceY())
+            actuate(QStringLiteral("ue.%1.ApplyForceToCenter, _reader(ue.%1, \"angle\"),").arg(n),
+                    QStringLiteral("%1_push, %1_angle,").arg(n));
         if (body->actTorque())
+            actuate(QStringLiteral("ue.%1.ApplyTorque,").arg(n), QStringLiteral("%1_twist,").arg(n));
+        // Forces are given in the body's own axes and turned with its angle.
+        if (body->actForceX()) {
+            m_result.actionCode << QStringLiteral("# %1: force along its own x axis").arg(n)
+                                << QStringLiteral("force = ") + mapped(body->actMinForceX(), body->actMaxForceX())
+                                << QStringLiteral("angle = %1_angle()").arg(n)
+                                << push.arg(n, QStringLiteral("force * _cos(angle)"), QStringLiteral("force * _sin(angle)"));
+            act(body, body->actMinForceX(), body->actMaxForceX(), QStringLiteral("self._apply_force_x,"));
+        }
+        if (body->actForceY()) {
+            m_result.actionCode << QStringLiteral("# %1: force along its own y axis").arg(n)
+                                << QStringLiteral("force = ") + mapped(body->actMinForceY(), body->actMaxForceY())
+                                << QStringLiteral("angle = %1_angle()").arg(n)
+                                << push.arg(n, QStringLiteral("-force * _sin(angle)"), QStringLiteral("force * _cos(angle)"));
+            act(body, body->actMinForceY(), body->actMaxForceY(), QStringLiteral("self._apply_force_y,"));
+        }
+        if (body->actTorque()) {
+            m_result.actionCode << QStringLiteral("# %1: torque").arg(n)
+                                << QStringLiteral("%1_twist(%2, True)").arg(n, mapped(body->actMinTorque(), body->actMaxTorque()));
             act(body, body->actMinTorque(), body->actMaxTorque(), QStringLiteral("self._apply_torque,"));
+        }
     }
     for (const Joint *joint : std::as_const(m_objects.joints)) {
-        if (joint->actMotorSpeed())
-            act(joint, joint->actMinMotorSpeed(), joint->actMaxMotorSpeed(),
-                QStringLiteral("self._apply_joint_motor,"));
+        if (joint->actMotorSpeed()) {
+            const QString n = joint->name();
+            actuate(QStringLiteral("_writer(ue.%1, \"motorSpeed\"),").arg(n), QStringLiteral("%1_motor_speed,").arg(n));
+            m_result.actionCode << QStringLiteral("# %1: motor speed").arg(n)
+                                << QStringLiteral("%1_motor_speed(%2)").arg(n, mapped(joint->actMinMotorSpeed(), joint->actMaxMotorSpeed()));
+            act(joint, joint->actMinMotorSpeed(), joint->actMaxMotorSpeed(), QStringLiteral("self._apply_joint_motor,"));
+        }
     }
     m_writer.end();
     m_writer.end();
+}
+
+void Describer::actuate(const QString &bindings, const QString &locals)
+{
+    m_result.actuatedBindings.append(bindings);
+    m_result.actuatedLocals.append(locals);
+}
+
+// The expression mapping the next action value from [-1, 1] onto [low, high]. The bounds are the
+// numbers the scene JSON holds, read back as doubles; low + (high - low) / 2 * (v + 1) gives the
+// same double as low + (high - low) * (v + 1) / 2, halving being exact.
+QString Describer::mapped(float low, float high) const
+{
+    const double lo = JsonTextWriter::valueText(low).toDouble();
+    const double hi = JsonTextWriter::valueText(high).toDouble();
+    return QStringLiteral("%1 + %2 * (a[%3] + 1.0)").arg(pythonFloat(lo), pythonFloat((hi - lo) * 0.5)).arg(m_actionCount);
 }
 
 void Describer::act(const SceneObject *obj, float low, float high, const QString &function)

@@ -20,6 +20,12 @@ struct SceneDescription
     QStringList observedBindings;
     QStringList observedLocals;
     QStringList observedValues;
+    // What a reset binds for applying the actions, one line per acting object
+    // ("ue.box.ApplyForceToCenter, _reader(ue.box, \"angle\"),"), the names apply_action gives
+    // them, and the lines that apply each action value a[i].
+    QStringList actuatedBindings;
+    QStringList actuatedLocals;
+    QStringList actionCode;
     QStringList actionObjects;
     QStringList actionFunctions;
     QStringList declarations;

@@ -65,13 +65,15 @@ def _bound_getters_work():
             prop = getattr(type(obj), name)
             if prop.fget.__get__(obj, type(obj))() != getattr(obj, name):
                 return False
-        return True
+        type(joint).motorSpeed.fset.__get__(joint, type(joint))(1.25)
+        return joint.motorSpeed == 1.25
     except Exception:
         return False
 
 
-# pybox2d's properties reach their getter through a Python-level wrapper; a step reads many of
-# them, so it calls the getters bound once per reset instead, where that is known to work.
+# pybox2d's properties reach their getter and setter through a Python-level wrapper; a step
+# reads and sets many of them, so it calls them bound once per reset instead, where that is
+# known to work.
 _BOUND_GETTERS = _bound_getters_work()
 
 
@@ -81,6 +83,20 @@ def _reader(obj, name):
     if _BOUND_GETTERS and isinstance(prop, property) and prop.fget is not None:
         return prop.fget.__get__(obj, type(obj))
     return functools.partial(getattr, obj, name)
+
+
+def _writer(obj, name):
+    """A function of one argument that sets obj.name."""
+    prop = getattr(type(obj), name, None)
+    if _BOUND_GETTERS and isinstance(prop, property) and prop.fset is not None:
+        return prop.fset.__get__(obj, type(obj))
+    return functools.partial(setattr, obj, name)
+
+
+# The generated actions turn forces with these; the user's script shares this module and may
+# bring its own cos and sin.
+_cos = math.cos
+_sin = math.sin
 
 
 def _extent(points):
@@ -214,17 +230,14 @@ class '<CLSNAME>'BaseEnv(gym.Env):
         self.body_types = []
         self.dyn_bodies = []
         self.joints = []
-        self.act_objs = []
-        self._act_items = []
         self.act_bounds = self._scene["envmeta"]["act_bounds"]
-        self.act_funcs = [
-            '<ACT_FUNCS>'
-        ]
         self.step_num = 0
         self.bufsz = 100
         self.bufidx = 0
         self._first_init = True
         self._observed = ()
+        self._actuated = ()
+        self._world_step = None
         self._sizes = []
         self._outlines = [
             body["data"]["fixture"]["orig_vertices"]
@@ -400,11 +413,6 @@ class '<CLSNAME>'BaseEnv(gym.Env):
             )
             setattr(self.ue, meta["name"], joint)
             self.joints.append(joint)
-        self.act_objs = [
-            '<ACT_OBJS>'
-        ]
-        actions = zip(self.act_objs, self.act_bounds, self.act_funcs)
-        self._act_items = [(func, obj, bound[0], bound[1]) for obj, bound, func in actions]
         self.step_num = 0
         self.ue.reset()
         self._bind()
@@ -420,6 +428,10 @@ class '<CLSNAME>'BaseEnv(gym.Env):
         self._observed = (
             '<OBSERVED>'
         )
+        self._actuated = (
+            '<ACTUATED>'
+        )
+        self._world_step = ue.world.Step
 
     def step(self, action):
         action = self._flat_action(action)
@@ -452,34 +464,10 @@ class '<CLSNAME>'BaseEnv(gym.Env):
         return ue
 
     def apply_action(self, action):
-        # pybox2d accepts only Python numbers, never numpy scalars.
-        values = action.tolist() if isinstance(action, np.ndarray) else [float(v) for v in action]
-        for (func, obj, low, high), value in zip(self._act_items, values):
-            func(obj, low, high, value)
-        world = self.ue.world
-        world.Step(self.time_step, self.vel_iters, self.pos_iters)
-        world.ClearForces()
-
-    # Each applying method maps an action value from [-1, 1] linearly onto [low, high].
-
-    def _apply_joint_motor(self, joint, low, high, value):
-        joint.motorSpeed = low + (high - low) * (value + 1.0) * 0.5
-
-    # Forces are given in the body's own axes. Turning them with the body's angle here is
-    # several times faster than a b2Vec2 round trip through GetWorldVector.
-
-    def _apply_force_x(self, body, low, high, value):
-        force = low + (high - low) * (value + 1.0) * 0.5
-        angle = body.angle
-        body.ApplyForceToCenter((force * math.cos(angle), force * math.sin(angle)), True)
-
-    def _apply_force_y(self, body, low, high, value):
-        force = low + (high - low) * (value + 1.0) * 0.5
-        angle = body.angle
-        body.ApplyForceToCenter((-force * math.sin(angle), force * math.cos(angle)), True)
-
-    def _apply_torque(self, body, low, high, value):
-        body.ApplyTorque(low + (high - low) * (value + 1.0) * 0.5, True)
+        """Applies the scene's actions, each value mapped from [-1, 1] onto its bounds, then steps
+        the world, which clears the forces again."""
+        '<APPLY_ACTIONS>'
+        self._world_step(self.time_step, self.vel_iters, self.pos_iters)
 
     # --- observations ---------------------------------------------------------------------
 

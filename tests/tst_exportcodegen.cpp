@@ -88,8 +88,11 @@ void TestExportCodegen::trainingVariant()
     QVERIFY(module.contains(QLatin1String("def __init__(self, render_mode=None):")));
     QVERIFY(module.contains(QLatin1String("RECORD_STREAM = True")));
     QVERIFY(module.contains(QLatin1String("        self.ue.body_1: b2Body = None\n        self.ue.body_2: b2Body = None\n")));
-    QVERIFY(module.contains(QLatin1String("            self.ue.body_1,\n")));
-    QVERIFY(module.contains(QLatin1String("            self._apply_force_x,\n")));
+    QVERIFY(module.contains(QLatin1String("            ue.body_1.ApplyForceToCenter, _reader(ue.body_1, \"angle\"),\n")));
+    QVERIFY(module.contains(QLatin1String("        # body_1: force along its own x axis\n"
+                                          "        force = -10.0 + 10.0 * (a[0] + 1.0)\n"
+                                          "        angle = body_1_angle()\n"
+                                          "        body_1_push((force * _cos(angle), force * _sin(angle)), True)\n")));
     QVERIFY(module.contains(QLatin1String("            ue.body_1.position, _reader(ue.body_1, \"angle\"),\n")));
     QVERIFY(module.contains(QLatin1String("        (\n            body_1_position, body_1_angle,\n"
                                           "        ) = self._observed\n"
