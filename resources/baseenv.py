@@ -50,6 +50,10 @@ from Box2D import (  # noqa: E402
 # The reward components of the user's script: every step gives one value for each.
 REWARD_NAMES = '<REWARD_NAMES>'
 
+# The user's part of the action when the script adds no actions.
+_NO_ACTION = np.zeros(0, dtype=np.float32)
+_NO_ACTION.flags.writeable = False
+
 
 def _bound_getters_work():
     """Whether the getter of a pybox2d property, bound to its object, reads what the property
@@ -235,6 +239,7 @@ class '<CLSNAME>'BaseEnv(gym.Env):
         self.bufsz = 100
         self.bufidx = 0
         self._first_init = True
+        self._recording = _records is not None
         self._observed = ()
         self._actuated = ()
         self._world_step = None
@@ -264,6 +269,7 @@ class '<CLSNAME>'BaseEnv(gym.Env):
         self._set_spaces()
         self.n_obs = self.n_default_obs + _box_size(self.ue.'<USER_OBS_SPACE>')
         self.n_act = self.n_default_act + _box_size(self.ue.'<USER_ACT_SPACE>')
+        self._user_actions = self.n_act > self.n_default_act
         # The scene's values are packed into the front of self.obs, the user's script fills the
         # rest; a step hands out a copy.
         self.obs = np.zeros(self.n_obs, dtype=np.float32)
@@ -294,7 +300,7 @@ class '<CLSNAME>'BaseEnv(gym.Env):
 
     def _log(self, data, type_):
         """Writes one record: a signed type byte, then the values as float32 in machine order."""
-        if _records is None:
+        if not self._recording:
             return
         packer = self._formats.get(len(data))
         if packer is None:
@@ -434,11 +440,32 @@ class '<CLSNAME>'BaseEnv(gym.Env):
         self._world_step = ue.world.Step
 
     def step(self, action):
+        if self._recording:
+            return self._recorded_step(action)
         action = self._flat_action(action)
-        state = self._state_data() if _records is not None else None
         self.apply_action(action)
+        rewards, reward, terminated, truncated = self._user_step(action)
+        observation = self.get_obs()
+        self.step_num += 1
+        return self._observation(observation), reward, bool(terminated), bool(truncated), {}
+
+    def _recorded_step(self, action):
+        """step, writing the state before the action, the action and the rewards as a record."""
+        action = self._flat_action(action)
+        state = self._state_data()
+        self.apply_action(action)
+        rewards, reward, terminated, truncated = self._user_step(action)
+        observation = self.get_obs()
+        self._log(self._trajectory_data(state, action, rewards), 1)
+        self.step_num += 1
+        return self._observation(observation), reward, bool(terminated), bool(truncated), {}
+
+    def _user_step(self, action):
+        """Runs the user's step on the user's part of the action; gives the reward components,
+        their sum and the two flags."""
         ue = self._reset_collected()
-        result = ue.step(action[self.n_default_act:], self.step_num)
+        user_action = action[self.n_default_act:] if self._user_actions else _NO_ACTION
+        result = ue.step(user_action, self.step_num)
         if result is None:
             rewards = ue.'<GEN>'rewards
             terminated = ue.'<GEN>'terminated
@@ -448,12 +475,7 @@ class '<CLSNAME>'BaseEnv(gym.Env):
         if len(rewards) != self.n_rewards:
             raise ValueError("step() gave %d rewards for the %d reward names %s"
                              % (len(rewards), self.n_rewards, REWARD_NAMES))
-        reward = float(sum(rewards))
-        observation = self.get_obs()
-        if state is not None:
-            self._log(self._trajectory_data(state, action, rewards), 1)
-        self.step_num += 1
-        return self._observation(observation), reward, bool(terminated), bool(truncated), {}
+        return rewards, float(sum(rewards)), terminated, truncated
 
     def _reset_collected(self):
         """Clears what the script's reward(), terminate() and truncate() calls collect."""
