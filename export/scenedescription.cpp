@@ -37,7 +37,7 @@ private:
     void endObserved();
     void writeScalarBounds(const QVariant &low, const QVariant &high);
     void writeActions();
-    void act(const SceneObject *obj, float low, float high, const QString &function);
+    void act(float low, float high);
     void actuate(const QString &bindings, const QString &locals);
     QString mapped(float low, float high) const;
     void writeWorld();
@@ -249,19 +249,19 @@ void Describer::writeActions()
                                 << QStringLiteral("force = ") + mapped(body->actMinForceX(), body->actMaxForceX())
                                 << QStringLiteral("angle = %1_angle()").arg(n)
                                 << push.arg(n, QStringLiteral("force * _cos(angle)"), QStringLiteral("force * _sin(angle)"));
-            act(body, body->actMinForceX(), body->actMaxForceX(), QStringLiteral("self._apply_force_x,"));
+            act(body->actMinForceX(), body->actMaxForceX());
         }
         if (body->actForceY()) {
             m_result.actionCode << QStringLiteral("# %1: force along its own y axis").arg(n)
                                 << QStringLiteral("force = ") + mapped(body->actMinForceY(), body->actMaxForceY())
                                 << QStringLiteral("angle = %1_angle()").arg(n)
                                 << push.arg(n, QStringLiteral("-force * _sin(angle)"), QStringLiteral("force * _cos(angle)"));
-            act(body, body->actMinForceY(), body->actMaxForceY(), QStringLiteral("self._apply_force_y,"));
+            act(body->actMinForceY(), body->actMaxForceY());
         }
         if (body->actTorque()) {
             m_result.actionCode << QStringLiteral("# %1: torque").arg(n)
                                 << QStringLiteral("%1_twist(%2, True)").arg(n, mapped(body->actMinTorque(), body->actMaxTorque()));
-            act(body, body->actMinTorque(), body->actMaxTorque(), QStringLiteral("self._apply_torque,"));
+            act(body->actMinTorque(), body->actMaxTorque());
         }
     }
     for (const Joint *joint : std::as_const(m_objects.joints)) {
@@ -270,7 +270,7 @@ void Describer::writeActions()
             actuate(QStringLiteral("_writer(ue.%1, \"motorSpeed\"),").arg(n), QStringLiteral("%1_motor_speed,").arg(n));
             m_result.actionCode << QStringLiteral("# %1: motor speed").arg(n)
                                 << QStringLiteral("%1_motor_speed(%2)").arg(n, mapped(joint->actMinMotorSpeed(), joint->actMaxMotorSpeed()));
-            act(joint, joint->actMinMotorSpeed(), joint->actMaxMotorSpeed(), QStringLiteral("self._apply_joint_motor,"));
+            act(joint->actMinMotorSpeed(), joint->actMaxMotorSpeed());
         }
     }
     m_writer.end();
@@ -293,11 +293,9 @@ QString Describer::mapped(float low, float high) const
     return QStringLiteral("%1 + %2 * (a[%3] + 1.0)").arg(pythonFloat(lo), pythonFloat((hi - lo) * 0.5)).arg(m_actionCount);
 }
 
-void Describer::act(const SceneObject *obj, float low, float high, const QString &function)
+void Describer::act(float low, float high)
 {
     writeScalarBounds(low, high);
-    m_result.actionObjects.append(member(obj, QStringLiteral(",")));
-    m_result.actionFunctions.append(function);
     ++m_actionCount;
 }
 
@@ -346,6 +344,13 @@ void Describer::writeBody(Shape *body)
 
     m_writer.end();
     m_result.declarations.append(member(body, QStringLiteral(": b2Body = None")));
+    if (dynamic) {
+        m_result.recordedBindings.append(QStringLiteral("ue.%1.position, _reader(ue.%1, \"angle\"), ue.%1.linearVelocity, "
+                                                        "_reader(ue.%1, \"angularVelocity\"),").arg(body->name()));
+        m_result.recordedLocals.append(QStringLiteral("%1_position, %1_angle, %1_velocity, %1_spin,").arg(body->name()));
+        m_result.recordedValues.append(QStringLiteral("%1_position.x, %1_position.y, %1_angle(), %1_velocity.x, "
+                                                      "%1_velocity.y, %1_spin(),").arg(body->name()));
+    }
 }
 
 void Describer::writeFixture(Shape *body)
@@ -405,6 +410,12 @@ void Describer::writeJoint(Joint *joint)
     m_writer.end();
     m_writer.end();
     m_result.declarations.append(member(joint, QStringLiteral(": b2RevoluteJoint = None")));
+    const QString n = joint->name();
+    m_result.recordedBindings.append(
+        QStringLiteral("_reader(ue.%1, \"anchorA\"), _reader(ue.%1, \"angle\"), _reader(ue.%1, \"speed\"),").arg(n));
+    m_result.recordedLocals.append(QStringLiteral("%1_anchor, %1_angle, %1_speed,").arg(n));
+    m_result.recordedAnchors.append(QStringLiteral("%1_anchor_a = %1_anchor()").arg(n));
+    m_result.recordedValues.append(QStringLiteral("%1_anchor_a.x, %1_anchor_a.y, %1_angle(), %1_speed(),").arg(n));
 }
 
 } // namespace

@@ -9,8 +9,8 @@ class Scene;
 class Shape;
 
 // The scene JSON together with the code fragments derived from the same walk over the scene.
-// The observed values follow the order of the observation bounds, action bound row i belongs to
-// action object i and action function i.
+// The observed values follow the order of the observation bounds, and action bound row i is
+// applied from the action value a[i].
 struct SceneDescription
 {
     QString json;
@@ -26,8 +26,12 @@ struct SceneDescription
     QStringList actuatedBindings;
     QStringList actuatedLocals;
     QStringList actionCode;
-    QStringList actionObjects;
-    QStringList actionFunctions;
+    // The same for the state a step record holds: one line per dynamic body, then per joint, of
+    // bindings, their names and the values read; a joint's anchor is fetched once first.
+    QStringList recordedBindings;
+    QStringList recordedLocals;
+    QStringList recordedAnchors;
+    QStringList recordedValues;
     QStringList declarations;
 };
 

@@ -282,10 +282,22 @@ void TestExportSteps::matchesGolden()
     const QString module = dir.filePath(QStringLiteral("env.py"));
     QVERIFY(writeFile(module, code.toUtf8()));
 
-    for (const QString &cls : {QStringLiteral("DummyFlatEnv"), QStringLiteral("DummyBaseEnv")}) {
+    // The same module reading every value through pybox2d's public properties, as it does where
+    // bound getters fail their check at import.
+    const QString publicModule = dir.filePath(QStringLiteral("env_public.py"));
+    const QString check = QStringLiteral("_BOUND_GETTERS = _bound_getters_work()");
+    QVERIFY(code.contains(check));
+    QVERIFY(writeFile(publicModule, QString(code).replace(check, QStringLiteral("_BOUND_GETTERS = False")).toUtf8()));
+
+    const QStringList runs = {QStringLiteral("DummyFlatEnv"), QStringLiteral("DummyBaseEnv"), QStringLiteral("public")};
+    for (const QString &runName : runs) {
+        const bool isPublic = runName == QLatin1String("public");
+        const QString cls = isPublic ? QStringLiteral("DummyFlatEnv") : runName;
+        if (isPublic && m_write)
+            continue;
         const QString out = dir.filePath(QStringLiteral("steps.bin"));
-        const exportpython::Run run =
-            exportpython::run({exportpython::driver(QStringLiteral("golden_steps.py")), module, out, cls, kSteps});
+        const exportpython::Run run = exportpython::run({exportpython::driver(QStringLiteral("golden_steps.py")),
+                                                         isPublic ? publicModule : module, out, cls, kSteps});
         QVERIFY2(run.exitCode == 0, run.err.constData());
         const QByteArray steps = readFile(out);
         QVERIFY(steps.size() > 300);
