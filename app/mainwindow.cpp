@@ -18,6 +18,7 @@
 #include <QMouseEvent>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -41,8 +42,9 @@ MainWindow::MainWindow(QWidget *parent)
     buildMenuBar();
     topWidget = buildTopWidget();
 
-    // Discovery ends in the event loop, within its deadline; the first interpreter it finds
-    // becomes current unless the user has chosen one by then.
+    // Discovery starts once the window is painted (see event()) and ends in the event loop,
+    // within its deadline; the first interpreter it finds becomes current unless the user has
+    // chosen one by then.
     itpSelector = new ItpSelector(this);
     connect(itpSelector, &ItpSelector::itpSelected, this, &MainWindow::setInterpreter);
     connect(itpSelector, &ItpSelector::discoveryFinished, this, [this] {
@@ -66,6 +68,13 @@ MainWindow::MainWindow(QWidget *parent)
     setCentralWidget(central);
 
     showMaximized();
+}
+
+MainWindow::~MainWindow()
+{
+    // The loading window is a child and goes with this one: that must not ask this window,
+    // already half destroyed, to close.
+    disconnect(loadingCloseLink);
 }
 
 void MainWindow::buildMenuBar()
@@ -233,6 +242,18 @@ void MainWindow::showEvent(QShowEvent *event)
     // The frame is extended into the client area only by the Windows window manager; here the
     // window manager's own title bar stays and the menu bar is just the drag area.
     QMainWindow::showEvent(event);
+}
+
+bool MainWindow::event(QEvent *event)
+{
+    const bool handled = QMainWindow::event(event);
+    // After the first paint: probes of slow interpreters (version-manager shims) would otherwise
+    // take the processor while the window is being shown.
+    if (event->type() == QEvent::UpdateRequest && itpSelector && !discoveryRequested) {
+        discoveryRequested = true;
+        QTimer::singleShot(0, itpSelector, &ItpSelector::startDiscovery);
+    }
+    return handled;
 }
 
 bool MainWindow::eventFilter(QObject *watched, QEvent *event)

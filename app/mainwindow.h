@@ -30,6 +30,7 @@ public:
     static constexpr int menuBarHeight = 30;
 
     explicit MainWindow(QWidget *parent = nullptr);
+    ~MainWindow() override;
 
     // Opens the window that follows the stages of a training start. Until the start ends in
     // order (closeLoadingWindow or handleLoadFailure), closing it closes this window too.
@@ -51,6 +52,7 @@ protected:
     void closeEvent(QCloseEvent *event) override;
     void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    bool event(QEvent *event) override;
 
 private:
     void buildMenuBar();
@@ -81,6 +83,7 @@ private:
     QToolButton *interpreterButton = nullptr;
     QToolButton *trainButton = nullptr;
     ItpSelector *itpSelector = nullptr;
+    bool discoveryRequested = false;
     QPointer<LoadingWindow> loadingWindow;
     QMetaObject::Connection loadingCloseLink;
 

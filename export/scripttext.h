@@ -16,7 +16,6 @@ public:
     explicit ScriptText(const QString &text);
 
     const QString &text() const { return m_text; }
-    QByteArray utf8() const { return m_text.toUtf8(); }
     int lineCount() const { return int(m_lineStarts.size()); }
 
     // The index of a position reported by Python, or -1 when it lies outside the line or

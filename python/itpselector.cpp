@@ -12,8 +12,10 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPushButton>
 #include <QSet>
+#include <QStyleOption>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -32,9 +34,18 @@ ItpSelector::ItpSelector(QWidget *parent)
 ItpSelector::ItpSelector(const DiscoveryOptions &options, QWidget *parent)
     : ItpSelector(QList<Interpreter>(), parent)
 {
+    discoveryOptions = options;
+    discoveryPending = true;
     discovery = new InterpreterDiscovery(this);
     connect(discovery, &InterpreterDiscovery::finished, this, &ItpSelector::takeDiscovered);
-    discovery->start(options);
+}
+
+void ItpSelector::startDiscovery()
+{
+    if (!discoveryPending)
+        return;
+    discoveryPending = false;
+    discovery->start(discoveryOptions);
 }
 
 ItpSelector::ItpSelector(const QList<Interpreter> &found, QWidget *parent)
@@ -49,8 +60,6 @@ ItpSelector::ItpSelector(const QList<Interpreter> &found, QWidget *parent)
 void ItpSelector::build()
 {
     setAttribute(Qt::WA_TranslucentBackground);
-    // Without this the translucent dialog would not paint its own rounded background.
-    setAttribute(Qt::WA_StyledBackground);
     setModal(true);
     resize(500, 300);
     setStyleSheet(QStringLiteral(
@@ -94,7 +103,7 @@ void ItpSelector::build()
 
 bool ItpSelector::isDiscovering() const
 {
-    return discovery && discovery->isRunning();
+    return discoveryPending || (discovery && discovery->isRunning());
 }
 
 void ItpSelector::takeDiscovered(const QList<Interpreter> &found)
@@ -112,6 +121,16 @@ void ItpSelector::takeDiscovered(const QList<Interpreter> &found)
     filterList(searchEdit->text());
     list->setCurrentRow(lastRow);
     emit discoveryFinished();
+}
+
+void ItpSelector::paintEvent(QPaintEvent *event)
+{
+    // A translucent window gets no background of its own: draw the style sheet's rounded one.
+    QStyleOption option;
+    option.initFrom(this);
+    QPainter painter(this);
+    style()->drawPrimitive(QStyle::PE_Widget, &option, &painter, this);
+    QDialog::paintEvent(event);
 }
 
 void ItpSelector::choose()

@@ -17,14 +17,16 @@ class ItpSelector final : public QDialog
     Q_OBJECT
 
 public:
-    // Starts discovery from the program's working folder, PATH and conda; the list fills when
-    // it ends (discoveryFinished), so the program never waits for a slow interpreter.
+    // Discovers from the program's working folder, PATH and conda once startDiscovery() is
+    // called; the list fills when it ends (discoveryFinished), so nothing waits for a slow
+    // interpreter.
     explicit ItpSelector(QWidget *parent = nullptr);
     ItpSelector(const DiscoveryOptions &options, QWidget *parent);
     // Lists the given interpreters instead of discovering them.
     ItpSelector(const QList<Interpreter> &found, QWidget *parent);
 
     const QList<Interpreter> &interpreters() const { return records; }
+    // Until discovery has ended, including before it is started.
     bool isDiscovering() const;
     // Shows the chooser modally with the row last activated current.
     void choose();
@@ -38,6 +40,11 @@ signals:
 
 public slots:
     void filterList(const QString &query);
+    // Starts the discovery given at construction, once.
+    void startDiscovery();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     void build();
@@ -48,6 +55,8 @@ private:
     QLineEdit *searchEdit = nullptr;
     QListWidget *list = nullptr;
     InterpreterDiscovery *discovery = nullptr;
+    DiscoveryOptions discoveryOptions;
+    bool discoveryPending = false;
     QList<Interpreter> records;
     int lastRow = 0;
 };

@@ -28,6 +28,8 @@ PythonRunner::PythonRunner(QObject *parent)
     , timer(new QTimer(this))
 {
     timer->setSingleShot(true);
+    // A coarse timer may fire 5% early, killing a job before its time is over.
+    timer->setTimerType(Qt::PreciseTimer);
     connect(timer, &QTimer::timeout, this, &PythonRunner::timedOut);
 }
 

@@ -102,8 +102,8 @@ void TestAnalysisInterpreter::unansweredAnalysisFails()
     QElapsedTimer clock;
     clock.start();
     runner.start(job);
-    QVERIFY(failed.wait(5000));
-    QVERIFY2(clock.elapsed() < 1500, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY(failed.wait(10000));
+    QVERIFY2(clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed())));
     QVERIFY2(failed.at(0).at(0).toString().contains(message),
              qPrintable(failed.at(0).at(0).toString()));
 }

@@ -214,6 +214,10 @@ void TestExporter::scripts_data()
     QTest::newRow("BOM and CR LF")
         << QByteArray("\xEF\xBB\xBF") + "class E(BaseEnv):\r\n    def step(self, action, n):\r\n        reward(\r\n  1)\r\n" << 20.0
         << -1 << QString();
+    QTest::newRow("placeholder-like text and %1")
+        << head + "    def step(self, action, n):\n        s = \"'<GEN>' '<USER_SCRIPT>' %1\"\n"
+                  "        reward(len(s) / 26, '%1 %2')\n"
+        << 20.0 << -1 << QString();
     QTest::newRow("longest name starts with __")
         << head + "    __a_very_long_private_name_indeed = 2\n    def step(self, action, n):\n"
                   "        reward(self.__a_very_long_private_name_indeed / 2)\n"

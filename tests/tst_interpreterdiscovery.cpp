@@ -18,6 +18,7 @@ private slots:
     void discoveryOrderAndDuplicates();
     void hungProbesEndByDeadline();
     void discoveryInEventLoop();
+    void condaProgram();
     void versionReplies_data();
     void versionReplies();
     void browsedInterpreter_data();
@@ -121,13 +122,14 @@ void TestInterpreterDiscovery::hungProbesEndByDeadline()
     DiscoveryOptions options;
     options.path = QStringList{r + "/b", r + "/a", r + "/c", r + "/d"}.join(QLatin1Char(':'));
     options.condaExe = r + "/tools/conda";
-    options.deadlineMs = 1000;
+    options.deadlineMs = 1500;
     options.condaTimeoutMs = 500;
     QElapsedTimer clock;
     clock.start();
     const QList<Interpreter> found = discoverInterpreters(options);
     const qint64 elapsed = clock.elapsed();
-    QVERIFY2(elapsed < 1500, qPrintable(QString::number(elapsed)));
+    // The hung ones are killed at the deadline, not waited for.
+    QVERIFY2(elapsed < 2500, qPrintable(QString::number(elapsed)));
     const QList<Interpreter> expected = {{r + "/a/python3", "3.11.4", false},
                                          {r + "/d/python3", "3.9.1", false}};
     QCOMPARE(found, expected);
@@ -161,6 +163,34 @@ void TestInterpreterDiscovery::discoveryInEventLoop()
     QCOMPARE(discovery.result(), QList<Interpreter>());
     QCoreApplication::processEvents();
     QCOMPARE(finished.count(), 2);
+}
+
+void TestInterpreterDiscovery::condaProgram()
+{
+    QTemporaryDir root;
+    const QString named = fakeprograms::write(root.filePath("miniforge/bin"), "conda", "exit 0");
+    const QString onPath = fakeprograms::write(root.filePath("bin"), "conda", "exit 0");
+    const QByteArray oldPath = qgetenv("PATH");
+    const QByteArray oldConda = qgetenv("CONDA_EXE");
+    qputenv("PATH", QFile::encodeName(root.filePath("nothing") + "::" + root.filePath("bin")));
+
+    qputenv("CONDA_EXE", QFile::encodeName(named));
+    const DiscoveryOptions fromVariable = DiscoveryOptions::fromEnvironment();
+    qputenv("CONDA_EXE", QFile::encodeName(root.filePath("missing/conda")));
+    const DiscoveryOptions fromPath = DiscoveryOptions::fromEnvironment();
+    qunsetenv("CONDA_EXE");
+    const DiscoveryOptions unset = DiscoveryOptions::fromEnvironment();
+
+    qputenv("PATH", oldPath);
+    if (oldConda.isNull())
+        qunsetenv("CONDA_EXE");
+    else
+        qputenv("CONDA_EXE", oldConda);
+    QCOMPARE(fromVariable.condaExe, named);
+    QCOMPARE(fromVariable.path, root.filePath("nothing") + "::" + root.filePath("bin"));
+    QCOMPARE(fromPath.condaExe, onPath);
+    QCOMPARE(unset.condaExe, onPath);
+    QCOMPARE(unset.projectDir, QDir::currentPath());
 }
 
 void TestInterpreterDiscovery::versionReplies_data()

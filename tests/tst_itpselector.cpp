@@ -115,6 +115,7 @@ void TestItpSelector::discoveryFillsList()
     ItpSelector selector(options, nullptr);
     QSignalSpy finished(&selector, &ItpSelector::discoveryFinished);
     QVERIFY(selector.isDiscovering());
+    selector.startDiscovery();
     QVERIFY(selector.interpreters().isEmpty());
     // Picked while discovery still runs: kept, after what discovery finds.
     QVERIFY(selector.addInterpreterFile(browsed));

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QProgressBar>
+#include <QSignalSpy>
 #include <QTimer>
 #include <QtTest>
 
@@ -19,6 +20,7 @@ private slots:
     void escapeClosesMainWindow();
     void orderlyEndKeepsMainWindow();
     void failureWithoutWindowIsIgnored();
+    void mainWindowDestroyedDuringStart();
 };
 
 void TestLoadingWindow::stages_data()
@@ -130,6 +132,16 @@ void TestLoadingWindow::failureWithoutWindowIsIgnored()
     main.handleLoadFailure(QStringLiteral("late"));
     QVERIFY(!QApplication::activeModalWidget());
     QVERIFY(main.isVisible());
+}
+
+void TestLoadingWindow::mainWindowDestroyedDuringStart()
+{
+    auto *main = new MainWindow;
+    QPointer<LoadingWindow> loading = main->openLoadingWindow();
+    QSignalSpy closed(main, &QObject::destroyed);
+    delete main;
+    QVERIFY(!loading);
+    QCOMPARE(closed.count(), 1);
 }
 
 QTEST_MAIN(TestLoadingWindow)
