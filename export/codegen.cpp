@@ -59,6 +59,19 @@ QString applyActionsCode(const SceneDescription &d)
         .arg(joinLines(d.actuatedLocals, 3), joinLines(d.actionCode, 2));
 }
 
+// The body of _pack_state: the state before a step, packed into the record after its type byte.
+QString packStateCode(const SceneDescription &d)
+{
+    if (d.recordedLocals.isEmpty())
+        return QStringLiteral("pass");
+    QString anchors;
+    for (const QString &line : d.recordedAnchors)
+        anchors += line + QStringLiteral("\n        ");
+    return QStringLiteral("(\n            %1\n        ) = self._recorded\n        %2"
+                          "self._state_struct.pack_into(\n            record, 1,\n            %3\n        )")
+        .arg(joinLines(d.recordedLocals, 3), anchors, joinLines(d.recordedValues, 3));
+}
+
 } // namespace
 
 QString joinLines(const QStringList &lines, int level)
@@ -104,6 +117,8 @@ QString buildEnvironmentModule(const SceneDescription &d, const QString &fileNam
         {QStringLiteral("'<OBJECTS>'"), joinLines(d.declarations, 2)},
         {QStringLiteral("'<ACTUATED>'"), joinLines(d.actuatedBindings, 3)},
         {QStringLiteral("'<APPLY_ACTIONS>'"), applyActionsCode(d)},
+        {QStringLiteral("'<RECORDED>'"), joinLines(d.recordedBindings, 3)},
+        {QStringLiteral("'<PACK_STATE>'"), packStateCode(d)},
         {QStringLiteral("'<OBSERVED>'"), joinLines(d.observedBindings, 3)},
         {QStringLiteral("'<PACK_OBS>'"), packObsCode(d)},
     });

@@ -69,6 +69,8 @@ def _bound_getters_work():
             prop = getattr(type(obj), name)
             if prop.fget.__get__(obj, type(obj))() != getattr(obj, name):
                 return False
+        if tuple(type(joint).anchorA.fget.__get__(joint, type(joint))()) != tuple(joint.anchorA):
+            return False
         type(joint).motorSpeed.fset.__get__(joint, type(joint))(1.25)
         return joint.motorSpeed == 1.25
     except Exception:
@@ -240,6 +242,15 @@ class '<CLSNAME>'BaseEnv(gym.Env):
         self.bufidx = 0
         self._first_init = True
         self._recording = _records is not None
+        # A step record: type 1, the state before the step, the scene's actions, the rewards.
+        state_size = 6 * sum(body["meta"]["type"] == "dynamic" for body in self._scene["bodies"])
+        state_size += 4 * len(self._scene["joints"])
+        self._state_struct = struct.Struct("=%df" % state_size)
+        self._tail_struct = struct.Struct("=%df" % (self.n_default_act + self.n_rewards))
+        self._tail_offset = 1 + self._state_struct.size
+        self._record = bytearray(self._tail_offset + self._tail_struct.size)
+        self._record[0] = 1
+        self._recorded = ()
         self._observed = ()
         self._actuated = ()
         self._world_step = None
@@ -305,7 +316,10 @@ class '<CLSNAME>'BaseEnv(gym.Env):
         packer = self._formats.get(len(data))
         if packer is None:
             packer = self._formats[len(data)] = struct.Struct("=b%df" % len(data))
-        _records.write(packer.pack(type_, *data))
+        self._write(packer.pack(type_, *data))
+
+    def _write(self, record):
+        _records.write(record)
         self.bufidx += 1
         if self.bufidx >= self.bufsz:
             _records.flush()
@@ -326,21 +340,11 @@ class '<CLSNAME>'BaseEnv(gym.Env):
                 data += (x, y)
         return data
 
-    def _state_data(self):
-        data = []
-        for body in self.dyn_bodies:
-            position = body.position
-            velocity = body.linearVelocity
-            data += (position.x, position.y, body.angle,
-                     velocity.x, velocity.y, body.angularVelocity)
-        for joint in self.joints:
-            anchor = joint.anchorA
-            data += (anchor.x, anchor.y, joint.angle, joint.speed)
-        return data
-
-    def _trajectory_data(self, data, action, rewards):
-        actions = [float(value) for value in action[:self.n_default_act]]
-        return data + actions + [float(reward) for reward in rewards]
+    def _pack_state(self, record):
+        """Packs the state before a step into the record, after its type byte: for each dynamic
+        body x, y, angle, linear velocity x and y, angular velocity; for each joint its anchor
+        on body A, x and y, its angle and speed."""
+        '<PACK_STATE>'
 
     # --- simulation -----------------------------------------------------------------------
 
@@ -438,6 +442,14 @@ class '<CLSNAME>'BaseEnv(gym.Env):
             '<ACTUATED>'
         )
         self._world_step = ue.world.Step
+        self._recorded = (
+            '<RECORDED>'
+        )
+        scene = self._scene
+        self.bodies = [getattr(ue, body["meta"]["name"]) for body in scene["bodies"]]
+        self.dyn_bodies = [body for body, description in zip(self.bodies, scene["bodies"])
+                           if description["meta"]["type"] == "dynamic"]
+        self.joints = [getattr(ue, joint["meta"]["name"]) for joint in scene["joints"]]
 
     def step(self, action):
         if self._recording:
@@ -452,11 +464,13 @@ class '<CLSNAME>'BaseEnv(gym.Env):
     def _recorded_step(self, action):
         """step, writing the state before the action, the action and the rewards as a record."""
         action = self._flat_action(action)
-        state = self._state_data()
+        record = self._record
+        self._pack_state(record)
         self.apply_action(action)
         rewards, reward, terminated, truncated = self._user_step(action)
         observation = self.get_obs()
-        self._log(self._trajectory_data(state, action, rewards), 1)
+        self._tail_struct.pack_into(record, self._tail_offset, *action[:self.n_default_act].tolist(), *rewards)
+        self._write(record)
         self.step_num += 1
         return self._observation(observation), reward, bool(terminated), bool(truncated), {}
 
