@@ -136,7 +136,7 @@ void Describer::observe(const QString &binding, const QString &local, const QStr
     m_bindings.append(binding + QLatin1Char(','));
     m_locals.append(local + QLatin1Char(','));
     for (const QString &value : values)
-        m_values.append(local + value + QLatin1Char(','));
+        m_values.append(value.arg(local) + QLatin1Char(','));
 }
 
 void Describer::endObserved()
@@ -166,27 +166,27 @@ void Describer::writeBodyObservations(const Shape *body)
     const QPointF max = units::toWorld(rect.topRight());
     const QString ue = QStringLiteral("ue.") + body->name();
     const QString position = body->name() + QStringLiteral("_position");
-    const QString x = QStringLiteral(".x");
-    const QString y = QStringLiteral(".y");
+    const QString x = QStringLiteral("_x(%1)");
+    const QString y = QStringLiteral("_y(%1)");
 
     if (body->obsPosX() && body->obsPosY()) {
         m_writer.beginInlineArray();
         m_writer.writePair(min.x(), min.y());
         m_writer.writePair(max.x(), max.y());
         m_writer.end();
-        observe(ue + QStringLiteral(".position"), position, {x, y});
+        observe(QStringLiteral("_view(%1.position)").arg(ue), position, {x, y});
     } else if (body->obsPosX()) {
         writeScalarBounds(min.x(), max.x());
-        observe(ue + QStringLiteral(".position"), position, {x});
+        observe(QStringLiteral("_view(%1.position)").arg(ue), position, {x});
     } else if (body->obsPosY()) {
         writeScalarBounds(min.y(), max.y());
-        observe(ue + QStringLiteral(".position"), position, {y});
+        observe(QStringLiteral("_view(%1.position)").arg(ue), position, {y});
     }
 
     if (body->obsAngle()) {
         writeScalarBounds(-std::numbers::pi, std::numbers::pi);
         observe(QStringLiteral("_reader(%1, \"angle\")").arg(ue), body->name() + QStringLiteral("_angle"),
-                {QStringLiteral("()")});
+                {QStringLiteral("%1()")});
     }
 
     const QString velocity = body->name() + QStringLiteral("_velocity");
@@ -195,19 +195,19 @@ void Describer::writeBodyObservations(const Shape *body)
         m_writer.writePair(-100.0, -100.0);
         m_writer.writePair(100.0, 100.0);
         m_writer.end();
-        observe(ue + QStringLiteral(".linearVelocity"), velocity, {x, y});
+        observe(QStringLiteral("_view(%1.linearVelocity)").arg(ue), velocity, {x, y});
     } else if (body->obsLinVelX()) {
         writeScalarBounds(-100.0, 100.0);
-        observe(ue + QStringLiteral(".linearVelocity"), velocity, {x});
+        observe(QStringLiteral("_view(%1.linearVelocity)").arg(ue), velocity, {x});
     } else if (body->obsLinVelY()) {
         writeScalarBounds(-100.0, 100.0);
-        observe(ue + QStringLiteral(".linearVelocity"), velocity, {y});
+        observe(QStringLiteral("_view(%1.linearVelocity)").arg(ue), velocity, {y});
     }
 
     if (body->obsAngVel()) {
         writeScalarBounds(-100.0f, 100.0f);
         observe(QStringLiteral("_reader(%1, \"angularVelocity\")").arg(ue), body->name() + QStringLiteral("_spin"),
-                {QStringLiteral("()")});
+                {QStringLiteral("%1()")});
     }
 }
 
@@ -221,13 +221,13 @@ void Describer::writeJointObservations(const Joint *joint)
         else
             writeScalarBounds(-std::numbers::pi, std::numbers::pi);
         observe(QStringLiteral("_reader(ue.%1, \"angle\")").arg(joint->name()), joint->name() + QStringLiteral("_angle"),
-                {QStringLiteral("()")});
+                {QStringLiteral("%1()")});
     }
     if (joint->obsSpeed()) {
         // Five times the motor speed bounds, so a driven joint stays inside them.
         writeScalarBounds(5.0f * joint->actMinMotorSpeed(), 5.0f * joint->actMaxMotorSpeed());
         observe(QStringLiteral("_reader(ue.%1, \"speed\")").arg(joint->name()), joint->name() + QStringLiteral("_speed"),
-                {QStringLiteral("()")});
+                {QStringLiteral("%1()")});
     }
 }
 
@@ -345,11 +345,12 @@ void Describer::writeBody(Shape *body)
     m_writer.end();
     m_result.declarations.append(member(body, QStringLiteral(": b2Body = None")));
     if (dynamic) {
-        m_result.recordedBindings.append(QStringLiteral("ue.%1.position, _reader(ue.%1, \"angle\"), ue.%1.linearVelocity, "
-                                                        "_reader(ue.%1, \"angularVelocity\"),").arg(body->name()));
+        m_result.recordedBindings.append(QStringLiteral("_view(ue.%1.position), _reader(ue.%1, \"angle\"), "
+                                                        "_view(ue.%1.linearVelocity), _reader(ue.%1, \"angularVelocity\"),")
+                                             .arg(body->name()));
         m_result.recordedLocals.append(QStringLiteral("%1_position, %1_angle, %1_velocity, %1_spin,").arg(body->name()));
-        m_result.recordedValues.append(QStringLiteral("%1_position.x, %1_position.y, %1_angle(), %1_velocity.x, "
-                                                      "%1_velocity.y, %1_spin(),").arg(body->name()));
+        m_result.recordedValues.append(QStringLiteral("_x(%1_position), _y(%1_position), %1_angle(), _x(%1_velocity), "
+                                                      "_y(%1_velocity), %1_spin(),").arg(body->name()));
     }
 }
 

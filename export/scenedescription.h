@@ -14,9 +14,9 @@ class Shape;
 struct SceneDescription
 {
     QString json;
-    // One line per observed body or joint: what a reset binds for reading it ("ue.box.position,"),
-    // the names default_obs gives those bindings ("box_position,") and the values it reads from
-    // them ("box_position.x, box_position.y,").
+    // One line per observed body or joint: what a reset binds for reading it
+    // ("_view(ue.box.position),"), the names default_obs gives those bindings ("box_position,")
+    // and the values it reads from them ("_x(box_position), _y(box_position),").
     QStringList observedBindings;
     QStringList observedLocals;
     QStringList observedValues;

@@ -9,9 +9,11 @@ import atexit
 import functools
 import json
 import math
+import operator
 import os
 import struct
 import sys
+import types
 
 # True when the editor runs this module for training and reads every reset and step back from
 # standard output; an exported package keeps standard output to itself.
@@ -55,10 +57,11 @@ _NO_ACTION = np.zeros(0, dtype=np.float32)
 _NO_ACTION.flags.writeable = False
 
 
-def _bound_getters_work():
-    """Whether the getter of a pybox2d property, bound to its object, reads what the property
-    reads, for every property a step reads through _reader."""
+def _fast_access_works():
+    """Whether pybox2d's accessor functions, called on an object's SWIG handle, read and set what
+    its properties do, for every value a step reads or sets through _x, _y, _reader, _writer."""
     try:
+        from Box2D import _Box2D
         world = b2World(gravity=(0, -10))
         ground = world.CreateStaticBody(position=(0, 0))
         body = world.CreateDynamicBody(position=(0.5, 1), angle=0.25, angularVelocity=2.0)
@@ -66,36 +69,50 @@ def _bound_getters_work():
         joint = world.CreateRevoluteJoint(bodyA=ground, bodyB=body, anchor=(0, 1))
         world.Step(1.0 / 60.0, 8, 3)
         for obj, name in ((body, "angle"), (body, "angularVelocity"), (joint, "angle"), (joint, "speed")):
-            prop = getattr(type(obj), name)
-            if prop.fget.__get__(obj, type(obj))() != getattr(obj, name):
+            if types.MethodType(getattr(type(obj), name).fget.__func__, obj.this)() != getattr(obj, name):
                 return False
-        if tuple(type(joint).anchorA.fget.__get__(joint, type(joint))()) != tuple(joint.anchorA):
+        anchor = types.MethodType(type(joint).anchorA.fget.__func__, joint.this)()
+        if tuple(anchor) != tuple(joint.anchorA):
             return False
-        type(joint).motorSpeed.fset.__get__(joint, type(joint))(1.25)
+        for vector in (body.position, body.linearVelocity):
+            if (_Box2D.b2Vec2_x_get(vector.this), _Box2D.b2Vec2_y_get(vector.this)) != tuple(vector):
+                return False
+        types.MethodType(type(joint).motorSpeed.fset.__func__, joint.this)(1.25)
         return joint.motorSpeed == 1.25
     except Exception:
         return False
 
 
-# pybox2d's properties reach their getter and setter through a Python-level wrapper; a step
-# reads and sets many of them, so it calls them bound once per reset instead, where that is
-# known to work.
-_BOUND_GETTERS = _bound_getters_work()
+# pybox2d's properties reach its accessor functions through Python-level wrappers, and those
+# functions find the C++ object through the proxy's attributes. A step reads and sets many
+# values, so it calls the accessors directly on the objects' SWIG handles, bound once per reset,
+# where a check at import shows that this reads and sets what the properties do; otherwise it
+# goes through the public properties.
+_FAST_ACCESS = _fast_access_works()
+
+if _FAST_ACCESS:
+    from Box2D._Box2D import b2Vec2_x_get as _x, b2Vec2_y_get as _y  # noqa: E402
+else:
+    _x = operator.attrgetter("x")
+    _y = operator.attrgetter("y")
+
+
+def _view(vector):
+    """What _x and _y read a vector through."""
+    return vector.this if _FAST_ACCESS else vector
 
 
 def _reader(obj, name):
     """A function of no arguments that gives obj.name."""
-    prop = getattr(type(obj), name, None)
-    if _BOUND_GETTERS and isinstance(prop, property) and prop.fget is not None:
-        return prop.fget.__get__(obj, type(obj))
+    if _FAST_ACCESS:
+        return types.MethodType(getattr(type(obj), name).fget.__func__, obj.this)
     return functools.partial(getattr, obj, name)
 
 
 def _writer(obj, name):
     """A function of one argument that sets obj.name."""
-    prop = getattr(type(obj), name, None)
-    if _BOUND_GETTERS and isinstance(prop, property) and prop.fset is not None:
-        return prop.fset.__get__(obj, type(obj))
+    if _FAST_ACCESS:
+        return types.MethodType(getattr(type(obj), name).fset.__func__, obj.this)
     return functools.partial(setattr, obj, name)
 
 

@@ -93,11 +93,11 @@ void TestExportCodegen::trainingVariant()
                                           "        force = -10.0 + 10.0 * (a[0] + 1.0)\n"
                                           "        angle = body_1_angle()\n"
                                           "        body_1_push((force * _cos(angle), force * _sin(angle)), True)\n")));
-    QVERIFY(module.contains(QLatin1String("            ue.body_1.position, _reader(ue.body_1, \"angle\"),\n")));
+    QVERIFY(module.contains(QLatin1String("            _view(ue.body_1.position), _reader(ue.body_1, \"angle\"),\n")));
     QVERIFY(module.contains(QLatin1String("        (\n            body_1_position, body_1_angle,\n"
                                           "        ) = self._observed\n"
                                           "        self._obs_struct.pack_into(\n            self.obs, 0,\n"
-                                          "            body_1_position.x, body_1_position.y, body_1_angle(),\n"
+                                          "            _x(body_1_position), _y(body_1_position), body_1_angle(),\n"
                                           "        )\n")));
     // Standard output is the record stream's before any third-party module can print on import.
     const qsizetype takeover = module.indexOf(QLatin1String("_records = _open_record_stream()"));

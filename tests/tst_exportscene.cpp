@@ -78,9 +78,9 @@ void TestExportScene::example()
     const SceneDescription d = describeScene(&scene);
 
     QCOMPARE(d.json, golden(QStringLiteral("example_scene.json")));
-    QCOMPARE(d.observedBindings, QStringList({"ue.body_1.position, _reader(ue.body_1, \"angle\"),"}));
+    QCOMPARE(d.observedBindings, QStringList({"_view(ue.body_1.position), _reader(ue.body_1, \"angle\"),"}));
     QCOMPARE(d.observedLocals, QStringList({"body_1_position, body_1_angle,"}));
-    QCOMPARE(d.observedValues, QStringList({"body_1_position.x, body_1_position.y, body_1_angle(),"}));
+    QCOMPARE(d.observedValues, QStringList({"_x(body_1_position), _y(body_1_position), body_1_angle(),"}));
     QCOMPARE(d.actuatedBindings, QStringList({"ue.body_1.ApplyForceToCenter, _reader(ue.body_1, \"angle\"),"}));
     QCOMPARE(d.actionCode, QStringList({"# body_1: force along its own x axis", "force = -10.0 + 10.0 * (a[0] + 1.0)",
                                         "angle = body_1_angle()",
@@ -125,10 +125,10 @@ void TestExportScene::observationEntries()
 
     const SceneDescription d = describeScene(&scene);
     QVERIFY(d.json.contains(QLatin1String("\"obs\": [\n\t\t[-62.5, 62.5],\n\t\t[-100, 100],\n\t\t[-100, 100]\n\t]")));
-    QCOMPARE(d.observedBindings, QStringList({"ue.only_x.position,",
-                                              "ue.vel_y.linearVelocity, _reader(ue.vel_y, \"angularVelocity\"),"}));
+    QCOMPARE(d.observedBindings, QStringList({"_view(ue.only_x.position),",
+                                              "_view(ue.vel_y.linearVelocity), _reader(ue.vel_y, \"angularVelocity\"),"}));
     QCOMPARE(d.observedLocals, QStringList({"only_x_position,", "vel_y_velocity, vel_y_spin,"}));
-    QCOMPARE(d.observedValues, QStringList({"only_x_position.x,", "vel_y_velocity.y, vel_y_spin(),"}));
+    QCOMPARE(d.observedValues, QStringList({"_x(only_x_position),", "_y(vel_y_velocity), vel_y_spin(),"}));
     // The static wall observes nothing but still acts.
     QCOMPARE(actionHeads(d), QStringList({"# wall: force along its own x axis"}));
     QCOMPARE(parsed(d)["num_actions"].toInt(), 1);

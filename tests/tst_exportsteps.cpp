@@ -282,12 +282,12 @@ void TestExportSteps::matchesGolden()
     const QString module = dir.filePath(QStringLiteral("env.py"));
     QVERIFY(writeFile(module, code.toUtf8()));
 
-    // The same module reading every value through pybox2d's public properties, as it does where
-    // bound getters fail their check at import.
+    // The same module reading and setting every value through pybox2d's public properties, as it
+    // does where its direct accessors fail their check at import.
     const QString publicModule = dir.filePath(QStringLiteral("env_public.py"));
-    const QString check = QStringLiteral("_BOUND_GETTERS = _bound_getters_work()");
+    const QString check = QStringLiteral("_FAST_ACCESS = _fast_access_works()");
     QVERIFY(code.contains(check));
-    QVERIFY(writeFile(publicModule, QString(code).replace(check, QStringLiteral("_BOUND_GETTERS = False")).toUtf8()));
+    QVERIFY(writeFile(publicModule, QString(code).replace(check, QStringLiteral("_FAST_ACCESS = False")).toUtf8()));
 
     const QStringList runs = {QStringLiteral("DummyFlatEnv"), QStringLiteral("DummyBaseEnv"), QStringLiteral("public")};
     for (const QString &runName : runs) {
