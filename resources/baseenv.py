@@ -486,8 +486,15 @@ class '<CLSNAME>'BaseEnv(gym.Env):
         self.apply_action(action)
         rewards, reward, terminated, truncated = self._user_step(action)
         observation = self.get_obs()
-        self._tail_struct.pack_into(record, self._tail_offset, *action[:self.n_default_act].tolist(), *rewards)
-        self._write(record)
+        values = action.tolist()
+        if self._user_actions:
+            values = values[:self.n_default_act]
+        self._tail_struct.pack_into(record, self._tail_offset, *values, *rewards)
+        _records.write(record)
+        self.bufidx += 1
+        if self.bufidx >= self.bufsz:
+            _records.flush()
+            self.bufidx = 0
         self.step_num += 1
         return self._observation(observation), reward, bool(terminated), bool(truncated), {}
 
