@@ -28,7 +28,7 @@ int main(int argc, char *argv[])
     const QString benchDir = QStringLiteral(QORV_SOURCE_DIR "/bench");
     const QString python = argc > 1 ? QString::fromLocal8Bit(argv[1])
                                     : QDir(benchDir).filePath(QStringLiteral("../.venv/bin/python"));
-    const QString steps = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral("5000");
+    const QString steps = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral("2000");
     const QString ppoSteps = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QStringLiteral("4096");
 
     Scene scene;

@@ -27,7 +27,7 @@ import numpy as np
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from bench_env_handwritten import HandWrittenEnv, build_world  # noqa: E402
 
-ROUNDS = 9
+ROUNDS = 25
 PPO_ROUNDS = 2
 
 
