@@ -1,7 +1,8 @@
 // Generates the environment of a ten-body, five-joint scene and times it in Python against a
 // hand-written pybox2d environment of the same scene and against a bare world.Step loop.
 //
-// Usage: bench_env [PYTHON] [STEPS]   (PYTHON defaults to the repository's .venv/bin/python)
+// Usage: bench_env [PYTHON] [STEPS] [PPO_STEPS]
+//   (PYTHON defaults to the repository's .venv/bin/python; PPO_STEPS 0 skips the training runs)
 
 #include "export/codegen.h"
 #include "bench/benchscene.h"
@@ -27,7 +28,8 @@ int main(int argc, char *argv[])
     const QString benchDir = QStringLiteral(QORV_SOURCE_DIR "/bench");
     const QString python = argc > 1 ? QString::fromLocal8Bit(argv[1])
                                     : QDir(benchDir).filePath(QStringLiteral("../.venv/bin/python"));
-    const QString steps = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral("5000");
+    const QString steps = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral("2000");
+    const QString ppoSteps = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QStringLiteral("4096");
 
     Scene scene;
     buildScene(scene);
@@ -47,7 +49,7 @@ int main(int argc, char *argv[])
     process.setProcessChannelMode(QProcess::ForwardedChannels);
     process.start(python, {QDir(benchDir).filePath(QStringLiteral("bench_env.py")), parent.path(),
                            QStringLiteral("benchpkg"), QStringLiteral("bench_scene"),
-                           QStringLiteral("BenchScene"), training, steps});
+                           QStringLiteral("BenchScene"), training, steps, ppoSteps});
     if (!process.waitForStarted() || !process.waitForFinished(-1)) {
         std::fprintf(stderr, "could not run %s\n", qPrintable(python));
         return 1;

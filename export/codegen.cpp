@@ -37,6 +37,41 @@ QString toPythonLiteral(const QString &json)
     return result;
 }
 
+// The body of _pack_obs: the bindings of the last reset unpacked, then every value read and
+// packed into self.obs in one call.
+QString packObsCode(const SceneDescription &d)
+{
+    if (d.observedLocals.isEmpty())
+        return QStringLiteral("pass");
+    return QStringLiteral("(\n            %1\n        ) = self._observed\n"
+                          "        self._obs_struct.pack_into(\n            self.obs, 0,\n            %2\n        )")
+        .arg(joinLines(d.observedLocals, 3), joinLines(d.observedValues, 3));
+}
+
+// The body of apply_action before the world steps: the action values as Python floats, the
+// bindings of the last reset unpacked, then one block per action.
+QString applyActionsCode(const SceneDescription &d)
+{
+    if (d.actionCode.isEmpty())
+        return QStringLiteral("pass");
+    return QStringLiteral("a = action.tolist() if isinstance(action, np.ndarray) else [float(v) for v in action]\n"
+                          "        (\n            %1\n        ) = self._actuated\n        %2")
+        .arg(joinLines(d.actuatedLocals, 3), joinLines(d.actionCode, 2));
+}
+
+// The body of _pack_state: the state before a step, packed into the record after its type byte.
+QString packStateCode(const SceneDescription &d)
+{
+    if (d.recordedLocals.isEmpty())
+        return QStringLiteral("pass");
+    QString anchors;
+    for (const QString &line : d.recordedAnchors)
+        anchors += line + QStringLiteral("\n        ");
+    return QStringLiteral("(\n            %1\n        ) = self._recorded\n        %2"
+                          "self._state_struct.pack_into(\n            record, 1,\n            %3\n        )")
+        .arg(joinLines(d.recordedLocals, 3), anchors, joinLines(d.recordedValues, 3));
+}
+
 } // namespace
 
 QString joinLines(const QStringList &lines, int level)
@@ -80,10 +115,12 @@ QString buildEnvironmentModule(const SceneDescription &d, const QString &fileNam
         {QStringLiteral("'<PATH>'"), pathText},
         {QStringLiteral("'<SCENE>'"), sceneText},
         {QStringLiteral("'<OBJECTS>'"), joinLines(d.declarations, 2)},
-        {QStringLiteral("'<ACT_OBJS>'"), joinLines(d.actionObjects, 3)},
-        {QStringLiteral("'<ACT_FUNCS>'"), joinLines(d.actionFunctions, 3)},
-        {QStringLiteral("'<OBS>'"), joinLines(d.tupleObsLines, 2)},
-        {QStringLiteral("'<OBS_FLAT>'"), joinLines(d.flatObsLines, 2)},
+        {QStringLiteral("'<ACTUATED>'"), joinLines(d.actuatedBindings, 3)},
+        {QStringLiteral("'<APPLY_ACTIONS>'"), applyActionsCode(d)},
+        {QStringLiteral("'<RECORDED>'"), joinLines(d.recordedBindings, 3)},
+        {QStringLiteral("'<PACK_STATE>'"), packStateCode(d)},
+        {QStringLiteral("'<OBSERVED>'"), joinLines(d.observedBindings, 3)},
+        {QStringLiteral("'<PACK_OBS>'"), packObsCode(d)},
     });
 }
 

@@ -29,6 +29,9 @@ public:
 
     const QString &text() const { return m_text; }
 
+    // The text a single value is written as.
+    static QString valueText(const QVariant &value);
+
 private:
     enum Kind { Array = 0, Object = 1 };
 
@@ -36,7 +39,6 @@ private:
     void open(const QString &opening, Kind kind, char layout);
     char layout() const { return m_layouts.isEmpty() ? '\n' : m_layouts.last(); }
 
-    static QString valueText(const QVariant &value);
     static QString pairText(double a, double b);
 
     QString m_text;

@@ -11,7 +11,10 @@
 #include "scene/scene.h"
 #include "scene/units.h"
 
+#include <QLocale>
+
 #include <algorithm>
+#include <cmath>
 #include <numbers>
 
 namespace {
@@ -30,10 +33,13 @@ private:
     void writeObservations();
     void writeBodyObservations(const Shape *body);
     void writeJointObservations(const Joint *joint);
-    void observe(const SceneObject *obj, const QString &tupleSuffix, const QStringList &flatSuffixes);
+    void observe(const QString &binding, const QString &local, const QStringList &values);
+    void endObserved();
     void writeScalarBounds(const QVariant &low, const QVariant &high);
     void writeActions();
-    void act(const SceneObject *obj, float low, float high, const QString &function);
+    void act(float low, float high);
+    void actuate(const QString &bindings, const QString &locals);
+    QString mapped(float low, float high) const;
     void writeWorld();
     void writeBody(Shape *body);
     void writeFixture(Shape *body);
@@ -43,9 +49,23 @@ private:
     DescribedObjects m_objects;
     JsonTextWriter m_writer;
     SceneDescription m_result;
-    QStringList m_flatExpressions;
+    // The current object's parts of the observed lines.
+    QStringList m_bindings;
+    QStringList m_locals;
+    QStringList m_values;
     quint64 m_actionCount = 0;
 };
+
+// A Python float literal that reads back as `value`.
+QString pythonFloat(double value)
+{
+    if (!std::isfinite(value))
+        return QStringLiteral("float(\"%1\")").arg(std::isnan(value) ? "nan" : value > 0 ? "inf" : "-inf");
+    QString text = QString::number(value, 'g', QLocale::FloatingPointShortest);
+    if (!text.contains(QLatin1Char('.')) && !text.contains(QLatin1Char('e')))
+        text += QStringLiteral(".0");
+    return text;
+}
 
 QString member(const SceneObject *obj, const QString &suffix)
 {
@@ -91,8 +111,6 @@ SceneDescription Describer::run()
     m_writer.end();
 
     m_result.json = m_writer.text();
-    for (qsizetype i = 0; i < m_flatExpressions.size(); ++i)
-        m_result.flatObsLines.append(QStringLiteral("self.obs[%1] = %2").arg(i).arg(m_flatExpressions[i]));
     return m_result;
 }
 
@@ -102,17 +120,35 @@ void Describer::writeObservations()
     for (const Shape *body : std::as_const(m_objects.bodies)) {
         if (body->enableDynamic())
             writeBodyObservations(body);
+        endObserved();
     }
-    for (const Joint *joint : std::as_const(m_objects.joints))
+    for (const Joint *joint : std::as_const(m_objects.joints)) {
         writeJointObservations(joint);
+        endObserved();
+    }
     m_writer.end();
 }
 
-void Describer::observe(const SceneObject *obj, const QString &tupleSuffix, const QStringList &flatSuffixes)
+// Every local name ends in one of a few suffixes, none the end of another, so no two objects'
+// names can clash and no local can be a keyword.
+void Describer::observe(const QString &binding, const QString &local, const QStringList &values)
 {
-    m_result.tupleObsLines.append(member(obj, tupleSuffix));
-    for (const QString &suffix : flatSuffixes)
-        m_flatExpressions.append(member(obj, suffix));
+    m_bindings.append(binding + QLatin1Char(','));
+    m_locals.append(local + QLatin1Char(','));
+    for (const QString &value : values)
+        m_values.append(value.arg(local) + QLatin1Char(','));
+}
+
+void Describer::endObserved()
+{
+    if (m_bindings.isEmpty())
+        return;
+    m_result.observedBindings.append(m_bindings.join(QLatin1Char(' ')));
+    m_result.observedLocals.append(m_locals.join(QLatin1Char(' ')));
+    m_result.observedValues.append(m_values.join(QLatin1Char(' ')));
+    m_bindings.clear();
+    m_locals.clear();
+    m_values.clear();
 }
 
 void Describer::writeScalarBounds(const QVariant &low, const QVariant &high)
@@ -128,47 +164,50 @@ void Describer::writeBodyObservations(const Shape *body)
     const QRectF rect = m_scene->sceneRect();
     const QPointF min = units::toWorld(rect.bottomLeft());
     const QPointF max = units::toWorld(rect.topRight());
-    const QString x = QStringLiteral(".position.x");
-    const QString y = QStringLiteral(".position.y");
+    const QString ue = QStringLiteral("ue.") + body->name();
+    const QString position = body->name() + QStringLiteral("_position");
+    const QString x = QStringLiteral("_x(%1)");
+    const QString y = QStringLiteral("_y(%1)");
 
     if (body->obsPosX() && body->obsPosY()) {
         m_writer.beginInlineArray();
         m_writer.writePair(min.x(), min.y());
         m_writer.writePair(max.x(), max.y());
         m_writer.end();
-        observe(body, QStringLiteral(".position,"), {x, y});
+        observe(QStringLiteral("_view(%1.position)").arg(ue), position, {x, y});
     } else if (body->obsPosX()) {
         writeScalarBounds(min.x(), max.x());
-        observe(body, x + QLatin1Char(','), {x});
+        observe(QStringLiteral("_view(%1.position)").arg(ue), position, {x});
     } else if (body->obsPosY()) {
         writeScalarBounds(min.y(), max.y());
-        observe(body, y + QLatin1Char(','), {y});
+        observe(QStringLiteral("_view(%1.position)").arg(ue), position, {y});
     }
 
     if (body->obsAngle()) {
         writeScalarBounds(-std::numbers::pi, std::numbers::pi);
-        observe(body, QStringLiteral(".angle,"), {QStringLiteral(".angle")});
+        observe(QStringLiteral("_reader(%1, \"angle\")").arg(ue), body->name() + QStringLiteral("_angle"),
+                {QStringLiteral("%1()")});
     }
 
-    const QString vx = QStringLiteral(".linearVelocity.x");
-    const QString vy = QStringLiteral(".linearVelocity.y");
+    const QString velocity = body->name() + QStringLiteral("_velocity");
     if (body->obsLinVelX() && body->obsLinVelY()) {
         m_writer.beginInlineArray();
         m_writer.writePair(-100.0, -100.0);
         m_writer.writePair(100.0, 100.0);
         m_writer.end();
-        observe(body, QStringLiteral(".linearVelocity,"), {vx, vy});
+        observe(QStringLiteral("_view(%1.linearVelocity)").arg(ue), velocity, {x, y});
     } else if (body->obsLinVelX()) {
         writeScalarBounds(-100.0, 100.0);
-        observe(body, vx + QLatin1Char(','), {vx});
+        observe(QStringLiteral("_view(%1.linearVelocity)").arg(ue), velocity, {x});
     } else if (body->obsLinVelY()) {
         writeScalarBounds(-100.0, 100.0);
-        observe(body, vy + QLatin1Char(','), {vy});
+        observe(QStringLiteral("_view(%1.linearVelocity)").arg(ue), velocity, {y});
     }
 
     if (body->obsAngVel()) {
         writeScalarBounds(-100.0f, 100.0f);
-        observe(body, QStringLiteral(".angularVelocity,"), {QStringLiteral(".angularVelocity")});
+        observe(QStringLiteral("_reader(%1, \"angularVelocity\")").arg(ue), body->name() + QStringLiteral("_spin"),
+                {QStringLiteral("%1()")});
     }
 }
 
@@ -181,41 +220,82 @@ void Describer::writeJointObservations(const Joint *joint)
                               double(physics::RevoluteJoint_GetUpperLimit(id)));
         else
             writeScalarBounds(-std::numbers::pi, std::numbers::pi);
-        observe(joint, QStringLiteral(".angle,"), {QStringLiteral(".angle")});
+        observe(QStringLiteral("_reader(ue.%1, \"angle\")").arg(joint->name()), joint->name() + QStringLiteral("_angle"),
+                {QStringLiteral("%1()")});
     }
     if (joint->obsSpeed()) {
         // Five times the motor speed bounds, so a driven joint stays inside them.
         writeScalarBounds(5.0f * joint->actMinMotorSpeed(), 5.0f * joint->actMaxMotorSpeed());
-        observe(joint, QStringLiteral(".speed,"), {QStringLiteral(".speed")});
+        observe(QStringLiteral("_reader(ue.%1, \"speed\")").arg(joint->name()), joint->name() + QStringLiteral("_speed"),
+                {QStringLiteral("%1()")});
     }
 }
 
 void Describer::writeActions()
 {
+    const QString push = QStringLiteral("%1_push((%2, %3), True)");
     m_writer.beginObject(QStringLiteral("envmeta"));
     m_writer.beginArray(QStringLiteral("act_bounds"));
     for (const Shape *body : std::as_const(m_objects.bodies)) {
-        if (body->actForceX())
-            act(body, body->actMinForceX(), body->actMaxForceX(), QStringLiteral("self._apply_force_x,"));
-        if (body->actForceY())
-            act(body, body->actMinForceY(), body->actMaxForceY(), QStringLiteral("self._apply_force_y,"));
+        const QString n = body->name();
+        if (body->actForceX() || body->actForceY())
+            actuate(QStringLiteral("ue.%1.ApplyForceToCenter, _reader(ue.%1, \"angle\"),").arg(n),
+                    QStringLiteral("%1_push, %1_angle,").arg(n));
         if (body->actTorque())
-            act(body, body->actMinTorque(), body->actMaxTorque(), QStringLiteral("self._apply_torque,"));
+            actuate(QStringLiteral("ue.%1.ApplyTorque,").arg(n), QStringLiteral("%1_twist,").arg(n));
+        // Forces are given in the body's own axes and turned with its angle.
+        if (body->actForceX()) {
+            m_result.actionCode << QStringLiteral("# %1: force along its own x axis").arg(n)
+                                << QStringLiteral("force = ") + mapped(body->actMinForceX(), body->actMaxForceX())
+                                << QStringLiteral("angle = %1_angle()").arg(n)
+                                << push.arg(n, QStringLiteral("force * _cos(angle)"), QStringLiteral("force * _sin(angle)"));
+            act(body->actMinForceX(), body->actMaxForceX());
+        }
+        if (body->actForceY()) {
+            m_result.actionCode << QStringLiteral("# %1: force along its own y axis").arg(n)
+                                << QStringLiteral("force = ") + mapped(body->actMinForceY(), body->actMaxForceY())
+                                << QStringLiteral("angle = %1_angle()").arg(n)
+                                << push.arg(n, QStringLiteral("-force * _sin(angle)"), QStringLiteral("force * _cos(angle)"));
+            act(body->actMinForceY(), body->actMaxForceY());
+        }
+        if (body->actTorque()) {
+            m_result.actionCode << QStringLiteral("# %1: torque").arg(n)
+                                << QStringLiteral("%1_twist(%2, True)").arg(n, mapped(body->actMinTorque(), body->actMaxTorque()));
+            act(body->actMinTorque(), body->actMaxTorque());
+        }
     }
     for (const Joint *joint : std::as_const(m_objects.joints)) {
-        if (joint->actMotorSpeed())
-            act(joint, joint->actMinMotorSpeed(), joint->actMaxMotorSpeed(),
-                QStringLiteral("self._apply_joint_motor,"));
+        if (joint->actMotorSpeed()) {
+            const QString n = joint->name();
+            actuate(QStringLiteral("_writer(ue.%1, \"motorSpeed\"),").arg(n), QStringLiteral("%1_motor_speed,").arg(n));
+            m_result.actionCode << QStringLiteral("# %1: motor speed").arg(n)
+                                << QStringLiteral("%1_motor_speed(%2)").arg(n, mapped(joint->actMinMotorSpeed(), joint->actMaxMotorSpeed()));
+            act(joint->actMinMotorSpeed(), joint->actMaxMotorSpeed());
+        }
     }
     m_writer.end();
     m_writer.end();
 }
 
-void Describer::act(const SceneObject *obj, float low, float high, const QString &function)
+void Describer::actuate(const QString &bindings, const QString &locals)
+{
+    m_result.actuatedBindings.append(bindings);
+    m_result.actuatedLocals.append(locals);
+}
+
+// The expression mapping the next action value from [-1, 1] onto [low, high]. The bounds are the
+// numbers the scene JSON holds, read back as doubles; low + (high - low) / 2 * (v + 1) gives the
+// same double as low + (high - low) * (v + 1) / 2, halving being exact.
+QString Describer::mapped(float low, float high) const
+{
+    const double lo = JsonTextWriter::valueText(low).toDouble();
+    const double hi = JsonTextWriter::valueText(high).toDouble();
+    return QStringLiteral("%1 + %2 * (a[%3] + 1.0)").arg(pythonFloat(lo), pythonFloat((hi - lo) * 0.5)).arg(m_actionCount);
+}
+
+void Describer::act(float low, float high)
 {
     writeScalarBounds(low, high);
-    m_result.actionObjects.append(member(obj, QStringLiteral(",")));
-    m_result.actionFunctions.append(function);
     ++m_actionCount;
 }
 
@@ -264,6 +344,14 @@ void Describer::writeBody(Shape *body)
 
     m_writer.end();
     m_result.declarations.append(member(body, QStringLiteral(": b2Body = None")));
+    if (dynamic) {
+        m_result.recordedBindings.append(QStringLiteral("_view(ue.%1.position), _reader(ue.%1, \"angle\"), "
+                                                        "_view(ue.%1.linearVelocity), _reader(ue.%1, \"angularVelocity\"),")
+                                             .arg(body->name()));
+        m_result.recordedLocals.append(QStringLiteral("%1_position, %1_angle, %1_velocity, %1_spin,").arg(body->name()));
+        m_result.recordedValues.append(QStringLiteral("_x(%1_position), _y(%1_position), %1_angle(), _x(%1_velocity), "
+                                                      "_y(%1_velocity), %1_spin(),").arg(body->name()));
+    }
 }
 
 void Describer::writeFixture(Shape *body)
@@ -323,6 +411,12 @@ void Describer::writeJoint(Joint *joint)
     m_writer.end();
     m_writer.end();
     m_result.declarations.append(member(joint, QStringLiteral(": b2RevoluteJoint = None")));
+    const QString n = joint->name();
+    m_result.recordedBindings.append(
+        QStringLiteral("_reader(ue.%1, \"anchorA\"), _reader(ue.%1, \"angle\"), _reader(ue.%1, \"speed\"),").arg(n));
+    m_result.recordedLocals.append(QStringLiteral("%1_anchor, %1_angle, %1_speed,").arg(n));
+    m_result.recordedAnchors.append(QStringLiteral("%1_anchor_a = %1_anchor()").arg(n));
+    m_result.recordedValues.append(QStringLiteral("%1_anchor_a.x, %1_anchor_a.y, %1_angle(), %1_speed(),").arg(n));
 }
 
 } // namespace

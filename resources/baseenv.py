@@ -6,11 +6,14 @@ Subclass '<CLSNAME>'BaseEnv or '<CLSNAME>'FlatEnv instead.
 """
 
 import atexit
+import functools
 import json
 import math
+import operator
 import os
 import struct
 import sys
+import types
 
 # True when the editor runs this module for training and reads every reset and step back from
 # standard output; an exported package keeps standard output to itself.
@@ -54,6 +57,75 @@ from Box2D import (  # noqa: E402
 
 # The reward components of the user's script: every step gives one value for each.
 REWARD_NAMES = '<REWARD_NAMES>'
+
+# The user's part of the action when the script adds no actions.
+_NO_ACTION = np.zeros(0, dtype=np.float32)
+_NO_ACTION.flags.writeable = False
+
+
+def _fast_access_works():
+    """Whether pybox2d's accessor functions, called on an object's SWIG handle, read and set what
+    its properties do, for every value a step reads or sets through _x, _y, _reader, _writer."""
+    try:
+        from Box2D import _Box2D
+        world = b2World(gravity=(0, -10))
+        ground = world.CreateStaticBody(position=(0, 0))
+        body = world.CreateDynamicBody(position=(0.5, 1), angle=0.25, angularVelocity=2.0)
+        body.CreatePolygonFixture(box=(0.5, 0.5), density=1.0)
+        joint = world.CreateRevoluteJoint(bodyA=ground, bodyB=body, anchor=(0, 1))
+        world.Step(1.0 / 60.0, 8, 3)
+        for obj, name in ((body, "angle"), (body, "angularVelocity"), (joint, "angle"), (joint, "speed")):
+            if types.MethodType(getattr(type(obj), name).fget.__func__, obj.this)() != getattr(obj, name):
+                return False
+        anchor = types.MethodType(type(joint).anchorA.fget.__func__, joint.this)()
+        if tuple(anchor) != tuple(joint.anchorA):
+            return False
+        for vector in (body.position, body.linearVelocity):
+            if (_Box2D.b2Vec2_x_get(vector.this), _Box2D.b2Vec2_y_get(vector.this)) != tuple(vector):
+                return False
+        types.MethodType(type(joint).motorSpeed.fset.__func__, joint.this)(1.25)
+        return joint.motorSpeed == 1.25
+    except Exception:
+        return False
+
+
+# pybox2d's properties reach its accessor functions through Python-level wrappers, and those
+# functions find the C++ object through the proxy's attributes. A step reads and sets many
+# values, so it calls the accessors directly on the objects' SWIG handles, bound once per reset,
+# where a check at import shows that this reads and sets what the properties do; otherwise it
+# goes through the public properties.
+_FAST_ACCESS = _fast_access_works()
+
+if _FAST_ACCESS:
+    from Box2D._Box2D import b2Vec2_x_get as _x, b2Vec2_y_get as _y  # noqa: E402
+else:
+    _x = operator.attrgetter("x")
+    _y = operator.attrgetter("y")
+
+
+def _view(vector):
+    """What _x and _y read a vector through."""
+    return vector.this if _FAST_ACCESS else vector
+
+
+def _reader(obj, name):
+    """A function of no arguments that gives obj.name."""
+    if _FAST_ACCESS:
+        return types.MethodType(getattr(type(obj), name).fget.__func__, obj.this)
+    return functools.partial(getattr, obj, name)
+
+
+def _writer(obj, name):
+    """A function of one argument that sets obj.name."""
+    if _FAST_ACCESS:
+        return types.MethodType(getattr(type(obj), name).fset.__func__, obj.this)
+    return functools.partial(setattr, obj, name)
+
+
+# The generated actions turn forces with these; the user's script shares this module and may
+# bring its own cos and sin.
+_cos = math.cos
+_sin = math.sin
 
 
 def _extent(points):
@@ -187,17 +259,24 @@ class '<CLSNAME>'BaseEnv(gym.Env):
         self.body_types = []
         self.dyn_bodies = []
         self.joints = []
-        self.act_objs = []
-        self._act_items = []
         self.act_bounds = self._scene["envmeta"]["act_bounds"]
-        self.act_funcs = [
-            '<ACT_FUNCS>'
-        ]
         self.step_num = 0
         self.bufsz = 100
         self.bufidx = 0
         self._first_init = True
         self._recording = False
+        # A step record: type 1, the state before the step, the scene's actions, the rewards.
+        state_size = 6 * sum(body["meta"]["type"] == "dynamic" for body in self._scene["bodies"])
+        state_size += 4 * len(self._scene["joints"])
+        self._state_struct = struct.Struct("=%df" % state_size)
+        self._tail_struct = struct.Struct("=%df" % (self.n_default_act + self.n_rewards))
+        self._tail_offset = 1 + self._state_struct.size
+        self._record = bytearray(self._tail_offset + self._tail_struct.size)
+        self._record[0] = 1
+        self._recorded = ()
+        self._observed = ()
+        self._actuated = ()
+        self._world_step = None
         self._sizes = []
         self._outlines = [
             body["data"]["fixture"]["orig_vertices"]
@@ -224,10 +303,12 @@ class '<CLSNAME>'BaseEnv(gym.Env):
         self._set_spaces()
         self.n_obs = self.n_default_obs + _box_size(self.ue.'<USER_OBS_SPACE>')
         self.n_act = self.n_default_act + _box_size(self.ue.'<USER_ACT_SPACE>')
-        # The observation is gathered in a plain list, which takes single values several times
-        # faster than a numpy array, and handed out as a float32 array.
-        self.obs = [0.0] * self.n_obs
-        self._user_obs = np.zeros(self.n_obs - self.n_default_obs, dtype=np.float32)
+        self._user_actions = self.n_act > self.n_default_act
+        # The scene's values are packed into the front of self.obs, the user's script fills the
+        # rest; a step hands out a copy.
+        self.obs = np.zeros(self.n_obs, dtype=np.float32)
+        self._obs_struct = struct.Struct("=%df" % self.n_default_obs)
+        self._user_obs = self.obs[self.n_default_obs:]
 
     def add_observation_space(self, low, high):
         """Appends bounds to the user's observation space."""
@@ -258,7 +339,10 @@ class '<CLSNAME>'BaseEnv(gym.Env):
         packer = self._formats.get(len(data))
         if packer is None:
             packer = self._formats[len(data)] = struct.Struct("=b%df" % len(data))
-        _records.write(packer.pack(type_, *data))
+        self._write(packer.pack(type_, *data))
+
+    def _write(self, record):
+        _records.write(record)
         self.bufidx += 1
         if self.bufidx >= self.bufsz:
             _records.flush()
@@ -279,21 +363,11 @@ class '<CLSNAME>'BaseEnv(gym.Env):
                 data += (x, y)
         return data
 
-    def _state_data(self):
-        data = []
-        for body in self.dyn_bodies:
-            position = body.position
-            velocity = body.linearVelocity
-            data += (position.x, position.y, body.angle,
-                     velocity.x, velocity.y, body.angularVelocity)
-        for joint in self.joints:
-            anchor = joint.anchorA
-            data += (anchor.x, anchor.y, joint.angle, joint.speed)
-        return data
-
-    def _trajectory_data(self, data, action, rewards):
-        actions = [float(value) for value in action[:self.n_default_act]]
-        return data + actions + [float(reward) for reward in rewards]
+    def _pack_state(self, record):
+        """Packs the state before a step into the record, after its type byte: for each dynamic
+        body x, y, angle, linear velocity x and y, angular velocity; for each joint its anchor
+        on body A, x and y, its angle and speed."""
+        '<PACK_STATE>'
 
     # --- simulation -----------------------------------------------------------------------
 
@@ -376,23 +450,70 @@ class '<CLSNAME>'BaseEnv(gym.Env):
             )
             setattr(self.ue, meta["name"], joint)
             self.joints.append(joint)
-        self.act_objs = [
-            '<ACT_OBJS>'
-        ]
-        actions = zip(self.act_objs, self.act_bounds, self.act_funcs)
-        self._act_items = [(func, obj, bound[0], bound[1]) for obj, bound, func in actions]
         self.step_num = 0
         self.ue.reset()
+        self._bind()
         observation = self.get_obs()
         self._log(self._init_data(), 0)
         return self._observation(observation), {}
 
+    def _bind(self):
+        """Binds what a step reads, as the scene's names stand after the user's reset, which may
+        have rebuilt bodies. A body's position and linearVelocity are live views in pybox2d:
+        they follow the body as the world steps."""
+        ue = self.ue
+        self._observed = (
+            '<OBSERVED>'
+        )
+        self._actuated = (
+            '<ACTUATED>'
+        )
+        self._world_step = ue.world.Step
+        self._recorded = (
+            '<RECORDED>'
+        )
+        scene = self._scene
+        self.bodies = [getattr(ue, body["meta"]["name"]) for body in scene["bodies"]]
+        self.dyn_bodies = [body for body, description in zip(self.bodies, scene["bodies"])
+                           if description["meta"]["type"] == "dynamic"]
+        self.joints = [getattr(ue, joint["meta"]["name"]) for joint in scene["joints"]]
+
     def step(self, action):
+        if self._recording:
+            return self._recorded_step(action)
         action = self._flat_action(action)
-        state = self._state_data() if self._recording else None
         self.apply_action(action)
+        rewards, reward, terminated, truncated = self._user_step(action)
+        observation = self.get_obs()
+        self.step_num += 1
+        return self._observation(observation), reward, bool(terminated), bool(truncated), {}
+
+    def _recorded_step(self, action):
+        """step, writing the state before the action, the action and the rewards as a record."""
+        action = self._flat_action(action)
+        record = self._record
+        self._pack_state(record)
+        self.apply_action(action)
+        rewards, reward, terminated, truncated = self._user_step(action)
+        observation = self.get_obs()
+        values = action.tolist()
+        if self._user_actions:
+            values = values[:self.n_default_act]
+        self._tail_struct.pack_into(record, self._tail_offset, *values, *rewards)
+        _records.write(record)
+        self.bufidx += 1
+        if self.bufidx >= self.bufsz:
+            _records.flush()
+            self.bufidx = 0
+        self.step_num += 1
+        return self._observation(observation), reward, bool(terminated), bool(truncated), {}
+
+    def _user_step(self, action):
+        """Runs the user's step on the user's part of the action; gives the reward components,
+        their sum and the two flags."""
         ue = self._reset_collected()
-        result = ue.step(action[self.n_default_act:], self.step_num)
+        user_action = action[self.n_default_act:] if self._user_actions else _NO_ACTION
+        result = ue.step(user_action, self.step_num)
         if result is None:
             rewards = ue.'<GEN>'rewards
             terminated = ue.'<GEN>'terminated
@@ -402,12 +523,7 @@ class '<CLSNAME>'BaseEnv(gym.Env):
         if len(rewards) != self.n_rewards:
             raise ValueError("step() gave %d rewards for the %d reward names %s"
                              % (len(rewards), self.n_rewards, REWARD_NAMES))
-        reward = float(sum(rewards))
-        observation = self.get_obs()
-        if state is not None:
-            self._log(self._trajectory_data(state, action, rewards), 1)
-        self.step_num += 1
-        return self._observation(observation), reward, bool(terminated), bool(truncated), {}
+        return rewards, float(sum(rewards)), terminated, truncated
 
     def _reset_collected(self):
         """Clears what the script's reward(), terminate() and truncate() calls collect."""
@@ -418,59 +534,27 @@ class '<CLSNAME>'BaseEnv(gym.Env):
         return ue
 
     def apply_action(self, action):
-        # pybox2d accepts only Python numbers, never numpy scalars.
-        values = action.tolist() if isinstance(action, np.ndarray) else [float(v) for v in action]
-        for (func, obj, low, high), value in zip(self._act_items, values):
-            func(obj, low, high, value)
-        world = self.ue.world
-        world.Step(self.time_step, self.vel_iters, self.pos_iters)
-        world.ClearForces()
-
-    # Each applying method maps an action value from [-1, 1] linearly onto [low, high].
-
-    def _apply_joint_motor(self, joint, low, high, value):
-        joint.motorSpeed = low + (high - low) * (value + 1.0) * 0.5
-
-    # Forces are given in the body's own axes. Turning them with the body's angle here is
-    # several times faster than a b2Vec2 round trip through GetWorldVector.
-
-    def _apply_force_x(self, body, low, high, value):
-        force = low + (high - low) * (value + 1.0) * 0.5
-        angle = body.angle
-        body.ApplyForceToCenter((force * math.cos(angle), force * math.sin(angle)), True)
-
-    def _apply_force_y(self, body, low, high, value):
-        force = low + (high - low) * (value + 1.0) * 0.5
-        angle = body.angle
-        body.ApplyForceToCenter((-force * math.sin(angle), force * math.cos(angle)), True)
-
-    def _apply_torque(self, body, low, high, value):
-        body.ApplyTorque(low + (high - low) * (value + 1.0) * 0.5, True)
+        """Applies the scene's actions, each value mapped from [-1, 1] onto its bounds, then steps
+        the world, which clears the forces again."""
+        '<APPLY_ACTIONS>'
+        self._world_step(self.time_step, self.vel_iters, self.pos_iters)
 
     # --- observations ---------------------------------------------------------------------
 
     def default_obs(self):
-        """Fills the scene's part of self.obs and returns the whole vector as a new array."""
-        values = (
-        '<OBS>'
-        )
-        flat = []
-        for value in values:
-            if isinstance(value, b2Vec2):
-                flat += (value.x, value.y)
-            else:
-                flat.append(value)
-        self.obs[:self.n_default_obs] = flat
-        return np.array(self.obs, dtype=np.float32)
+        """Packs the scene's observations into self.obs and returns a copy of the whole vector."""
+        self._pack_obs()
+        return self.obs.copy()
+
+    def _pack_obs(self):
+        '<PACK_OBS>'
 
     def get_obs(self):
-        """Fills self.obs, the scene's part and then the user's, and returns it as an array."""
-        observation = self.default_obs()
+        """Fills self.obs, the scene's part and then the user's, and returns a copy of it."""
+        self._pack_obs()
         if self.n_obs > self.n_default_obs:
             self.ue.get_observation(self._user_obs)
-            observation[self.n_default_obs:] = self._user_obs
-            self.obs[self.n_default_obs:] = self._user_obs.tolist()
-        return observation
+        return self.obs.copy()
 
     # --- rendering ------------------------------------------------------------------------
 
@@ -556,10 +640,6 @@ class '<CLSNAME>'FlatEnv('<CLSNAME>'BaseEnv):
             return action
         return np.asarray(action).reshape(-1)
 
-    def default_obs(self):
-        """Fills the scene's part of self.obs and returns the whole vector as a new array."""
-        '<OBS_FLAT>'
-        return np.array(self.obs, dtype=np.float32)
 
 
 # A training run needs something to act on: report an empty action space and stop before

@@ -88,11 +88,17 @@ void TestExportCodegen::trainingVariant()
     QVERIFY(module.contains(QLatin1String("def __init__(self, render_mode=None):")));
     QVERIFY(module.contains(QLatin1String("RECORD_STREAM = True")));
     QVERIFY(module.contains(QLatin1String("        self.ue.body_1: b2Body = None\n        self.ue.body_2: b2Body = None\n")));
-    QVERIFY(module.contains(QLatin1String("            self.ue.body_1,\n")));
-    QVERIFY(module.contains(QLatin1String("            self._apply_force_x,\n")));
-    QVERIFY(module.contains(QLatin1String("        self.obs[0] = self.ue.body_1.position.x\n"
-                                          "        self.obs[1] = self.ue.body_1.position.y\n"
-                                          "        self.obs[2] = self.ue.body_1.angle\n")));
+    QVERIFY(module.contains(QLatin1String("            ue.body_1.ApplyForceToCenter, _reader(ue.body_1, \"angle\"),\n")));
+    QVERIFY(module.contains(QLatin1String("        # body_1: force along its own x axis\n"
+                                          "        force = -10.0 + 10.0 * (a[0] + 1.0)\n"
+                                          "        angle = body_1_angle()\n"
+                                          "        body_1_push((force * _cos(angle), force * _sin(angle)), True)\n")));
+    QVERIFY(module.contains(QLatin1String("            _view(ue.body_1.position), _reader(ue.body_1, \"angle\"),\n")));
+    QVERIFY(module.contains(QLatin1String("        (\n            body_1_position, body_1_angle,\n"
+                                          "        ) = self._observed\n"
+                                          "        self._obs_struct.pack_into(\n            self.obs, 0,\n"
+                                          "            _x(body_1_position), _y(body_1_position), body_1_angle(),\n"
+                                          "        )\n")));
     // Standard output is the record stream's before any third-party module can print on import.
     const qsizetype takeover = module.indexOf(QLatin1String("_records = _open_record_stream()"));
     QVERIFY(takeover > 0);

@@ -30,6 +30,16 @@ QJsonObject parsed(const SceneDescription &d)
     return doc.object();
 }
 
+// The comment line that opens the code of each action, in action order.
+QStringList actionHeads(const SceneDescription &d)
+{
+    QStringList heads;
+    for (const QString &line : d.actionCode)
+        if (line.startsWith(QLatin1String("# ")))
+            heads.append(line);
+    return heads;
+}
+
 double signedArea(const QJsonArray &points)
 {
     double sum = 0.0;
@@ -68,12 +78,13 @@ void TestExportScene::example()
     const SceneDescription d = describeScene(&scene);
 
     QCOMPARE(d.json, golden(QStringLiteral("example_scene.json")));
-    QCOMPARE(d.tupleObsLines, QStringList({"self.ue.body_1.position,", "self.ue.body_1.angle,"}));
-    QCOMPARE(d.flatObsLines, QStringList({"self.obs[0] = self.ue.body_1.position.x",
-                                          "self.obs[1] = self.ue.body_1.position.y",
-                                          "self.obs[2] = self.ue.body_1.angle"}));
-    QCOMPARE(d.actionObjects, QStringList({"self.ue.body_1,"}));
-    QCOMPARE(d.actionFunctions, QStringList({"self._apply_force_x,"}));
+    QCOMPARE(d.observedBindings, QStringList({"_view(ue.body_1.position), _reader(ue.body_1, \"angle\"),"}));
+    QCOMPARE(d.observedLocals, QStringList({"body_1_position, body_1_angle,"}));
+    QCOMPARE(d.observedValues, QStringList({"_x(body_1_position), _y(body_1_position), body_1_angle(),"}));
+    QCOMPARE(d.actuatedBindings, QStringList({"ue.body_1.ApplyForceToCenter, _reader(ue.body_1, \"angle\"),"}));
+    QCOMPARE(d.actionCode, QStringList({"# body_1: force along its own x axis", "force = -10.0 + 10.0 * (a[0] + 1.0)",
+                                        "angle = body_1_angle()",
+                                        "body_1_push((force * _cos(angle), force * _sin(angle)), True)"}));
     QCOMPARE(d.declarations, QStringList({"self.ue.body_1: b2Body = None", "self.ue.body_2: b2Body = None"}));
 }
 
@@ -96,7 +107,7 @@ void TestExportScene::emptyScene()
     for (const char *line : {"\n\t\"obs\": [],\n", "\n\t\t\"act_bounds\": []\n", "\n\t\"num_actions\": 0,\n",
                              "\n\t\"bodies\": [],\n", "\n\t\"joints\": []\n}"})
         QVERIFY2(d.json.contains(QLatin1String(line)), line);
-    QVERIFY(d.tupleObsLines.isEmpty() && d.flatObsLines.isEmpty() && d.actionObjects.isEmpty()
+    QVERIFY(d.observedBindings.isEmpty() && d.observedValues.isEmpty() && d.actionCode.isEmpty()
             && d.declarations.isEmpty());
 }
 
@@ -114,13 +125,12 @@ void TestExportScene::observationEntries()
 
     const SceneDescription d = describeScene(&scene);
     QVERIFY(d.json.contains(QLatin1String("\"obs\": [\n\t\t[-62.5, 62.5],\n\t\t[-100, 100],\n\t\t[-100, 100]\n\t]")));
-    QCOMPARE(d.flatObsLines, QStringList({"self.obs[0] = self.ue.only_x.position.x",
-                                          "self.obs[1] = self.ue.vel_y.linearVelocity.y",
-                                          "self.obs[2] = self.ue.vel_y.angularVelocity"}));
-    QCOMPARE(d.tupleObsLines, QStringList({"self.ue.only_x.position.x,", "self.ue.vel_y.linearVelocity.y,",
-                                           "self.ue.vel_y.angularVelocity,"}));
+    QCOMPARE(d.observedBindings, QStringList({"_view(ue.only_x.position),",
+                                              "_view(ue.vel_y.linearVelocity), _reader(ue.vel_y, \"angularVelocity\"),"}));
+    QCOMPARE(d.observedLocals, QStringList({"only_x_position,", "vel_y_velocity, vel_y_spin,"}));
+    QCOMPARE(d.observedValues, QStringList({"_x(only_x_position),", "_y(vel_y_velocity), vel_y_spin(),"}));
     // The static wall observes nothing but still acts.
-    QCOMPARE(d.actionObjects, QStringList({"self.ue.wall,"}));
+    QCOMPARE(actionHeads(d), QStringList({"# wall: force along its own x axis"}));
     QCOMPARE(parsed(d)["num_actions"].toInt(), 1);
 }
 
@@ -134,8 +144,11 @@ void TestExportScene::actionEntries()
     const SceneDescription d = describeScene(&scene);
 
     QVERIFY(d.json.contains(QLatin1String("\"act_bounds\": [\n\t\t\t[-1, 1],\n\t\t\t[-2.5, 1],\n\t\t\t[-1, 0.3]\n\t\t]")));
-    QCOMPARE(d.actionObjects, QStringList(3, QStringLiteral("self.ue.box,")));
-    QCOMPARE(d.actionFunctions, QStringList({"self._apply_force_x,", "self._apply_force_y,", "self._apply_torque,"}));
+    QCOMPARE(actionHeads(d), QStringList({"# box: force along its own x axis", "# box: force along its own y axis",
+                                          "# box: torque"}));
+    // The literals are the numbers the JSON holds: 0.3, not the single-precision value.
+    QVERIFY(d.actionCode.contains(QStringLiteral("force = -2.5 + 1.75 * (a[1] + 1.0)")));
+    QVERIFY(d.actionCode.contains(QStringLiteral("box_twist(-1.0 + 0.65 * (a[2] + 1.0), True)")));
     QVERIFY(d.json.contains(QLatin1String("\"num_actions\": 3,")));
 }
 
@@ -171,8 +184,8 @@ void TestExportScene::jointBounds()
     const SceneDescription d = describeScene(&scene);
     QVERIFY2(d.json.contains(QStringLiteral("\"obs\": [\n\t\t%1,\n\t\t[-10, 10]\n\t]").arg(angleBounds)),
              qPrintable(d.json));
-    QCOMPARE(d.flatObsLines, QStringList({"self.obs[0] = self.ue.hinge.angle", "self.obs[1] = self.ue.hinge.speed"}));
-    QCOMPARE(d.actionFunctions, QStringList({"self._apply_joint_motor,"}));
+    QCOMPARE(d.observedValues, QStringList({"hinge_angle(), hinge_speed(),"}));
+    QCOMPARE(d.actionCode, QStringList({"# hinge: motor speed", "hinge_motor_speed(-2.0 + 2.0 * (a[0] + 1.0))"}));
 
     const QJsonObject json = parsed(d);
     const QJsonObject meta = json["joints"][0]["meta"].toObject();
@@ -217,8 +230,8 @@ void TestExportScene::jointWithoutBody()
     QCOMPARE(json["joints"].toArray().size(), 1);
     QCOMPARE(json["joints"][0]["meta"]["name"].toString(), QStringLiteral("kept"));
     // Two dynamic bodies with six values each, then the kept joint's angle and speed.
-    QCOMPARE(d.flatObsLines.size(), 14);
-    QCOMPARE(d.actionObjects, QStringList({"self.ue.kept,"}));
+    QCOMPARE(d.observedValues.join(QLatin1Char(' ')).count(QLatin1Char(',')), 14);
+    QCOMPARE(actionHeads(d), QStringList({"# kept: motor speed"}));
     QCOMPARE(json["num_actions"].toInt(), 1);
     QVERIFY(!d.json.contains(QLatin1String("orphan")));
     QCOMPARE(describedObjects(&scene).joints.size(), 1);
