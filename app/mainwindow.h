@@ -9,8 +9,12 @@
 #include <QSet>
 #include <QString>
 
-class ExpandableWidget;
+class DocumentPrompts;
+class DocumentWiring;
+class EditorTab;
+class Explorer;
 class Inspector;
+class MainCommands;
 class ItpSelector;
 class SceneManager;
 class ScriptManager;
@@ -19,8 +23,6 @@ class Workspace;
 class QAction;
 class QActionGroup;
 class QComboBox;
-class QMenu;
-class QTabWidget;
 class QToolBar;
 class QToolButton;
 
@@ -44,12 +46,18 @@ public:
     LoadingWindow *currentLoadingWindow() const { return loadingWindow; }
     ItpSelector *interpreterSelector() const { return itpSelector; }
     QString currentInterpreterPath() const { return interpreterPath; }
+    // Not owned; every question of the documents' flows goes to it (the program's dialogs by
+    // default).
+    void setPrompts(DocumentPrompts *prompts);
 
 public slots:
     void setInterpreter(Interpreter itp);
     // The start failed at the loading window's stage: the window goes and the error is shown,
     // with msg as the details when there are any.
     void handleLoadFailure(QString msg);
+    // The scene manager's current document changed: Select mode, and its settings on show.
+    void sceneChanged(Workspace *workspace);
+    void awaitJoint(QString text);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -63,32 +71,18 @@ private:
     QWidget *buildTopWidget();
     QWidget *buildTrainingControls();
     QWidget *buildBody();
+    void buildDocuments();
     // The scene document shown, or null when the shown tab holds none.
     View *currentView() const;
-    void openStartScene();
-    void buildDocumentManagers();
-    void addFileActions();
-    // Until the editor tabs arrive, every document gets a plain tab that is never closed.
-    void showDocument(Workspace *workspace);
-    void setDocumentMarked(QWidget *document, bool modified);
-    void currentTabChanged(int index);
-    void openFile();
-    void openFolder();
-    void saveCurrent(bool as);
-    void exportScene();
 
-    ExpandableWidget *explorer = nullptr;
-    QTabWidget *editorTab = nullptr;
+    Explorer *explorer = nullptr;
+    EditorTab *editorTab = nullptr;
     Inspector *inspector = nullptr;
 
     SceneManager *sceneManager = nullptr;
     ScriptManager *scriptManager = nullptr;
-    // Documents with changes not yet saved.
-    QSet<QWidget *> modifiedDocuments;
-
-    QMenu *fileMenu = nullptr;
-    QMenu *editMenu = nullptr;
-    QAction *exportAction = nullptr;
+    DocumentWiring *documentWiring = nullptr;
+    MainCommands *commands = nullptr;
 
     QWidget *topWidget = nullptr;
     QToolBar *modeToolBar = nullptr;

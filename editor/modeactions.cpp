@@ -11,11 +11,17 @@ namespace modeactions {
 
 void addTo(QToolBar *bar, QActionGroup *group)
 {
-    static const char *const names[] = {"Select", "Create Rect", "Create Polygon", "Create Circle",
-                                        "Create Joint"};
+    // Short labels keep all five in the strip at the window's smallest width; the tool tip
+    // gives the whole name.
+    static const char *const names[][2] = {{"Select", "Select"},
+                                           {"Rect", "Create Rect"},
+                                           {"Polygon", "Create Polygon"},
+                                           {"Circle", "Create Circle"},
+                                           {"Joint", "Create Joint"}};
     int mode = int(Scene::Mode::Select);
-    for (const char *name : names) {
-        auto *action = new QAction(QString::fromLatin1(name), group);
+    for (const auto &name : names) {
+        auto *action = new QAction(QString::fromLatin1(name[0]), group);
+        action->setToolTip(QString::fromLatin1(name[1]));
         action->setCheckable(true);
         action->setChecked(mode == int(Scene::Mode::Select));
         action->setData(mode);

@@ -99,3 +99,75 @@ void SceneManager::exportScene()
     if (!path.isEmpty())
         emit sceneExported(path);
 }
+
+Scene *SceneManager::currentScene() const
+{
+    View *view = currentView();
+    return view ? view->sceneDocument() : nullptr;
+}
+
+void SceneManager::selectAll()
+{
+    if (Scene *scene = currentScene())
+        scene->selectAllObjects();
+}
+
+void SceneManager::deselectAll()
+{
+    if (Scene *scene = currentScene())
+        scene->deselectAllObjects();
+}
+
+void SceneManager::copy()
+{
+    if (Scene *scene = currentScene())
+        scene->copySelection(false);
+}
+
+void SceneManager::copyRecursive()
+{
+    if (Scene *scene = currentScene())
+        scene->copySelection(true);
+}
+
+void SceneManager::cut()
+{
+    if (Scene *scene = currentScene())
+        scene->cutSelection(false);
+}
+
+void SceneManager::cutRecursive()
+{
+    if (Scene *scene = currentScene())
+        scene->cutSelection(true);
+}
+
+void SceneManager::paste()
+{
+    if (Scene *scene = currentScene())
+        scene->pasteClipboard();
+}
+
+void SceneManager::destroy()
+{
+    if (Scene *scene = currentScene())
+        scene->deleteSelection(false);
+}
+
+void SceneManager::destroyRecursive()
+{
+    if (Scene *scene = currentScene())
+        scene->deleteSelection(true);
+}
+
+void SceneManager::undo()
+{
+    if (Scene *scene = currentScene())
+        scene->undoStep();
+}
+
+void SceneManager::redo()
+{
+    if (Scene *scene = currentScene())
+        scene->redoStep();
+}

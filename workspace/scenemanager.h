@@ -38,12 +38,27 @@ signals:
 public slots:
     bool attachScriptToScene(const QString &scenePath, const QString &scriptPath);
     bool removeScriptFromScene(const QString &scenePath);
+    // Exports the current scene as a package, through the export dialog.
     void exportScene();
+
+    // Edit commands on the current scene; nothing happens without one.
+    void selectAll();
+    void deselectAll();
+    void copy();
+    void copyRecursive();
+    void cut();
+    void cutRecursive();
+    void paste();
+    void destroy();
+    void destroyRecursive();
+    void undo();
+    void redo();
 
 protected:
     void prepareOpened(Workspace *workspace, const QString &path) override;
 
 private:
+    Scene *currentScene() const;
     bool setScriptPath(const QString &scenePath, const QString &scriptPath, bool quiet);
 
     QList<QMetaObject::Connection> m_sceneConnections;
