@@ -38,7 +38,6 @@ public:
     // findWorkspace, and its tab made current.
     Workspace *focusWorkspace(const QString &path);
     int indexOf(Workspace *workspace) const;
-    using QTabWidget::indexOf;
     QList<Workspace *> documents() const { return m_tabs.keys(); }
 
 signals:

@@ -35,8 +35,9 @@ Explorer::Explorer(const QString &title, QWidget *parent)
 
     m_model->setReadOnly(false);
     m_model->setIconProvider(m_icons.get());
-    // Hidden entries are left out by not asking for them; unreadable ones likewise.
-    m_model->setFilter(QDir::AllDirs | QDir::Files | QDir::NoDotAndDotDot | QDir::Readable);
+    // Hidden entries are left out by not asking for them. A permission flag here would not do
+    // for unreadable ones: the model then also drops every entry with a permission not asked for.
+    m_model->setFilter(QDir::AllDirs | QDir::Files | QDir::NoDotAndDotDot);
     m_model->setNameFilters({QStringLiteral("*.envscn"), QStringLiteral("*.py")});
     m_model->setNameFilterDisables(false);
     connect(m_model, &QFileSystemModel::directoryLoaded, this, &Explorer::onDirectoryLoaded);
@@ -126,6 +127,9 @@ void Explorer::filterTopRows()
         const QModelIndex index = m_model->index(row, 0, root);
         if (cleanPath(m_model->filePath(index)) == m_rootPath) {
             m_view->expand(index);
+            // The tree fetches only what it lays out; the folder's rows are wanted at once.
+            if (m_model->canFetchMore(index))
+                m_model->fetchMore(index);
         } else {
             m_view->setRowHidden(row, root, true);
             m_view->hiddenRows.append(row);
@@ -135,8 +139,18 @@ void Explorer::filterTopRows()
 
 void Explorer::onDirectoryLoaded(const QString &path)
 {
-    if (!m_rootPath.isEmpty() && cleanPath(path) == m_parentPath)
+    if (m_rootPath.isEmpty())
+        return;
+    if (cleanPath(path) == m_parentPath) {
         filterTopRows();
+        return;
+    }
+    // What cannot be read cannot be opened either.
+    const QModelIndex folder = m_model->index(path);
+    for (int row = 0; row < m_model->rowCount(folder); ++row) {
+        if (!m_model->fileInfo(m_model->index(row, 0, folder)).isReadable())
+            m_view->setRowHidden(row, folder, true);
+    }
 }
 
 void Explorer::onRowsInserted(const QModelIndex &parent)
