@@ -106,6 +106,8 @@ QWidget *MainWindow::buildTopWidget()
     modeToolBar = new QToolBar(top);
     modeToolBar->setMovable(false);
     modeToolBar->setFloatable(false);
+    modeToolBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    modeToolBar->setIconSize(QSize(18, 18));
     modeGroup = new QActionGroup(this);
     modeGroup->setExclusive(true);
     modeactions::addTo(modeToolBar, modeGroup);

@@ -5,23 +5,24 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QIcon>
 #include <QToolBar>
 
 namespace modeactions {
 
 void addTo(QToolBar *bar, QActionGroup *group)
 {
-    // Short labels keep all five in the strip at the window's smallest width; the tool tip
-    // gives the whole name.
-    static const char *const names[][2] = {{"Select", "Select"},
-                                           {"Rect", "Create Rect"},
-                                           {"Polygon", "Create Polygon"},
-                                           {"Circle", "Create Circle"},
-                                           {"Joint", "Create Joint"}};
+    static const char *const names[][2] = {{"Select", "select"},
+                                           {"Create Rect", "rect"},
+                                           {"Create Polygon", "polygon"},
+                                           {"Create Circle", "circle"},
+                                           {"Create Joint", "joint"}};
     int mode = int(Scene::Mode::Select);
     for (const auto &name : names) {
-        auto *action = new QAction(QString::fromLatin1(name[0]), group);
-        action->setToolTip(QString::fromLatin1(name[1]));
+        // Icons with the names as tool tips keep all five modes in the strip at the window's
+        // smallest width; written out, the names would push some into the overflow menu.
+        auto *action = new QAction(QIcon(QStringLiteral(":/assets/mode_%1.svg").arg(QLatin1String(name[1]))),
+                                   QString::fromLatin1(name[0]), group);
         action->setCheckable(true);
         action->setChecked(mode == int(Scene::Mode::Select));
         action->setData(mode);

@@ -49,7 +49,8 @@ void TestMainWindow::resourceTreeHoldsStyleAndIcons_data()
     QTest::addColumn<QString>("name");
     for (const char *name : {"logo", "scene", "script", "tick", "plus", "right_arrow", "down_arrow",
                              "play", "pause", "play_btn", "pause_btn", "close_btn",
-                             "close_btn_selected"})
+                             "close_btn_selected", "mode_select", "mode_rect", "mode_polygon",
+                             "mode_circle", "mode_joint"})
         QTest::newRow(name) << QStringLiteral(":/assets/%1.svg").arg(QLatin1String(name));
 }
 

@@ -328,17 +328,14 @@ void TestModes::modeToolBar()
 
     const QList<QAction *> actions = bar.actions();
     QStringList names;
-    QStringList tips;
     for (int i = 0; i < actions.size(); ++i) {
         names.append(actions[i]->text());
-        tips.append(actions[i]->toolTip());
         QCOMPARE(actions[i]->data().toInt(), i);
         QVERIFY(actions[i]->isCheckable());
         QCOMPARE(actions[i]->font().pointSize(), 11);
         QCOMPARE(actions[i]->actionGroup(), &group);
     }
-    QCOMPARE(names, QStringList({"Select", "Rect", "Polygon", "Circle", "Joint"}));
-    QCOMPARE(tips, QStringList({"Select", "Create Rect", "Create Polygon", "Create Circle", "Create Joint"}));
+    QCOMPARE(names, QStringList({"Select", "Create Rect", "Create Polygon", "Create Circle", "Create Joint"}));
     QVERIFY(actions[0]->isChecked());
 
     actions[4]->trigger();
