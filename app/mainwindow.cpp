@@ -203,7 +203,12 @@ void MainWindow::sceneChanged(Workspace *workspace)
 {
     View *view = sceneManager->currentView();
     if (view) {
-        modeactions::apply(view, Scene::Mode::Select);
+        // A scene already in Select mode needs only the view's part: the scene's would show its
+        // settings once more, and the inspector rebuild is most of a tab switch.
+        if (view->sceneDocument()->mode() == Scene::Mode::Select)
+            view->setSelectMode(Scene::Mode::Select);
+        else
+            modeactions::apply(view, Scene::Mode::Select);
         if (modeGroup && !modeGroup->actions().isEmpty())
             modeGroup->actions().constFirst()->setChecked(true);
     }

@@ -48,6 +48,8 @@ Explorer::Explorer(const QString &title, QWidget *parent)
     m_delegate->scriptExists = [this](const QString &scenePath) { return scriptExists(scenePath); };
     m_delegate->rename = [this](const QModelIndex &index, const QString &name) { rename(index, name); };
 
+    // The model is set at once: it reports rows as soon as it has a root path.
+    m_view->setModel(m_model);
     m_view->setItemDelegate(m_delegate);
     m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_view->setExpandsOnDoubleClick(false);
@@ -97,8 +99,6 @@ void Explorer::showFolder(const QString &folder)
     m_selectPath.clear();
 
     m_model->setRootPath(m_parentPath);
-    if (m_view->model() != m_model)
-        m_view->setModel(m_model);
     filterTopRows();
     for (int column = 1; column < 4; ++column) {
         m_view->setColumnHidden(column, true);
