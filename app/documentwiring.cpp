@@ -8,6 +8,8 @@
 #include "workspace/scenemanager.h"
 #include "workspace/scriptmanager.h"
 
+#include <QDir>
+
 DocumentWiring::DocumentWiring(QObject *parent, SceneManager *scenes, ScriptManager *scripts,
                                EditorTab *tabs, Explorer *explorer, Inspector *inspector)
     : QObject(parent)
@@ -67,6 +69,10 @@ void DocumentWiring::wireExplorer()
         m_scripts->setWorkspaceDir(path);
     });
     connect(m_explorer, &Explorer::fileRenamed, m_tabs, &EditorTab::renameFile);
+    connect(m_explorer, &Explorer::fileRenamed, m_scenes,
+            [this](const QString &path, const QString &oldName, const QString &newName) {
+                m_scenes->followMovedScripts(QDir(path).filePath(oldName), QDir(path).filePath(newName));
+            });
     connect(m_explorer, &Explorer::addScript, m_scripts, &ScriptManager::createScriptForScene);
     connect(m_explorer, &Explorer::setScript, m_scripts, &ScriptManager::chooseScriptForScene);
     connect(m_explorer, &Explorer::removeScript, m_scripts, &ScriptManager::removeScriptOfScene);

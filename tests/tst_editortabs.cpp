@@ -3,6 +3,7 @@
 #include "inspector/inspector.h"
 #include "scene/itemtypes.h"
 #include "scene/scene.h"
+#include "scene/scriptpathfield.h"
 #include "tests/answeringprompts.h"
 #include "workspace/editortab.h"
 #include "workspace/explorer.h"
@@ -276,6 +277,15 @@ void TestEditorTabs::folderRenameFollowedBySave()
     desk.scenes.setWorkspaceDir(ws + QStringLiteral("/sub"));
     View *view = desk.newScene(QStringLiteral("scene"));
     QVERIFY(view);
+    // The scene's script sits beside it, and a closed scene elsewhere uses the same script.
+    desk.scripts.setWorkspaceDir(ws + QStringLiteral("/sub"));
+    desk.prompts.paths.append(QStringLiteral("agent"));
+    QVERIFY(desk.scripts.createScriptForScene(view->filePath));
+    QCOMPARE(view->sceneDocument()->scriptPath(), ws + QStringLiteral("/sub/agent.py"));
+    const QString other = ws + QStringLiteral("/other.envscn");
+    QVERIFY(QFile::copy(view->filePath, other));
+    desk.tabs.setCurrentWidget(view);
+    desk.scenes.setWorkspaceDir(ws);
     desk.explorer.showFolder(ws);
 
     const QModelIndex sub = desk.explorer.model()->index(ws + QStringLiteral("/sub"));
@@ -291,6 +301,14 @@ void TestEditorTabs::folderRenameFollowedBySave()
     QVERIFY(readFile(moved) != before);
     QVERIFY(!QFileInfo::exists(ws + QStringLiteral("/sub")));
     QVERIFY(desk.prompts.warnings.isEmpty());
+
+    // The links to the script follow it: the saved scene and the closed one name its new place.
+    const QString script = ws + QStringLiteral("/moved/agent.py");
+    for (const QString &scene : {moved, other}) {
+        QString link;
+        QVERIFY(scriptpathfield::readFile(scene, &link));
+        QCOMPARE(link, script);
+    }
 }
 
 namespace {

@@ -29,6 +29,10 @@ public:
 
     ExportSettings &exportSettings() { return m_exportSettings; }
 
+    // A script file or a folder moved from oldPath to newPath: the scene files of the workspace
+    // folder and the open scenes that name a script there follow it, so the link survives.
+    void followMovedScripts(const QString &oldPath, const QString &newPath);
+
 signals:
     void sceneExported(QString path);
     void inspectObject(SceneObject *obj);
