@@ -82,6 +82,10 @@ MainWindow::~MainWindow()
     // The loading window is a child and goes with this one: that must not ask this window,
     // already half destroyed, to close.
     disconnect(loadingCloseLink);
+    // The documents go with the tabs, and the managers then report that none is current: that
+    // must reach neither this window nor the wiring, half destroyed by then.
+    disconnect(sceneManager, nullptr, this, nullptr);
+    delete documentWiring;
 }
 
 void MainWindow::buildMenuBar()
