@@ -88,6 +88,7 @@ private slots:
     void movedWelcomeTabIsNoDocument();
     void folderRenameFollowedBySave();
     void explorerListing();
+    void scriptButton();
     void explorerRefusals_data();
     void explorerRefusals();
     void explorerCleanedPath_data();
@@ -391,6 +392,40 @@ void TestEditorTabs::explorerListing()
     QVERIFY(!desk.explorer.deletePath(QDir(ws).filePath(QStringLiteral("sub"))));
     QVERIFY(desk.prompts.asked.last().contains(QStringLiteral("\"sub\" and everything in it")));
     QVERIFY(QFileInfo(QDir(ws).filePath(QStringLiteral("sub"))).isDir());
+}
+
+void TestEditorTabs::scriptButton()
+{
+    Desk desk;
+    makeFixture(desk.dir.path());
+    const QString ws = desk.path(QStringLiteral("ws"));
+    const QString scene = QDir(ws).filePath(QStringLiteral("a.envscn"));
+    desk.explorer.resize(300, 400);
+    desk.window.resize(300, 400);
+    desk.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&desk.window));
+    desk.explorer.showFolder(ws);
+    FilteredTreeView *view = desk.explorer.view();
+    const QModelIndex row = desk.explorer.model()->index(scene);
+    QTRY_VERIFY(view->visualRect(row).height() > 0);
+    QSignalSpy added(&desk.explorer, &Explorer::addScript);
+    QSignalSpy scriptsOpened(&desk.explorer, &Explorer::scriptOpened);
+    QSignalSpy scenesOpened(&desk.explorer, &Explorer::sceneOpened);
+    const QPoint button = FilteredTreeView::scriptButtonRect(view->visualRect(row)).center();
+
+    // Without a script the button offers to create one; the scene itself does not open.
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, button);
+    QCOMPARE(added.size(), 1);
+    QCOMPARE(added.first().first().toString(), scene);
+    QCOMPARE(scenesOpened.size(), 0);
+
+    // With one it opens the script; a click beside the button opens the scene.
+    QVERIFY(scriptpathfield::rewriteFile(scene, QDir(ws).filePath(QStringLiteral("b.py"))));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, button);
+    QCOMPARE(scriptsOpened.size(), 1);
+    QCOMPARE(scriptsOpened.first().first().toString(), QDir(ws).filePath(QStringLiteral("b.py")));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(row).center());
+    QCOMPARE(scenesOpened.size(), 1);
 }
 
 void TestEditorTabs::explorerRefusals_data()
