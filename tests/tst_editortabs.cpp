@@ -247,8 +247,7 @@ void TestEditorTabs::closedDocumentIsDropped()
     QVERIFY(guard);
     QVERIFY(!desk.scenes.current());
     QVERIFY(!desk.scenes.findDocument(desk.path(QStringLiteral("a.envscn"))));
-    QVERIFY(!desk.inspector.isExpanded() || !desk.inspector.childWidget()
-            || desk.inspector.childWidget()->isHidden());
+    QVERIFY(!desk.inspector.childWidget());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(!guard);
     // The file opens again as a new document.
