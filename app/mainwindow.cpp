@@ -1,6 +1,8 @@
 #include "app/mainwindow.h"
 
+#include "app/documentwiring.h"
 #include "app/globals.h"
+#include "app/maincommands.h"
 #include "editor/modeactions.h"
 #include "editor/view.h"
 #include "inspector/expandablewidget.h"
@@ -14,6 +16,8 @@
 #include "training/recordlayout.h"
 #include "training/trainer.h"
 #include "workspace/dialogprompts.h"
+#include "workspace/editortab.h"
+#include "workspace/explorer.h"
 #include "workspace/scenemanager.h"
 #include "workspace/scriptmanager.h"
 
@@ -28,9 +32,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMouseEvent>
-#include <QShortcut>
 #include <QStatusBar>
-#include <QTabWidget>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -46,12 +48,11 @@ MainWindow::MainWindow(QWidget *parent)
     setWindowIcon(QIcon(QStringLiteral(":/assets/logo.svg")));
     setStatusBar(new QStatusBar(this));
 
-    explorer = new ExpandableWidget(QStringLiteral("EXPLORER"), this, ExpandableWidget::Left);
-    editorTab = new QTabWidget(this);
+    explorer = new Explorer(QStringLiteral("EXPLORER"), this);
+    editorTab = new EditorTab(this);
     inspector = new Inspector(QStringLiteral("PROPERTIES"), this);
     inspector->setExpanded(false);
-    buildDocumentManagers();
-    openStartScene();
+    buildDocuments();
 
     buildMenuBar();
     topWidget = buildTopWidget();
@@ -89,6 +90,10 @@ MainWindow::~MainWindow()
     // The loading window is a child and goes with this one: that must not ask this window,
     // already half destroyed, to close.
     disconnect(loadingCloseLink);
+    // The documents go with the tabs, and the managers then report that none is current: that
+    // must reach neither this window nor the wiring, half destroyed by then.
+    disconnect(sceneManager, nullptr, this, nullptr);
+    delete documentWiring;
 }
 
 void MainWindow::buildMenuBar()
@@ -98,14 +103,7 @@ void MainWindow::buildMenuBar()
     // The layout would otherwise give the bar its size hint; keeping it fixed lets the central
     // widget start right below the drag area that resizeEvent lays out.
     bar->setFixedHeight(menuBarHeight);
-    fileMenu = bar->addMenu(QStringLiteral("File"));
-    editMenu = bar->addMenu(QStringLiteral("Edit"));
-    addFileActions();
-    exportAction = fileMenu->addAction(QStringLiteral("Export as Gym Environment..."), this,
-                                       &MainWindow::exportScene);
-    exportAction->setEnabled(currentView() != nullptr);
-    fileMenu->addSeparator();
-    fileMenu->addAction(QStringLiteral("Close Window"), this, &QWidget::close);
+    commands = new MainCommands(this, sceneManager, scriptManager, editorTab, explorer);
     bar->raise();
     bar->installEventFilter(this);
 }
@@ -120,12 +118,15 @@ QWidget *MainWindow::buildTopWidget()
     modeToolBar = new QToolBar(top);
     modeToolBar->setMovable(false);
     modeToolBar->setFloatable(false);
+    modeToolBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    modeToolBar->setIconSize(QSize(18, 18));
     modeGroup = new QActionGroup(this);
     modeGroup->setExclusive(true);
     modeactions::addTo(modeToolBar, modeGroup);
+    // The modes act on the scene the scene manager has as current, whichever tab shows it.
     connect(modeGroup, &QActionGroup::triggered, this, [this](QAction *action) {
         if (action->isChecked())
-            modeactions::apply(currentView(), Scene::Mode(action->data().toInt()));
+            modeactions::apply(sceneManager->currentView(), Scene::Mode(action->data().toInt()));
     });
 
     auto *spring = new QWidget(top);
@@ -190,10 +191,10 @@ QWidget *MainWindow::buildBody()
 
 View *MainWindow::currentView() const
 {
-    return qobject_cast<View *>(editorTab->currentWidget());
+    return sceneManager->currentView();
 }
 
-void MainWindow::buildDocumentManagers()
+void MainWindow::buildDocuments()
 {
     sceneManager = new SceneManager(this);
     scriptManager = new ScriptManager(this);
@@ -201,187 +202,50 @@ void MainWindow::buildDocumentManagers()
                                       static_cast<WorkspaceManager *>(scriptManager)}) {
         manager->setRootDir(rootDir);
         manager->setWorkspaceDir(workspaceDir);
-        connect(manager, &WorkspaceManager::workspaceLoaded, this, &MainWindow::showDocument);
-        connect(manager, &WorkspaceManager::workspaceFocused, this, [this](Workspace *workspace) {
-            auto *widget = dynamic_cast<QWidget *>(workspace);
-            editorTab->setCurrentWidget(widget);
-            widget->setFocus();
-        });
-        connect(manager, &WorkspaceManager::workspaceSaved, this, [this](Workspace *workspace) {
-            setDocumentMarked(dynamic_cast<QWidget *>(workspace), false);
-        });
     }
-    connect(scriptManager, &ScriptManager::attachScriptToScene, sceneManager,
-            &SceneManager::attachScriptToScene);
-    connect(scriptManager, &ScriptManager::removeScriptFromScene, sceneManager,
-            &SceneManager::removeScriptFromScene);
-    scriptManager->setOpenSceneLookup([this](const QString &scenePath) -> const Scene * {
-        auto *view = dynamic_cast<View *>(sceneManager->findDocument(scenePath));
-        return view ? view->sceneDocument() : nullptr;
-    });
-    connect(sceneManager, &SceneManager::inspectObject, inspector, &Inspector::inspect);
-    connect(sceneManager, &SceneManager::awaitJoint, this, [this](const QString &text) {
-        if (View *view = sceneManager->currentView())
-            view->setOverlayText(text);
-    });
-    connect(editorTab, &QTabWidget::currentChanged, this, &MainWindow::currentTabChanged);
+    documentWiring = new DocumentWiring(this, sceneManager, scriptManager, editorTab, explorer,
+                                        inspector);
+    connect(sceneManager, &SceneManager::workspaceChanged, this, &MainWindow::sceneChanged);
+    connect(sceneManager, &SceneManager::awaitJoint, this, &MainWindow::awaitJoint);
+    connect(editorTab, &EditorTab::requestOpenFile, this, [this] { commands->openFile(); });
 }
 
-void MainWindow::openStartScene()
+void MainWindow::setPrompts(DocumentPrompts *prompts)
 {
-    auto *startView = new View(editorTab);
-    connect(startView, &View::modified, this, [this, startView] { setDocumentMarked(startView, true); });
-    editorTab->addTab(startView, QIcon(QStringLiteral(":/assets/scene.svg")),
-                      QStringLiteral("untitled"));
-    // The scene is current now: its properties are on show.
-    inspector->setExpanded(true);
+    sceneManager->setPrompts(prompts);
+    scriptManager->setPrompts(prompts);
+    editorTab->setPrompts(prompts);
+    explorer->setPrompts(prompts);
 }
 
-void MainWindow::addFileActions()
+void MainWindow::sceneChanged(Workspace *workspace)
 {
-    const auto sceneFile = [this] {
-        View *view = currentView();
-        return view ? view->filePath : QString();
-    };
-    fileMenu->addAction(QStringLiteral("New Scene"), sceneManager, &WorkspaceManager::newWorkspace);
-    fileMenu->addAction(QStringLiteral("New Script"), scriptManager, &WorkspaceManager::newWorkspace);
-    fileMenu->addSeparator();
-    fileMenu->addAction(QStringLiteral("Open"), this, &MainWindow::openFile);
-    fileMenu->addAction(QStringLiteral("Open Folder"), this, &MainWindow::openFolder);
-    fileMenu->addSeparator();
-    fileMenu->addAction(QStringLiteral("Save"), this, [this] { saveCurrent(false); });
-    fileMenu->addAction(QStringLiteral("Save As"), this, [this] { saveCurrent(true); });
-    fileMenu->addSeparator();
-    // The script commands of the scene shown, until the explorer offers them on its rows.
-    QAction *goToScript = fileMenu->addAction(QStringLiteral("Go to script"), this, [this] {
-        if (View *view = currentView())
-            scriptManager->openWorkspaceFromPath(view->sceneDocument()->scriptPath());
-    });
-    QAction *createScript = fileMenu->addAction(QStringLiteral("Create script"), this,
-                                                [this, sceneFile] { scriptManager->createScriptForScene(sceneFile()); });
-    QAction *setScript = fileMenu->addAction(QStringLiteral("Set script"), this,
-                                             [this, sceneFile] { scriptManager->chooseScriptForScene(sceneFile()); });
-    QAction *removeScript = fileMenu->addAction(QStringLiteral("Remove script"), this,
-                                                [this, sceneFile] { scriptManager->removeScriptOfScene(sceneFile()); });
-    fileMenu->addSeparator();
-    connect(fileMenu, &QMenu::aboutToShow, this, [=, this] {
-        const QList<QAction *> actions = fileMenu->actions();
-        actions.at(0)->setEnabled(!workspaceDir.isEmpty());
-        actions.at(1)->setEnabled(!workspaceDir.isEmpty());
-        View *view = currentView();
-        const bool hasScript = view && !view->sceneDocument()->scriptPath().isEmpty();
-        const bool savedScene = !sceneFile().isEmpty();
-        goToScript->setEnabled(hasScript);
-        createScript->setEnabled(savedScene && !hasScript && !workspaceDir.isEmpty());
-        setScript->setEnabled(savedScene);
-        removeScript->setEnabled(savedScene && hasScript);
-    });
-
-    const auto shortcut = [this](const QKeySequence &keys, auto slot) {
-        connect(new QShortcut(keys, this), &QShortcut::activated, this, slot);
-    };
-    shortcut(QKeySequence(QStringLiteral("Ctrl+N")), [this] { sceneManager->newWorkspace(); });
-    shortcut(QKeySequence(QStringLiteral("Ctrl+Shift+N")), [this] { scriptManager->newWorkspace(); });
-    shortcut(QKeySequence(QStringLiteral("Ctrl+O")), [this] { openFile(); });
-    shortcut(QKeySequence(QStringLiteral("Ctrl+Shift+O")), [this] { openFolder(); });
-    shortcut(QKeySequence(QStringLiteral("Ctrl+S")), [this] { saveCurrent(false); });
-    shortcut(QKeySequence(QStringLiteral("Ctrl+Shift+S")), [this] { saveCurrent(true); });
-}
-
-void MainWindow::showDocument(Workspace *workspace)
-{
-    auto *widget = dynamic_cast<QWidget *>(workspace);
-    if (!widget)
-        return;
-    if (auto *view = qobject_cast<View *>(widget)) {
-        connect(view, &View::modified, this, [this, view] { setDocumentMarked(view, true); });
-        editorTab->addTab(view, QIcon(QStringLiteral(":/assets/scene.svg")), workspace->fileName);
-    } else if (auto *editor = qobject_cast<ScriptEditor *>(widget)) {
-        connect(editor, &ScriptEditor::modified, this, [this, editor] { setDocumentMarked(editor, true); });
-        editorTab->addTab(editor, QIcon(QStringLiteral(":/assets/script.svg")), workspace->fileName);
+    View *view = sceneManager->currentView();
+    if (view) {
+        // A scene already in Select mode needs only the view's part: the scene's would show its
+        // settings once more, and the inspector rebuild is most of a tab switch.
+        if (view->sceneDocument()->mode() == Scene::Mode::Select)
+            view->setSelectMode(Scene::Mode::Select);
+        else
+            modeactions::apply(view, Scene::Mode::Select);
+        if (modeGroup && !modeGroup->actions().isEmpty())
+            modeGroup->actions().constFirst()->setChecked(true);
     }
-    editorTab->setCurrentWidget(widget);
-    widget->setFocus();
-}
-
-void MainWindow::setDocumentMarked(QWidget *document, bool modified)
-{
-    const int index = editorTab->indexOf(document);
-    auto *workspace = dynamic_cast<Workspace *>(document);
-    if (index < 0 || !workspace)
-        return;
-    if (modified)
-        modifiedDocuments.insert(document);
-    else
-        modifiedDocuments.remove(document);
-    const QString name = workspace->fileName.isEmpty() ? QStringLiteral("untitled") : workspace->fileName;
-    editorTab->setTabText(index, modified ? name + u'*' : name);
-}
-
-void MainWindow::currentTabChanged(int index)
-{
-    QWidget *widget = editorTab->widget(index);
-    auto *view = qobject_cast<View *>(widget);
-    sceneManager->setCurrentView(view);
-    scriptManager->setCurrentEditor(qobject_cast<ScriptEditor *>(widget));
-    if (exportAction)
-        exportAction->setEnabled(view != nullptr);
+    if (workspace && view) {
+        inspector->setExpanded(true);
+        view->sceneDocument()->deselectAllObjects();
+    } else {
+        inspector->clear();
+        inspector->setExpanded(false);
+    }
     if (trainButton)
         trainButton->setEnabled(view != nullptr && !trainingStarting);
-    if (!view) {
-        inspector->clear();
-        return;
-    }
-    modeactions::apply(view, Scene::Mode::Select);
-    if (modeGroup && !modeGroup->actions().isEmpty())
-        modeGroup->actions().constFirst()->setChecked(true);
-    inspector->inspect(view->sceneDocument()->proxy());
 }
 
-void MainWindow::openFile()
+void MainWindow::awaitJoint(QString text)
 {
-    const QString path = DialogPrompts::instance()->askOpenPath(
-        this, QStringLiteral("Open"), sceneManager->dialogDir(),
-        QStringLiteral("Environment Scene (*.envscn);;Python file (*.py);;All Files (*)"));
-    if (path.isEmpty())
-        return;
-    if (QFileInfo(path).suffix() == QLatin1String("py"))
-        scriptManager->openWorkspaceFromPath(path);
-    else
-        sceneManager->openWorkspaceFromPath(path);
-}
-
-void MainWindow::openFolder()
-{
-    const QString dir = QFileDialog::getExistingDirectory(this, QStringLiteral("Open"), rootDir,
-                                                          QFileDialog::ShowDirsOnly);
-    if (dir.isEmpty())
-        return;
-    workspaceDir = dir;
-    sceneManager->setWorkspaceDir(dir);
-    scriptManager->setWorkspaceDir(dir);
-}
-
-void MainWindow::saveCurrent(bool as)
-{
-    QWidget *widget = editorTab->currentWidget();
-    WorkspaceManager *manager = nullptr;
-    if (qobject_cast<View *>(widget))
-        manager = sceneManager;
-    else if (qobject_cast<ScriptEditor *>(widget))
-        manager = scriptManager;
-    if (!manager)
-        return;
-    auto *workspace = dynamic_cast<Workspace *>(widget);
-    if (as)
-        manager->saveSpecificWorkspaceAs(workspace);
-    else
-        manager->saveSpecificWorkspace(workspace);
-}
-
-void MainWindow::exportScene()
-{
-    sceneManager->exportScene();
+    if (View *view = sceneManager->currentView())
+        view->setOverlayText(text);
 }
 
 void MainWindow::setInterpreter(Interpreter itp)
@@ -488,14 +352,9 @@ void MainWindow::resizeEvent(QResizeEvent *event)
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
-    // Until the editor tabs offer to save each document, closing at least never drops edits
-    // without asking.
-    if (!modifiedDocuments.isEmpty()
-        && QMessageBox::question(this, QStringLiteral("Unsaved Changes"),
-                                 QStringLiteral("Some documents have unsaved changes. Close anyway "
-                                                "and lose them?"),
-                                 QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
-               != QMessageBox::Yes) {
+    // Every modified document is offered for saving; a cancel or a failed save keeps the
+    // program open with the edits.
+    if (!editorTab->closeAll()) {
         event->ignore();
         return;
     }

@@ -10,10 +10,15 @@
 #include <QSet>
 #include <QString>
 
+class DocumentPrompts;
+class DocumentWiring;
+class EditorTab;
+class Explorer;
 class Exporter;
 class ExpandableWidget;
 class Trainer;
 class Inspector;
+class MainCommands;
 class ItpSelector;
 class SceneManager;
 class ScriptManager;
@@ -22,8 +27,6 @@ class Workspace;
 class QAction;
 class QActionGroup;
 class QComboBox;
-class QMenu;
-class QTabWidget;
 class QToolBar;
 class QToolButton;
 
@@ -47,12 +50,18 @@ public:
     LoadingWindow *currentLoadingWindow() const { return loadingWindow; }
     ItpSelector *interpreterSelector() const { return itpSelector; }
     QString currentInterpreterPath() const { return interpreterPath; }
+    // Not owned; every question of the documents' flows goes to it (the program's dialogs by
+    // default).
+    void setPrompts(DocumentPrompts *prompts);
 
 public slots:
     void setInterpreter(Interpreter itp);
     // The start failed at the loading window's stage: the window goes and the error is shown,
     // with msg as the details when there are any.
     void handleLoadFailure(QString msg);
+    // The scene manager's current document changed: Select mode, and its settings on show.
+    void sceneChanged(Workspace *workspace);
+    void awaitJoint(QString text);
 
     // Starts a training run on the current scene; refused while another run is starting.
     void startTraining();
@@ -71,33 +80,19 @@ private:
     QWidget *buildTopWidget();
     QWidget *buildTrainingControls();
     QWidget *buildBody();
+    void buildDocuments();
     // The scene document shown, or null when the shown tab holds none.
     View *currentView() const;
-    void openStartScene();
-    void buildDocumentManagers();
-    void addFileActions();
-    // Until the editor tabs arrive, every document gets a plain tab that is never closed.
-    void showDocument(Workspace *workspace);
-    void setDocumentMarked(QWidget *document, bool modified);
-    void currentTabChanged(int index);
-    void openFile();
-    void openFolder();
-    void saveCurrent(bool as);
-    void exportScene();
     void chooseCustomFile();
 
-    ExpandableWidget *explorer = nullptr;
-    QTabWidget *editorTab = nullptr;
+    Explorer *explorer = nullptr;
+    EditorTab *editorTab = nullptr;
     Inspector *inspector = nullptr;
 
     SceneManager *sceneManager = nullptr;
     ScriptManager *scriptManager = nullptr;
-    // Documents with changes not yet saved.
-    QSet<QWidget *> modifiedDocuments;
-
-    QMenu *fileMenu = nullptr;
-    QMenu *editMenu = nullptr;
-    QAction *exportAction = nullptr;
+    DocumentWiring *documentWiring = nullptr;
+    MainCommands *commands = nullptr;
 
     QWidget *topWidget = nullptr;
     QToolBar *modeToolBar = nullptr;

@@ -5,17 +5,24 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QIcon>
 #include <QToolBar>
 
 namespace modeactions {
 
 void addTo(QToolBar *bar, QActionGroup *group)
 {
-    static const char *const names[] = {"Select", "Create Rect", "Create Polygon", "Create Circle",
-                                        "Create Joint"};
+    static const char *const names[][2] = {{"Select", "select"},
+                                           {"Create Rect", "rect"},
+                                           {"Create Polygon", "polygon"},
+                                           {"Create Circle", "circle"},
+                                           {"Create Joint", "joint"}};
     int mode = int(Scene::Mode::Select);
-    for (const char *name : names) {
-        auto *action = new QAction(QString::fromLatin1(name), group);
+    for (const auto &name : names) {
+        // Icons with the names as tool tips keep all five modes in the strip at the window's
+        // smallest width; written out, the names would push some into the overflow menu.
+        auto *action = new QAction(QIcon(QStringLiteral(":/assets/mode_%1.svg").arg(QLatin1String(name[1]))),
+                                   QString::fromLatin1(name[0]), group);
         action->setCheckable(true);
         action->setChecked(mode == int(Scene::Mode::Select));
         action->setData(mode);

@@ -29,7 +29,6 @@ private slots:
     void menuBarFollowsResize_data();
     void menuBarFollowsResize();
     void pressOnMenuTitleStillOpensMenu();
-    void propertiesOpenWithStartScene();
 };
 
 void TestMainWindow::rootDirIsParentOfExecutableDir()
@@ -50,7 +49,8 @@ void TestMainWindow::resourceTreeHoldsStyleAndIcons_data()
     QTest::addColumn<QString>("name");
     for (const char *name : {"logo", "scene", "script", "tick", "plus", "right_arrow", "down_arrow",
                              "play", "pause", "play_btn", "pause_btn", "close_btn",
-                             "close_btn_selected"})
+                             "close_btn_selected", "mode_select", "mode_rect", "mode_polygon",
+                             "mode_circle", "mode_joint"})
         QTest::newRow(name) << QStringLiteral(":/assets/%1.svg").arg(QLatin1String(name));
 }
 
@@ -107,19 +107,18 @@ void TestMainWindow::frame()
     QCOMPARE(menus.size(), 2);
     QCOMPARE(menus.at(0)->text(), QStringLiteral("File"));
     QCOMPARE(menus.at(1)->text(), QStringLiteral("Edit"));
-    // The package export is offered while a scene is shown.
+    // The package export is offered only while a scene is shown: not on the welcome page.
     const QList<QAction *> fileEntries = menus.at(0)->menu()->actions();
     const auto exportEntry = std::find_if(fileEntries.cbegin(), fileEntries.cend(), [](const QAction *a) {
         return a->text() == QStringLiteral("Export as Gym Environment...");
     });
     QVERIFY(exportEntry != fileEntries.cend());
-    QVERIFY((*exportEntry)->isEnabled());
+    QVERIFY(!(*exportEntry)->isEnabled());
 
-    // The properties panel starts open on the scene's world settings.
+    // Nothing is open: the properties panel starts folded.
     auto *inspector = window.findChild<Inspector *>();
     QVERIFY(inspector);
-    QVERIFY(inspector->isExpanded());
-    QVERIFY(inspector->childWidget());
+    QVERIFY(!inspector->isExpanded());
 
     QWidget *top = window.findChild<QWidget *>(QStringLiteral("TopWidget"));
     QVERIFY(top);
@@ -168,22 +167,6 @@ void TestMainWindow::pressOnMenuTitleStillOpensMenu()
     QTest::mousePress(bar, Qt::LeftButton, {}, bar->actionGeometry(file).center());
     QTRY_VERIFY(file->menu()->isVisible());
     file->menu()->close();
-}
-
-// A scene is current from the start, so its properties are on show, at the panel's width.
-void TestMainWindow::propertiesOpenWithStartScene()
-{
-    MainWindow window;
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-    auto *inspector = window.findChild<Inspector *>();
-    QVERIFY(inspector);
-    QVERIFY(inspector->isExpanded());
-    QVERIFY(inspector->childWidget());
-    QTRY_VERIFY(inspector->content()->width() >= 265);
-    inspector->toggleButton()->click();
-    QVERIFY(!inspector->isExpanded());
-    inspector->toggleButton()->click();
-    QTRY_VERIFY(inspector->content()->width() >= 265);
 }
 
 QTEST_MAIN(TestMainWindow)

@@ -37,6 +37,31 @@ void DialogPrompts::warn(QWidget *parent, const QString &title, const QString &t
     QMessageBox::warning(parent, title, text, QMessageBox::Ok);
 }
 
+DocumentPrompts::SaveAnswer DialogPrompts::askSaveChanges(QWidget *parent, const QString &text)
+{
+    switch (QMessageBox::question(parent, QStringLiteral("Save?"), text,
+                                  QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel)) {
+    case QMessageBox::Yes:
+        return SaveAnswer::Save;
+    case QMessageBox::No:
+        return SaveAnswer::Discard;
+    default:
+        return SaveAnswer::Cancel;
+    }
+}
+
+bool DialogPrompts::confirm(QWidget *parent, const QString &title, const QString &text)
+{
+    return QMessageBox::question(parent, title, text, QMessageBox::Yes | QMessageBox::No,
+                                 QMessageBox::Yes)
+        == QMessageBox::Yes;
+}
+
+QString DialogPrompts::askFolder(QWidget *parent, const QString &caption, const QString &dir)
+{
+    return QFileDialog::getExistingDirectory(parent, caption, dir, QFileDialog::ShowDirsOnly);
+}
+
 DialogPrompts *DialogPrompts::instance()
 {
     static DialogPrompts prompts;

@@ -13,6 +13,9 @@ public:
     QString askSavePath(QWidget *parent, const QString &caption, const QString &dir,
                         const QString &filter, const QString &suffix) override;
     void warn(QWidget *parent, const QString &title, const QString &text) override;
+    SaveAnswer askSaveChanges(QWidget *parent, const QString &text) override;
+    bool confirm(QWidget *parent, const QString &title, const QString &text) override;
+    QString askFolder(QWidget *parent, const QString &caption, const QString &dir) override;
 
     // One shared instance for managers that were given no other.
     static DialogPrompts *instance();

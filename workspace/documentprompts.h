@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
 
 class QWidget;
 
@@ -21,4 +22,30 @@ public:
     virtual QString askSavePath(QWidget *parent, const QString &caption, const QString &dir,
                                 const QString &filter, const QString &suffix) = 0;
     virtual void warn(QWidget *parent, const QString &title, const QString &text) = 0;
+
+    enum class SaveAnswer { Save, Discard, Cancel };
+    // Whether to save a modified document before closing it. A prompter that does not ask keeps
+    // everything open.
+    virtual SaveAnswer askSaveChanges(QWidget *parent, const QString &text)
+    {
+        Q_UNUSED(parent);
+        Q_UNUSED(text);
+        return SaveAnswer::Cancel;
+    }
+    // A yes-or-no question whose default is Yes; a prompter that does not ask says no.
+    virtual bool confirm(QWidget *parent, const QString &title, const QString &text)
+    {
+        Q_UNUSED(parent);
+        Q_UNUSED(title);
+        Q_UNUSED(text);
+        return false;
+    }
+    // An existing folder, or empty when cancelled.
+    virtual QString askFolder(QWidget *parent, const QString &caption, const QString &dir)
+    {
+        Q_UNUSED(parent);
+        Q_UNUSED(caption);
+        Q_UNUSED(dir);
+        return {};
+    }
 };

@@ -5,6 +5,7 @@
 #include "scene/scriptpathfield.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 
 SceneManager::SceneManager(QWidget *window)
@@ -76,6 +77,49 @@ bool SceneManager::dropMissingScript(const QString &scenePath)
     return setScriptPath(scenePath, QString(), true);
 }
 
+namespace {
+
+// The script path moved along with oldPath, or empty when it lies elsewhere.
+QString movedPath(const QString &script, const QString &oldPath, const QString &newPath)
+{
+    if (script == oldPath)
+        return newPath;
+    if (script.startsWith(oldPath + u'/'))
+        return newPath + script.mid(oldPath.size());
+    return {};
+}
+
+} // namespace
+
+void SceneManager::followMovedScripts(const QString &oldPath, const QString &newPath)
+{
+    const QString from = normalizedPath(oldPath);
+    const QString to = normalizedPath(newPath);
+    if (from.isEmpty() || to.isEmpty() || workspaceDir().isEmpty())
+        return;
+    // Only the first field of each scene file is read, and rewritten where it names the old place.
+    QDirIterator files(workspaceDir(), {QStringLiteral("*.envscn")}, QDir::Files,
+                       QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString scenePath = files.next();
+        if (QFileInfo(scenePath).suffix() != extension())
+            continue;
+        QString script;
+        if (!scriptpathfield::readFile(scenePath, &script))
+            continue;
+        const QString moved = movedPath(script, from, to);
+        if (!moved.isEmpty())
+            setScriptPath(scenePath, moved, false);
+    }
+    // Open scenes whose files lie elsewhere, or that were never saved with the link.
+    for (Workspace *workspace : documents()) {
+        auto *view = dynamic_cast<View *>(workspace);
+        const QString moved = view ? movedPath(view->sceneDocument()->scriptPath(), from, to) : QString();
+        if (!moved.isEmpty())
+            view->sceneDocument()->setScriptPath(moved);
+    }
+}
+
 bool SceneManager::attachScriptToScene(const QString &scenePath, const QString &scriptPath)
 {
     return setScriptPath(scenePath, normalizedPath(scriptPath), false);
@@ -111,4 +155,76 @@ void SceneManager::exportScene()
                                                 dialogDir());
     if (!path.isEmpty())
         emit sceneExported(path);
+}
+
+Scene *SceneManager::currentScene() const
+{
+    View *view = currentView();
+    return view ? view->sceneDocument() : nullptr;
+}
+
+void SceneManager::selectAll()
+{
+    if (Scene *scene = currentScene())
+        scene->selectAllObjects();
+}
+
+void SceneManager::deselectAll()
+{
+    if (Scene *scene = currentScene())
+        scene->deselectAllObjects();
+}
+
+void SceneManager::copy()
+{
+    if (Scene *scene = currentScene())
+        scene->copySelection(false);
+}
+
+void SceneManager::copyRecursive()
+{
+    if (Scene *scene = currentScene())
+        scene->copySelection(true);
+}
+
+void SceneManager::cut()
+{
+    if (Scene *scene = currentScene())
+        scene->cutSelection(false);
+}
+
+void SceneManager::cutRecursive()
+{
+    if (Scene *scene = currentScene())
+        scene->cutSelection(true);
+}
+
+void SceneManager::paste()
+{
+    if (Scene *scene = currentScene())
+        scene->pasteClipboard();
+}
+
+void SceneManager::destroy()
+{
+    if (Scene *scene = currentScene())
+        scene->deleteSelection(false);
+}
+
+void SceneManager::destroyRecursive()
+{
+    if (Scene *scene = currentScene())
+        scene->deleteSelection(true);
+}
+
+void SceneManager::undo()
+{
+    if (Scene *scene = currentScene())
+        scene->undoStep();
+}
+
+void SceneManager::redo()
+{
+    if (Scene *scene = currentScene())
+        scene->redoStep();
 }

@@ -29,6 +29,10 @@ public:
 
     ExportSettings &exportSettings() { return m_exportSettings; }
 
+    // A script file or a folder moved from oldPath to newPath: the scene files of the workspace
+    // folder and the open scenes that name a script there follow it, so the link survives.
+    void followMovedScripts(const QString &oldPath, const QString &newPath);
+
 signals:
     void sceneExported(QString path);
     void inspectObject(SceneObject *obj);
@@ -38,12 +42,27 @@ signals:
 public slots:
     bool attachScriptToScene(const QString &scenePath, const QString &scriptPath);
     bool removeScriptFromScene(const QString &scenePath);
+    // Exports the current scene as a package, through the export dialog.
     void exportScene();
+
+    // Edit commands on the current scene; nothing happens without one.
+    void selectAll();
+    void deselectAll();
+    void copy();
+    void copyRecursive();
+    void cut();
+    void cutRecursive();
+    void paste();
+    void destroy();
+    void destroyRecursive();
+    void undo();
+    void redo();
 
 protected:
     void prepareOpened(Workspace *workspace, const QString &path) override;
 
 private:
+    Scene *currentScene() const;
     bool setScriptPath(const QString &scenePath, const QString &scriptPath, bool quiet);
 
     QList<QMetaObject::Connection> m_sceneConnections;

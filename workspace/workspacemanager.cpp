@@ -75,6 +75,18 @@ QString WorkspaceManager::normalizedPath(const QString &path)
     return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
 }
 
+void WorkspaceManager::dropDocument(Workspace *workspace)
+{
+    for (qsizetype i = m_documents.size() - 1; i >= 0; --i) {
+        if (m_documents.at(i).workspace != workspace)
+            continue;
+        disconnect(m_documents.at(i).object, &QObject::destroyed, this, &WorkspaceManager::forget);
+        m_documents.removeAt(i);
+    }
+    if (m_current == workspace)
+        setCurrent(nullptr);
+}
+
 bool WorkspaceManager::newWorkspace()
 {
     // New files go into the open folder; without one there is nowhere to put them.

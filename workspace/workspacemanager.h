@@ -46,6 +46,8 @@ public:
     Workspace *findDocument(const QString &path) const;
     // Paths are compared absolute and clean: "a/../b.py" and "b.py" name one file.
     static QString normalizedPath(const QString &path);
+    // The document's tab was closed: it is no longer looked up or current. The caller deletes it.
+    void dropDocument(Workspace *workspace);
 
     // An empty document of this manager's kind, parented to the window.
     virtual Workspace *createWorkspace() = 0;

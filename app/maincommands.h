@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QObject>
+
+class EditorTab;
+class Explorer;
+class MainWindow;
+class QAction;
+class QMenu;
+class SceneManager;
+class ScriptManager;
+
+// The File and Edit menus and the keyboard shortcuts of the main window. The menus' items are
+// enabled by the state at the moment a menu opens; the shortcuts reach the same commands.
+class MainCommands final : public QObject
+{
+    Q_OBJECT
+
+public:
+    MainCommands(MainWindow *window, SceneManager *scenes, ScriptManager *scripts, EditorTab *tabs,
+                 Explorer *explorer);
+
+    QMenu *fileMenu() const { return m_fileMenu; }
+    QMenu *editMenu() const { return m_editMenu; }
+    // Sets every item's enabled state from the current documents.
+    void updateEnabled();
+    // Opens a scene or a script chosen in one dialog.
+    void openFile();
+
+private:
+    void buildFileMenu();
+    void buildEditMenu();
+    void addShortcuts();
+    void requestSave(bool as);
+
+    MainWindow *m_window;
+    SceneManager *m_scenes;
+    ScriptManager *m_scripts;
+    EditorTab *m_tabs;
+    Explorer *m_explorer;
+    QMenu *m_fileMenu = nullptr;
+    QMenu *m_editMenu = nullptr;
+    // File items enabled while a folder is open, while a document is open, while a scene is.
+    QList<QAction *> m_newActions;
+    QList<QAction *> m_documentActions;
+    QAction *m_exportAction = nullptr;
+    // Edit items with what each needs beyond a scene in Select mode.
+    enum class Needs { Nothing, Undo, Redo, Selection, Clipboard };
+    QList<QPair<QAction *, Needs>> m_editActions;
+};

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "workspace/documentprompts.h"
+
+#include <QList>
+#include <QStringList>
+
+// Answers every question of the documents' flows from lists, in order, and keeps what was
+// asked; a list that has run dry answers as a cancelled dialog would.
+class AnsweringPrompts final : public DocumentPrompts
+{
+public:
+    QStringList paths; // new-file names, open, save and folder choices
+    QList<SaveAnswer> saveAnswers;
+    QList<bool> confirmAnswers;
+    QStringList asked; // the texts of the questions, in order
+    QStringList warnings;
+
+    QString askNewFileName(QWidget *, const QString &title, const QString &, const QString &) override
+    {
+        asked.append(title);
+        return nextPath();
+    }
+    QString askOpenPath(QWidget *, const QString &caption, const QString &, const QString &) override
+    {
+        asked.append(caption);
+        return nextPath();
+    }
+    QString askSavePath(QWidget *, const QString &caption, const QString &, const QString &,
+                        const QString &) override
+    {
+        asked.append(caption);
+        return nextPath();
+    }
+    QString askFolder(QWidget *, const QString &caption, const QString &) override
+    {
+        asked.append(caption);
+        return nextPath();
+    }
+    void warn(QWidget *, const QString &, const QString &text) override { warnings.append(text); }
+    SaveAnswer askSaveChanges(QWidget *, const QString &text) override
+    {
+        asked.append(text);
+        return saveAnswers.isEmpty() ? SaveAnswer::Cancel : saveAnswers.takeFirst();
+    }
+    bool confirm(QWidget *, const QString &, const QString &text) override
+    {
+        asked.append(text);
+        return !confirmAnswers.isEmpty() && confirmAnswers.takeFirst();
+    }
+
+private:
+    QString nextPath() { return paths.isEmpty() ? QString() : paths.takeFirst(); }
+};

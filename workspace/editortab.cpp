@@ -1,0 +1,393 @@
+#include "workspace/editortab.h"
+
+#include "editor/view.h"
+#include "scripteditor/scripteditor.h"
+#include "workspace/dialogprompts.h"
+#include "workspace/workspacemanager.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+QWidget *widgetOf(Workspace *workspace)
+{
+    return dynamic_cast<QWidget *>(workspace);
+}
+
+QWidget *makeWelcomePage(EditorTab *tabs)
+{
+    auto *page = new QWidget(tabs);
+    page->setStyleSheet(QStringLiteral(
+        "QLabel { color: #e0e0e0; font-size: 24px; }"
+        "QPushButton { background-color: none; border: none; color: #4d7db8; padding: 2px 0px;"
+        " font-size: 14px; }"
+        "QPushButton:hover { color: #678fc0; }"));
+    auto *layout = new QVBoxLayout(page);
+    layout->setAlignment(Qt::AlignCenter);
+    layout->addWidget(new QLabel(QStringLiteral("Welcome to Qorv\n"), page));
+    auto *openFile = new QPushButton(QStringLiteral("Open File"), page);
+    auto *openDir = new QPushButton(QStringLiteral("Open Folder"), page);
+    for (QPushButton *button : {openFile, openDir}) {
+        button->setFlat(true);
+        button->setCursor(Qt::PointingHandCursor);
+        layout->addWidget(button);
+    }
+    QObject::connect(openFile, &QPushButton::clicked, tabs, &EditorTab::requestOpenFile);
+    QObject::connect(openDir, &QPushButton::clicked, tabs, &EditorTab::requestOpenDir);
+    return page;
+}
+
+} // namespace
+
+EditorTab::EditorTab(QWidget *parent)
+    : QTabWidget(parent)
+    , m_prompts(DialogPrompts::instance())
+{
+    setTabsClosable(true);
+    setMovable(true);
+    setContentsMargins(0, 0, 0, 0);
+    m_welcome = makeWelcomePage(this);
+    addTab(m_welcome, QString());
+    tabBar()->setTabButton(0, QTabBar::RightSide, nullptr);
+    tabBar()->hide();
+    tabBar()->setContextMenuPolicy(Qt::CustomContextMenu);
+    tabBar()->installEventFilter(this);
+    connect(tabBar(), &QWidget::customContextMenuRequested, this, &EditorTab::onTabContextMenu);
+    connect(this, &QTabWidget::tabCloseRequested, this, [this](int index) { closeTab(index); });
+}
+
+void EditorTab::setPrompts(DocumentPrompts *prompts)
+{
+    m_prompts = prompts ? prompts : DialogPrompts::instance();
+}
+
+bool EditorTab::isDocumentTab(int index) const
+{
+    QWidget *page = widget(index);
+    return page && page != m_welcome;
+}
+
+TabInfo EditorTab::tabInfo(int index) const
+{
+    // The page widget says which tab it is: tabs move, so the welcome page's index is no sign.
+    if (!isDocumentTab(index))
+        return {};
+    for (const TabInfo &info : m_tabs) {
+        if (widgetOf(info.workspace) == widget(index))
+            return info;
+    }
+    return {};
+}
+
+TabInfo EditorTab::currentTabInfo() const
+{
+    return tabInfo(currentIndex());
+}
+
+Workspace *EditorTab::findWorkspace(const QString &path) const
+{
+    for (Workspace *workspace : m_tabs.keys()) {
+        if (workspace->filePath == path)
+            return workspace;
+    }
+    return nullptr;
+}
+
+Workspace *EditorTab::focusWorkspace(const QString &path)
+{
+    Workspace *workspace = findWorkspace(path);
+    if (workspace)
+        setCurrentWidget(widgetOf(workspace));
+    return workspace;
+}
+
+int EditorTab::indexOf(Workspace *workspace) const
+{
+    QWidget *page = widgetOf(workspace);
+    return page && page != m_welcome ? QTabWidget::indexOf(page) : -1;
+}
+
+void EditorTab::addScene(Workspace *workspace, bool isNew)
+{
+    Q_UNUSED(isNew);
+    addWorkspace(workspace, WorkspaceType::Scene);
+}
+
+void EditorTab::addScript(Workspace *workspace, bool isNew)
+{
+    Q_UNUSED(isNew);
+    addWorkspace(workspace, WorkspaceType::Script);
+}
+
+void EditorTab::addWorkspace(Workspace *workspace, WorkspaceType type)
+{
+    QWidget *page = widgetOf(workspace);
+    if (!page)
+        return;
+    if (m_tabs.contains(workspace)) {
+        setCurrentWidget(page);
+        return;
+    }
+    if (!workspace->filePath.isEmpty()) {
+        if (Workspace *open = findWorkspace(workspace->filePath)) {
+            setCurrentWidget(widgetOf(open));
+            return;
+        }
+    }
+    const auto mark = [this, workspace] { setModified(workspace, true); };
+    if (auto *view = qobject_cast<View *>(page))
+        connect(view, &View::modified, this, mark);
+    else if (auto *editor = qobject_cast<ScriptEditor *>(page))
+        connect(editor, &ScriptEditor::modified, this, mark);
+    m_tabs.insert(workspace, {int(type), false, workspace});
+
+    const QString icon = type == WorkspaceType::Scene ? QStringLiteral(":/assets/scene.svg")
+                                                      : QStringLiteral(":/assets/script.svg");
+    const int index = addTab(page, QIcon(icon), workspace->fileName);
+    refreshTabText(index);
+    tabBar()->setTabVisible(QTabWidget::indexOf(m_welcome), false);
+    tabBar()->show();
+    setCurrentIndex(index);
+    page->setFocus();
+    QPointer<QWidget> guard(page);
+    QTimer::singleShot(0, this, [this, guard] {
+        const int at = guard ? QTabWidget::indexOf(guard) : -1;
+        if (QWidget *button = at >= 0 ? tabBar()->tabButton(at, QTabBar::RightSide) : nullptr)
+            button->setFixedSize(10, 10);
+    });
+}
+
+void EditorTab::refreshTabText(int index)
+{
+    const TabInfo info = tabInfo(index);
+    if (!info.workspace)
+        return;
+    const QString name = info.workspace->fileName.isEmpty() ? QStringLiteral("untitled")
+                                                            : info.workspace->fileName;
+    setTabText(index, info.modified ? u'*' + name : name);
+}
+
+void EditorTab::attachScriptToScene(const QString &scenePath, const QString &scriptPath)
+{
+    const QString wanted = WorkspaceManager::normalizedPath(scenePath);
+    for (const TabInfo &info : std::as_const(m_tabs)) {
+        if (info.type != int(WorkspaceType::Scene)
+            || WorkspaceManager::normalizedPath(info.workspace->filePath) != wanted)
+            continue;
+        if (auto *view = dynamic_cast<View *>(info.workspace))
+            view->sceneDocument()->setScriptPath(scriptPath);
+    }
+}
+
+void EditorTab::saveWorkspace(Workspace *workspace)
+{
+    setModified(workspace, false);
+}
+
+void EditorTab::setModified(Workspace *workspace, bool modified)
+{
+    auto found = m_tabs.find(workspace);
+    if (found == m_tabs.end() || found->modified == modified)
+        return;
+    found->modified = modified;
+    refreshTabText(indexOf(workspace));
+}
+
+void EditorTab::renameFile(const QString &path, const QString &oldName, const QString &newName)
+{
+    const QString oldPath = WorkspaceManager::normalizedPath(QDir(path).filePath(oldName));
+    const QString newPath = WorkspaceManager::normalizedPath(QDir(path).filePath(newName));
+    if (oldPath.isEmpty() || newPath.isEmpty())
+        return;
+    // A renamed folder takes every document under it along.
+    const QString oldFolder = oldPath + u'/';
+    for (Workspace *workspace : m_tabs.keys()) {
+        const QString current = WorkspaceManager::normalizedPath(workspace->filePath);
+        QString moved;
+        if (current == oldPath)
+            moved = newPath;
+        else if (current.startsWith(oldFolder))
+            moved = newPath + u'/' + current.mid(oldFolder.size());
+        else
+            continue;
+        workspace->filePath = moved;
+        workspace->fileName = QFileInfo(moved).fileName();
+        refreshTabText(indexOf(workspace));
+    }
+}
+
+bool EditorTab::saveTab(int index)
+{
+    emit requestSave(index);
+    return !tabInfo(index).modified;
+}
+
+void EditorTab::closeCurrentTab()
+{
+    if (isDocumentTab(currentIndex()))
+        closeTab(currentIndex());
+}
+
+bool EditorTab::closeTab(int index)
+{
+    const TabInfo info = tabInfo(index);
+    if (!info.workspace)
+        return false;
+    if (info.modified) {
+        switch (m_prompts->askSaveChanges(window(), QStringLiteral("Save changes before closing?"))) {
+        case DocumentPrompts::SaveAnswer::Save:
+            // A save that did not happen (write error, dialog cancelled) keeps the tab and edits.
+            if (!saveTab(index))
+                return false;
+            break;
+        case DocumentPrompts::SaveAnswer::Discard:
+            break;
+        case DocumentPrompts::SaveAnswer::Cancel:
+            return false;
+        }
+    }
+    removeDocumentTab(indexOf(info.workspace));
+    showWelcomeIfEmpty();
+    return true;
+}
+
+bool EditorTab::closeAll()
+{
+    QList<Workspace *> modified;
+    for (const TabInfo &info : std::as_const(m_tabs)) {
+        if (info.modified)
+            modified.append(info.workspace);
+    }
+    if (!modified.isEmpty()) {
+        switch (m_prompts->askSaveChanges(window(),
+                                          QStringLiteral("Save changes to all files before closing?"))) {
+        case DocumentPrompts::SaveAnswer::Save: {
+            bool allSaved = true;
+            for (Workspace *workspace : std::as_const(modified)) {
+                if (m_tabs.contains(workspace))
+                    allSaved = saveTab(indexOf(workspace)) && allSaved;
+            }
+            // Nothing is closed while any edit is still unsaved: the user sees which one.
+            if (!allSaved)
+                return false;
+            break;
+        }
+        case DocumentPrompts::SaveAnswer::Discard:
+            break;
+        case DocumentPrompts::SaveAnswer::Cancel:
+            return false;
+        }
+    }
+    for (int index = count() - 1; index >= 0; --index) {
+        if (isDocumentTab(index))
+            removeDocumentTab(index);
+    }
+    showWelcomeIfEmpty();
+    return true;
+}
+
+void EditorTab::removeDocumentTab(int index)
+{
+    const TabInfo info = tabInfo(index);
+    if (!info.workspace)
+        return;
+    QWidget *page = widgetOf(info.workspace);
+    m_tabs.remove(info.workspace);
+    disconnect(page, nullptr, this, nullptr);
+    // The welcome page must not become current behind the remaining documents.
+    const bool wasCurrent = currentIndex() == index;
+    removeTab(index);
+    if (wasCurrent && !m_tabs.isEmpty() && !isDocumentTab(currentIndex())) {
+        for (int i = count() - 1; i >= 0; --i) {
+            if (isDocumentTab(i)) {
+                setCurrentIndex(i);
+                break;
+            }
+        }
+    }
+    // Everyone lets go before the document goes: no panel may edit a deleted scene.
+    emit workspaceClosed(info.workspace);
+    page->deleteLater();
+}
+
+void EditorTab::showWelcomeIfEmpty()
+{
+    if (!m_tabs.isEmpty())
+        return;
+    tabBar()->setTabVisible(QTabWidget::indexOf(m_welcome), true);
+    setCurrentWidget(m_welcome);
+    tabBar()->hide();
+}
+
+bool EditorTab::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == tabBar() && event->type() == QEvent::MouseButtonRelease) {
+        auto *release = static_cast<QMouseEvent *>(event);
+        if (release->button() == Qt::MiddleButton) {
+            const int index = tabBar()->tabAt(release->position().toPoint());
+            if (isDocumentTab(index)) {
+                closeTab(index);
+                return true;
+            }
+        }
+    }
+    return QTabWidget::eventFilter(watched, event);
+}
+
+void EditorTab::closeEach(const QList<Workspace *> &documents)
+{
+    // Each close asks for itself, and a tab kept open does not stop the others.
+    for (Workspace *workspace : documents) {
+        if (m_tabs.contains(workspace))
+            closeTab(indexOf(workspace));
+    }
+}
+
+QList<Workspace *> EditorTab::documentsFrom(int from, int except) const
+{
+    QList<Workspace *> list;
+    for (int i = count() - 1; i >= from; --i) {
+        if (i != except && isDocumentTab(i))
+            list.append(tabInfo(i).workspace);
+    }
+    return list;
+}
+
+void EditorTab::closeOthers(int index)
+{
+    if (isDocumentTab(index))
+        closeEach(documentsFrom(0, index));
+}
+
+void EditorTab::closeTabsToRight(int index)
+{
+    if (index >= 0 && index < count())
+        closeEach(documentsFrom(index + 1, -1));
+}
+
+void EditorTab::onTabContextMenu(const QPoint &pos)
+{
+    const int index = tabBar()->tabAt(pos);
+    if (!isDocumentTab(index))
+        return;
+    Workspace *chosen = tabInfo(index).workspace;
+    QMenu menu(this);
+    // The menu is modal: the index still holds the chosen document when an action runs.
+    menu.addAction(QStringLiteral("Close"), this, [this, index] { closeTab(index); });
+    menu.addAction(QStringLiteral("Close Others"), this, [this, index] { closeOthers(index); });
+    menu.addAction(QStringLiteral("Close Tabs to Right"), this,
+                   [this, index] { closeTabsToRight(index); });
+    menu.addAction(QStringLiteral("Save"), this, [this, chosen] {
+        if (m_tabs.contains(chosen))
+            emit requestSave(indexOf(chosen));
+    });
+    menu.exec(tabBar()->mapToGlobal(pos));
+}

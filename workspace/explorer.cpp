@@ -1,0 +1,316 @@
+#include "workspace/explorer.h"
+
+#include "app/globals.h"
+#include "workspace/customiconprovider.h"
+#include "workspace/dialogprompts.h"
+#include "workspace/filteredtreeview.h"
+#include "workspace/itemdelegate.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFileSystemModel>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QMenu>
+
+namespace {
+
+QString cleanPath(const QString &path)
+{
+    return path.isEmpty() ? QString() : QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+}
+
+} // namespace
+
+Explorer::Explorer(const QString &title, QWidget *parent)
+    : ExpandableWidget(title, parent, Left)
+    , m_icons(std::make_unique<CustomIconProvider>())
+    , m_prompts(DialogPrompts::instance())
+    , m_model(new QFileSystemModel(this))
+    , m_view(new FilteredTreeView(this))
+    , m_delegate(new ItemDelegate(this))
+{
+    content()->setMinimumWidth(265);
+
+    m_model->setReadOnly(false);
+    m_model->setIconProvider(m_icons.get());
+    // Hidden entries are left out by not asking for them. A permission flag here would not do
+    // for unreadable ones: the model then also drops every entry with a permission not asked for.
+    m_model->setFilter(QDir::AllDirs | QDir::Files | QDir::NoDotAndDotDot);
+    m_model->setNameFilters({QStringLiteral("*.envscn"), QStringLiteral("*.py")});
+    m_model->setNameFilterDisables(false);
+    connect(m_model, &QFileSystemModel::directoryLoaded, this, &Explorer::onDirectoryLoaded);
+    connect(m_model, &QFileSystemModel::rowsInserted, this,
+            [this](const QModelIndex &parent) { onRowsInserted(parent); });
+    connect(m_model, &QFileSystemModel::fileRenamed, this, &Explorer::fileRenamed);
+
+    m_delegate->scriptExists = [this](const QString &scenePath) { return scriptExists(scenePath); };
+    m_delegate->rename = [this](const QModelIndex &index, const QString &name) { rename(index, name); };
+
+    // The model is set at once: it reports rows as soon as it has a root path.
+    m_view->setModel(m_model);
+    m_view->setItemDelegate(m_delegate);
+    m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_view->setExpandsOnDoubleClick(false);
+    m_view->setEditTriggers(QAbstractItemView::EditKeyPressed);
+    m_view->setContextMenuPolicy(Qt::CustomContextMenu);
+    m_view->setHeaderHidden(true);
+    m_view->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::MinimumExpanding);
+    m_view->setMouseTracking(true);
+    m_view->setStyleSheet(QStringLiteral("QTreeView::item { color: #f0f0f0; padding: 0px 4px; }"
+                                         "QTreeView::item:hover { background: #515151; }"
+                                         "QTreeView::item:selected { background: #4d7db8; }"));
+    m_view->hide();
+    connect(m_view, &QWidget::customContextMenuRequested, this, &Explorer::onMenu);
+    connect(m_view, &QAbstractItemView::clicked, this, &Explorer::activate);
+    connect(m_view, &FilteredTreeView::addScript, this, &Explorer::addScript);
+    connect(m_view, &FilteredTreeView::openScript, this, &Explorer::scriptOpened);
+}
+
+Explorer::~Explorer()
+{
+    // The model asks the icon provider for icons until it is gone.
+    delete m_view;
+    delete m_model;
+}
+
+void Explorer::setPrompts(DocumentPrompts *prompts)
+{
+    m_prompts = prompts ? prompts : DialogPrompts::instance();
+}
+
+void Explorer::openDir()
+{
+    const QString path = m_prompts->askFolder(window(), QStringLiteral("Open"), rootDir);
+    if (path.isEmpty())
+        return;
+    const QString folder = cleanPath(path);
+    emit dirOpened(folder);
+    showFolder(folder);
+    workspaceDir = folder;
+}
+
+void Explorer::showFolder(const QString &folder)
+{
+    m_rootPath = cleanPath(folder);
+    // The file system's root has no parent folder: it is its own.
+    m_parentPath = QFileInfo(m_rootPath).dir().path();
+    m_selectPath.clear();
+
+    m_model->setRootPath(m_parentPath);
+    filterTopRows();
+    for (int column = 1; column < 4; ++column) {
+        m_view->setColumnHidden(column, true);
+        m_view->setColumnWidth(column, 0);
+    }
+    m_view->setHeaderHidden(true);
+    if (childWidget() != m_view) {
+        setChildWidget(m_view, false);
+        m_view->show();
+    }
+}
+
+void Explorer::filterTopRows()
+{
+    if (m_rootPath.isEmpty())
+        return;
+    for (int row : std::as_const(m_view->hiddenRows))
+        m_view->setRowHidden(row, m_view->rootIndex(), false);
+    m_view->hiddenRows.clear();
+    // The root index is the parent of the workspace folder's row: for "/" that is the model's
+    // own root, where "/" is the only row, so nothing is hidden away.
+    const QModelIndex folder = m_model->index(m_rootPath);
+    const QModelIndex root = folder.isValid() ? folder.parent() : m_model->index(m_parentPath);
+    m_view->setRootIndex(root);
+    for (int row = 0; row < m_model->rowCount(root); ++row) {
+        const QModelIndex index = m_model->index(row, 0, root);
+        if (cleanPath(m_model->filePath(index)) == m_rootPath) {
+            m_view->expand(index);
+            // The tree fetches only what it lays out; the folder's rows are wanted at once.
+            if (m_model->canFetchMore(index))
+                m_model->fetchMore(index);
+        } else {
+            m_view->setRowHidden(row, root, true);
+            m_view->hiddenRows.append(row);
+        }
+    }
+}
+
+void Explorer::onDirectoryLoaded(const QString &path)
+{
+    if (m_rootPath.isEmpty())
+        return;
+    if (cleanPath(path) == m_parentPath) {
+        filterTopRows();
+        return;
+    }
+    // What cannot be read cannot be opened either.
+    const QModelIndex folder = m_model->index(path);
+    for (int row = 0; row < m_model->rowCount(folder); ++row) {
+        if (!m_model->fileInfo(m_model->index(row, 0, folder)).isReadable())
+            m_view->setRowHidden(row, folder, true);
+    }
+}
+
+void Explorer::onRowsInserted(const QModelIndex &parent)
+{
+    // A folder created beside the workspace must not show up as a second top row.
+    if (parent == m_view->rootIndex())
+        filterTopRows();
+    if (m_selectPath.isEmpty())
+        return;
+    if (m_model->index(m_selectPath).isValid()) {
+        const QString path = m_selectPath;
+        m_selectPath.clear();
+        selectFile(path);
+    }
+}
+
+void Explorer::selectFile(const QString &path)
+{
+    if (m_rootPath.isEmpty())
+        return;
+    QItemSelectionModel *selection = m_view->selectionModel();
+    if (path.isEmpty()) {
+        if (selection)
+            selection->clearSelection();
+        return;
+    }
+    const QModelIndex index = m_model->index(cleanPath(path));
+    if (!index.isValid() || !selection)
+        return;
+    selection->select(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    selection->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+    m_view->scrollTo(index);
+}
+
+void Explorer::setSelectPath(const QString &path)
+{
+    m_selectPath = cleanPath(path);
+    // The file may already be in the tree (the model saw it before the signal came).
+    if (!m_selectPath.isEmpty() && m_model->index(m_selectPath).isValid()) {
+        selectFile(m_selectPath);
+        m_selectPath.clear();
+    }
+}
+
+void Explorer::activate(const QModelIndex &index)
+{
+    if (!index.isValid())
+        return;
+    if (m_model->isDir(index)) {
+        m_view->setExpanded(index, !m_view->isExpanded(index));
+        return;
+    }
+    const QString path = m_model->filePath(index);
+    if (FilteredTreeView::isSceneFile(path))
+        emit sceneOpened(path);
+    else if (FilteredTreeView::isScriptFile(path))
+        emit scriptOpened(path);
+}
+
+bool Explorer::scriptExists(const QString &scenePath)
+{
+    const QString script = FilteredTreeView::readSceneScriptPath(scenePath);
+    if (script.isEmpty())
+        return false;
+    if (QFileInfo::exists(script))
+        return true;
+    emit missingScript(scenePath);
+    return false;
+}
+
+QMenu *Explorer::createMenu(const QModelIndex &index)
+{
+    if (!index.isValid())
+        return nullptr;
+    const QString path = cleanPath(m_model->filePath(index));
+    // The workspace folder is not renamed or deleted from under the open documents.
+    if (path == m_rootPath)
+        return nullptr;
+    auto *menu = new QMenu(this);
+    const QPersistentModelIndex row(index);
+    menu->addAction(QStringLiteral("Rename"), this, [this, row] {
+        if (row.isValid())
+            m_view->edit(row);
+    });
+    menu->addAction(QStringLiteral("Delete"), this, [this, path] { deletePath(path); });
+    if (!m_model->isDir(index) && FilteredTreeView::isSceneFile(path)) {
+        const bool hasScript = FilteredTreeView::sceneHasScript(path);
+        menu->addSeparator();
+        menu->addAction(QStringLiteral("Go to script"), this, [this, path] {
+            emit scriptOpened(FilteredTreeView::readSceneScriptPath(path));
+        })->setEnabled(hasScript);
+        menu->addAction(QStringLiteral("Create script"), this, [this, path] { emit addScript(path); })
+            ->setEnabled(!hasScript);
+        menu->addAction(QStringLiteral("Set script"), this, [this, path] { emit setScript(path); });
+        menu->addAction(QStringLiteral("Remove script"), this, [this, path] { emit removeScript(path); })
+            ->setEnabled(hasScript);
+    }
+    return menu;
+}
+
+void Explorer::onMenu(const QPoint &pos)
+{
+    QMenu *menu = createMenu(m_view->indexAt(pos));
+    if (!menu)
+        return;
+    menu->exec(m_view->viewport()->mapToGlobal(pos));
+    menu->deleteLater();
+}
+
+bool Explorer::deletePath(const QString &path)
+{
+    const QFileInfo info(path);
+    if (cleanPath(path) == m_rootPath || (!info.exists() && !info.isSymLink()))
+        return false;
+    QString question;
+    if (info.isSymLink())
+        question = QStringLiteral("Are you sure you want to delete the link \"%1\"? What it points "
+                                  "to is not touched.").arg(info.fileName());
+    else if (info.isDir())
+        question = QStringLiteral("Are you sure you want to delete the folder \"%1\" and "
+                                  "everything in it?").arg(info.fileName());
+    else
+        question = QStringLiteral("Are you sure you want to delete this file?");
+    if (!m_prompts->confirm(window(), QStringLiteral("Confirm Delete"), question))
+        return false;
+    // A link goes as a link: following it would empty a folder outside the workspace.
+    bool removed = false;
+    if (info.isSymLink() || !info.isDir())
+        removed = QFile::remove(path);
+    else
+        removed = QDir(path).removeRecursively();
+    if (!removed)
+        m_prompts->warn(window(), QStringLiteral("Error"), QStringLiteral("Failed to delete file."));
+    return removed;
+}
+
+bool Explorer::rename(const QModelIndex &index, const QString &newName)
+{
+    if (!index.isValid())
+        return false;
+    const QFileInfo info(m_model->filePath(index));
+    if (newName == info.fileName())
+        return false;
+    QString problem;
+    if (cleanPath(info.filePath()) == m_rootPath)
+        problem = QStringLiteral("The workspace folder cannot be renamed here.");
+    else if (newName.trimmed().isEmpty() || newName.contains(u'/'))
+        problem = QStringLiteral("\"%1\" is not a valid name.").arg(newName);
+    else if (newName.startsWith(u'.'))
+        problem = QStringLiteral("A name starting with \".\" would hide \"%1\".").arg(info.fileName());
+    else if (!info.isDir() && QFileInfo(newName).suffix() != info.suffix())
+        problem = QStringLiteral("\"%1\" must keep its extension \".%2\".")
+                      .arg(info.fileName(), info.suffix());
+    else if (QFileInfo::exists(info.dir().filePath(newName)))
+        problem = QStringLiteral("\"%1\" already exists.").arg(newName);
+    if (problem.isEmpty() && !m_model->setData(index, newName))
+        problem = QStringLiteral("Could not rename \"%1\".").arg(info.fileName());
+    if (!problem.isEmpty()) {
+        m_prompts->warn(window(), QStringLiteral("Error"), problem);
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "inspector/expandablewidget.h"
+
+#include <QModelIndex>
+#include <QString>
+
+#include <memory>
+
+class CustomIconProvider;
+class DocumentPrompts;
+class FilteredTreeView;
+class ItemDelegate;
+class QFileSystemModel;
+class QMenu;
+
+// The "EXPLORER" panel: the workspace folder as the one top row of a tree that lists scenes,
+// scripts and folders. It opens nothing itself; it asks by signal.
+class Explorer final : public ExpandableWidget
+{
+    Q_OBJECT
+
+public:
+    explicit Explorer(const QString &title, QWidget *parent = nullptr);
+    ~Explorer() override;
+
+    // Not owned; the program's dialogs when never set.
+    void setPrompts(DocumentPrompts *prompts);
+
+    QString rootPath() const { return m_rootPath; }
+    QString parentPath() const { return m_parentPath; }
+    QFileSystemModel *model() const { return m_model; }
+    FilteredTreeView *view() const { return m_view; }
+    ItemDelegate *delegate() const { return m_delegate; }
+
+    // Shows folder as the workspace (cleaned: a trailing "/" names the same folder).
+    void showFolder(const QString &folder);
+    // Deletes the file or folder at path after asking; a link is removed as a link.
+    bool deletePath(const QString &path);
+    // Renames the row's file; refuses names that would hide it (another suffix, a leading
+    // "."), the workspace folder itself, and reports a failed rename.
+    bool rename(const QModelIndex &index, const QString &newName);
+    // The menu for the row at index; null where no commands are offered.
+    QMenu *createMenu(const QModelIndex &index);
+    // Acts on a click on the row, as a click in the tree does.
+    void activate(const QModelIndex &index);
+
+signals:
+    void dirOpened(QString path);
+    void sceneOpened(QString path);
+    void scriptOpened(QString path);
+    void fileRenamed(QString path, QString oldName, QString newName);
+    void addScript(QString path);
+    void setScript(QString path);
+    void removeScript(QString path);
+    // A scene names a script file that no longer exists.
+    void missingScript(QString scenePath);
+
+public slots:
+    void openDir();
+    void selectFile(const QString &path);
+    void setSelectPath(const QString &path);
+    void onMenu(const QPoint &pos);
+
+private:
+    void onDirectoryLoaded(const QString &path);
+    void onRowsInserted(const QModelIndex &parent);
+    // Shows the workspace folder alone under the root index.
+    void filterTopRows();
+    bool scriptExists(const QString &scenePath);
+
+    std::unique_ptr<CustomIconProvider> m_icons;
+    DocumentPrompts *m_prompts;
+    QFileSystemModel *m_model;
+    FilteredTreeView *m_view;
+    ItemDelegate *m_delegate;
+    QString m_rootPath;
+    QString m_parentPath;
+    QString m_selectPath;
+};
