@@ -1,3 +1,4 @@
+#include "app/commandline.h"
 #include "app/darktheme.h"
 #include "app/globals.h"
 #include "app/mainwindow.h"
@@ -8,6 +9,9 @@
 
 int main(int argc, char *argv[])
 {
+    if (CommandLine::wantsCommand(argc, argv))
+        return CommandLine::run(argc, argv);
+
     QApplication app(argc, argv);
     app.setWindowIcon(QIcon(QStringLiteral(":/assets/logo.svg")));
     applyDarkPalette(app);
