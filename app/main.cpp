@@ -25,5 +25,8 @@ int main(int argc, char *argv[])
 
     MainWindow window;
     window.show();
+    // Saved runs named on the command line open in their replay.
+    for (const QString &argument : app.arguments().mid(1))
+        window.openRunFile(argument);
     return app.exec();
 }

@@ -57,6 +57,9 @@ public slots:
     // Starts a training run on the current scene; refused while another run is starting.
     void startTraining();
     QString currentAlgorithm() const { return algorithm; }
+    // Opens a saved training run in its replay window; a file that does not read is reported.
+    // Returns the run, or null.
+    Trainer *openRunFile(const QString &path);
     bool isTrainingStarting() const { return trainingStarting; }
 
 protected:
@@ -84,6 +87,10 @@ private:
     void openFolder();
     void saveCurrent(bool as);
     void exportScene();
+    // Saved runs: the File menu entry, and the saving of a run started here.
+    void addRunActions();
+    void chooseRunFile();
+    void saveRunOf(Trainer *run, const QString &scenePath);
     void chooseCustomFile();
 
     ExpandableWidget *explorer = nullptr;
