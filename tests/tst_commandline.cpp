@@ -62,6 +62,25 @@ QString example(const QString &name)
     return QStringLiteral(QORV_SOURCE_DIR "/examples/") + name;
 }
 
+// The processes whose parent is pid.
+QList<qint64> childrenOf(qint64 pid)
+{
+    QList<qint64> children;
+    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool isPid = false;
+        const qint64 candidate = entry.toLongLong(&isPid);
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
+        if (!isPid || !stat.open(QIODevice::ReadOnly))
+            continue;
+        // pid (name) state ppid ...: the name may hold spaces, the fields after it do not.
+        const QByteArray text = stat.readAll();
+        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 1 && fields[1].toLongLong() == pid)
+            children << candidate;
+    }
+    return children;
+}
+
 // The saved run in dir, read back as the editor reads it.
 std::unique_ptr<Trainer> savedRunIn(const QString &dir)
 {
@@ -236,22 +255,16 @@ void TestCommandLine::sigtermStopsAndSaves()
         out += process.readAllStandardOutput();
     }
     QVERIFY2(out.contains("steps "), out.constData());
+    const QList<qint64> children = childrenOf(process.processId());
+    QVERIFY(!children.isEmpty());
     ::kill(pid_t(process.processId()), SIGTERM);
     const Result result = finish(process, 60000);
     QCOMPARE(result.exitCode, 128 + SIGTERM);
     QVERIFY2(result.err.contains(QStringLiteral("SIGTERM received")), qPrintable(result.err));
     QVERIFY2(result.out.contains(QStringLiteral("Stopped by SIGTERM")), qPrintable(result.out));
-    // The child went with it: no process of this run is left in its folder.
-    QProcess ps;
-    ps.start(QStringLiteral("pgrep"), {QStringLiteral("-f"), QStringLiteral("qorv_training.py")});
-    ps.waitForFinished();
-    const QString pids = QString::fromUtf8(ps.readAllStandardOutput()).trimmed();
-    for (const QString &pid : pids.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-        QFile parent(QStringLiteral("/proc/%1/stat").arg(pid));
-        // Another test's child may run; none may be a child of the program just stopped.
-        if (parent.open(QIODevice::ReadOnly))
-            QVERIFY(!parent.readAll().contains(QStringLiteral(" %1 ").arg(process.processId()).toUtf8()));
-    }
+    // The training child went with it.
+    for (const qint64 child : children)
+        QVERIFY2(!QFileInfo::exists(QStringLiteral("/proc/%1").arg(child)), qPrintable(QString::number(child)));
     const std::unique_ptr<Trainer> run = savedRunIn(dir.path());
     QVERIFY(run);
     QVERIFY(run->records().stepCount() > 0);
