@@ -58,7 +58,7 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
-    const QString python = args.value(1, QStringLiteral(QORV_SOURCE_DIR "/.venv/bin/python"));
+    const QString python = args.value(1).isEmpty() ? QStringLiteral(QORV_SOURCE_DIR "/.venv/bin/python") : args.value(1);
     const qint64 steps = args.value(2, QStringLiteral("4096")).toLongLong();
     const int rounds = std::max(1, args.value(3, QStringLiteral("3")).toInt());
     const QString qorv = QStringLiteral(QORV_EXECUTABLE);
