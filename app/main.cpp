@@ -1,3 +1,4 @@
+#include "app/commandline.h"
 #include "app/darktheme.h"
 #include "app/globals.h"
 #include "app/mainwindow.h"
@@ -8,6 +9,9 @@
 
 int main(int argc, char *argv[])
 {
+    if (CommandLine::wantsCommand(argc, argv))
+        return CommandLine::run(argc, argv);
+
     QApplication app(argc, argv);
     app.setWindowIcon(QIcon(QStringLiteral(":/assets/logo.svg")));
     applyDarkPalette(app);
@@ -21,5 +25,8 @@ int main(int argc, char *argv[])
 
     MainWindow window;
     window.show();
+    // Saved runs named on the command line open in their replay.
+    for (const QString &argument : app.arguments().mid(1))
+        window.openRunFile(argument);
     return app.exec();
 }

@@ -14,6 +14,8 @@
 #include "scene/scene.h"
 #include "scripteditor/scripteditor.h"
 #include "training/recordlayout.h"
+#include "training/runfile.h"
+#include "training/savedrun.h"
 #include "training/trainer.h"
 #include "workspace/dialogprompts.h"
 #include "workspace/editortab.h"
@@ -24,6 +26,8 @@
 #include <QActionGroup>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDateTime>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -32,6 +36,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QStandardPaths>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
@@ -104,6 +109,7 @@ void MainWindow::buildMenuBar()
     // widget start right below the drag area that resizeEvent lays out.
     bar->setFixedHeight(menuBarHeight);
     commands = new MainCommands(this, sceneManager, scriptManager, editorTab, explorer);
+    addRunActions();
     bar->raise();
     bar->installEventFilter(this);
 }
@@ -321,11 +327,13 @@ void MainWindow::startTraining()
         finishStart();
         handleLoadFailure(msg);
     });
-    connect(exporter, &Exporter::exported, this, [this, finishStart](const QString &s, const SceneMeta &sm) {
+    const QString scenePath = view->filePath;
+    connect(exporter, &Exporter::exported, this, [this, finishStart, scenePath](const QString &s, const SceneMeta &sm) {
         if (loadingWindow)
             loadingWindow->setStatus(ImportingModules);
         auto *run = new Trainer(interpreterPath, s, recordLayoutOf(sm), algorithm, customTrainFile, this);
         startingRun = run;
+        saveRunOf(run, scenePath);
         connect(run, &Trainer::importFinished, this, [this] {
             if (loadingWindow)
                 loadingWindow->setStatus(Running);
@@ -342,6 +350,68 @@ void MainWindow::startTraining()
         run->start();
     });
     exporter->exportForTraining(view->sceneDocument());
+}
+
+void MainWindow::addRunActions()
+{
+    // Beside the other ways of opening: right after "Open Folder".
+    QMenu *menu = commands->fileMenu();
+    const QList<QAction *> actions = menu->actions();
+    QAction *before = nullptr;
+    for (qsizetype i = 0; i + 1 < actions.size(); ++i) {
+        if (actions.at(i)->text() == QLatin1String("Open Folder"))
+            before = actions.at(i + 1);
+    }
+    auto *openRun = new QAction(QStringLiteral("Open Run..."), menu);
+    connect(openRun, &QAction::triggered, this, &MainWindow::chooseRunFile);
+    menu->insertAction(before, openRun);
+}
+
+void MainWindow::chooseRunFile()
+{
+    const QString start = workspaceDir.isEmpty() ? rootDir : workspaceDir;
+    const QString path = QFileDialog::getOpenFileName(
+        this, QStringLiteral("Open Run"), start,
+        QStringLiteral("Saved training run (*.%1);;All Files (*)").arg(QLatin1String(runfile::kSuffix)));
+    if (!path.isEmpty())
+        openRunFile(path);
+}
+
+Trainer *MainWindow::openRunFile(const QString &path)
+{
+    QString error;
+    Trainer *run = openSavedRun(path, &error, this);
+    if (!run) {
+        QMessageBox::warning(this, QStringLiteral("Open Run"),
+                             QStringLiteral("Could not open \"%1\".\n%2").arg(QDir::toNativeSeparators(path), error));
+        return nullptr;
+    }
+    if (!run->window()) {
+        delete run;
+        QMessageBox::information(this, QStringLiteral("Open Run"),
+                                 QStringLiteral("\"%1\" holds no records yet.").arg(QDir::toNativeSeparators(path)));
+        return nullptr;
+    }
+    return run;
+}
+
+void MainWindow::saveRunOf(Trainer *run, const QString &scenePath)
+{
+    // Into the open folder, else beside the scene; a scene never saved has no folder of its own.
+    QString folder = workspaceDir;
+    if (folder.isEmpty())
+        folder = scenePath.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)
+                                     : QFileInfo(scenePath).absolutePath();
+    const QDir runs(QDir(folder).filePath(QStringLiteral("runs")));
+    const QString sceneName = scenePath.isEmpty() ? QStringLiteral("untitled") : QFileInfo(scenePath).fileName();
+    QString error;
+    if (!runs.mkpath(QStringLiteral("."))
+        || !run->saveTo(runs.filePath(runfile::fileNameFor(sceneName, QDateTime::currentDateTime())), sceneName, &error)) {
+        // The run itself goes on; only its record on disk is missing.
+        statusBar()->showMessage(QStringLiteral("The run is not saved: %1 (%2)")
+                                     .arg(QDir::toNativeSeparators(runs.path()), error.isEmpty() ? QStringLiteral("cannot create the folder") : error),
+                                 15000);
+    }
 }
 
 void MainWindow::resizeEvent(QResizeEvent *event)

@@ -66,6 +66,9 @@ public slots:
     // Starts a training run on the current scene; refused while another run is starting.
     void startTraining();
     QString currentAlgorithm() const { return algorithm; }
+    // Opens a saved training run in its replay window; a file that does not read is reported.
+    // Returns the run, or null.
+    Trainer *openRunFile(const QString &path);
     bool isTrainingStarting() const { return trainingStarting; }
 
 protected:
@@ -83,6 +86,10 @@ private:
     void buildDocuments();
     // The scene document shown, or null when the shown tab holds none.
     View *currentView() const;
+    // Saved runs: the File menu entry, and the saving of a run started here.
+    void addRunActions();
+    void chooseRunFile();
+    void saveRunOf(Trainer *run, const QString &scenePath);
     void chooseCustomFile();
 
     Explorer *explorer = nullptr;

@@ -156,10 +156,15 @@ Replacements scriptReplacements(const ScriptMerge &merge)
     };
 }
 
+ScriptMerge defaultScriptMerge()
+{
+    return {QStringLiteral("q_"), QStringLiteral("UserEnv"), {QStringLiteral("default")}, false,
+            QStringLiteral("class UserEnv(BaseEnv): pass")};
+}
+
 Replacements defaultScriptReplacements()
 {
-    return scriptReplacements({QStringLiteral("q_"), QStringLiteral("UserEnv"), {QStringLiteral("default")}, false,
-                               QStringLiteral("class UserEnv(BaseEnv): pass")});
+    return scriptReplacements(defaultScriptMerge());
 }
 
 QString buildTrainingModule(Scene *scene)
@@ -169,18 +174,23 @@ QString buildTrainingModule(Scene *scene)
 }
 
 PackageTexts buildExportModules(const SceneDescription &d, const QString &fileName,
-                                const QString &className)
+                                const QString &className, const ScriptMerge &merge)
 {
     const Replacements names = {{QStringLiteral("'<FILENAME>'"), fileName},
                                 {QStringLiteral("'<CLSNAME>'"), className}};
     QString module = buildEnvironmentModule(d, fileName, className, false);
-    module = applyReplacements(module, defaultScriptReplacements());
+    module = applyReplacements(module, scriptReplacements(merge));
     module += readResource(QStringLiteral(":/envdemo.py"));
     module = applyReplacements(module, {names.last()});
-    return {d.json, module, applyReplacements(readResource(QStringLiteral(":/toplevelenv.py")), names)};
+    // With a script the environment is complete; the top level must not replace its step.
+    const bool scripted = merge.script != defaultScriptMerge().script;
+    const QString topLevel = readResource(scripted ? QStringLiteral(":/toplevelscripted.py")
+                                                   : QStringLiteral(":/toplevelenv.py"));
+    return {d.json, module, applyReplacements(topLevel, names)};
 }
 
-PackageTexts buildExportModules(Scene *scene, const QString &fileName, const QString &className)
+PackageTexts buildExportModules(Scene *scene, const QString &fileName, const QString &className,
+                                const ScriptMerge &merge)
 {
-    return buildExportModules(describeScene(scene), fileName, className);
+    return buildExportModules(describeScene(scene), fileName, className, merge);
 }

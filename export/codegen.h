@@ -46,8 +46,11 @@ struct ScriptMerge
 // The script placeholders' texts; the script comes last, so that nothing in it is replaced.
 Replacements scriptReplacements(const ScriptMerge &merge);
 
-// The script placeholders' texts for a scene without a script: a user environment that does
-// nothing, with empty user spaces and one reward component.
+// The merge of a scene without a script: a user environment that does nothing, with empty user
+// spaces and one reward component.
+ScriptMerge defaultScriptMerge();
+
+// The script placeholders' texts of defaultScriptMerge().
 Replacements defaultScriptReplacements();
 
 // A Python string literal of the text.
@@ -56,7 +59,9 @@ QString pythonString(const QString &text);
 // The training variant (classes DummyBaseEnv and DummyFlatEnv), script placeholders unfilled.
 QString buildTrainingModule(Scene *scene);
 
-// The scene JSON, the environment module with its demonstration block, the top-level module.
-PackageTexts buildExportModules(Scene *scene, const QString &fileName, const QString &className);
+// The scene JSON, the environment module with its demonstration block, the top-level module;
+// the environment merges the given script (by default none).
+PackageTexts buildExportModules(Scene *scene, const QString &fileName, const QString &className,
+                                const ScriptMerge &merge = defaultScriptMerge());
 PackageTexts buildExportModules(const SceneDescription &d, const QString &fileName,
-                                const QString &className);
+                                const QString &className, const ScriptMerge &merge = defaultScriptMerge());

@@ -74,7 +74,8 @@ void Exporter::exportForTraining(Scene *scene)
     const QString path = scene->scriptPath();
     if (path.isEmpty()) {
         setStatus(GeneratingEnvironment);
-        m_code = applyReplacements(m_code, defaultScriptReplacements());
+        m_merge = defaultScriptMerge();
+        m_code = applyReplacements(m_code, scriptReplacements(m_merge));
         emit exported(m_code, m_meta);
         return;
     }

@@ -30,6 +30,9 @@ public:
 
     // The interpreter of the script analysis; empty: the program's analysis interpreter.
     void setAnalysisInterpreter(const QString &path) { m_interpreter = path; }
+    // The script as the last finished export merged it (the default merge without a script).
+    const ScriptMerge &scriptMerge() const { return m_merge; }
+
     // An analysis running longer than this is stopped and fails.
     void setAnalysisTimeout(int ms) { m_timeoutMs = ms; }
 

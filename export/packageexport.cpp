@@ -27,6 +27,12 @@ bool writeTextFile(const QString &path, const QString &text)
 QString exportScenePackage(Scene *scene, const QString &rootDir, const QString &fileName,
                            const QString &className, QString *error)
 {
+    return exportScenePackage(scene, rootDir, fileName, className, defaultScriptMerge(), error);
+}
+
+QString exportScenePackage(Scene *scene, const QString &rootDir, const QString &fileName,
+                           const QString &className, const ScriptMerge &merge, QString *error)
+{
     if (const QString problem = exportProblem(scene); !problem.isEmpty()) {
         if (error)
             *error = problem;
@@ -41,7 +47,7 @@ QString exportScenePackage(Scene *scene, const QString &rootDir, const QString &
         }
     }
 
-    const PackageTexts texts = buildExportModules(scene, fileName, className);
+    const PackageTexts texts = buildExportModules(scene, fileName, className, merge);
     const QString topLevelPath = root.filePath(fileName + QStringLiteral(".py"));
     const QList<std::pair<QString, QString>> files = {
         {topLevelPath, texts.topLevelModule},

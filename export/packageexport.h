@@ -1,5 +1,7 @@
 #pragma once
 
+#include "export/codegen.h"
+
 #include <QString>
 
 class QWidget;
@@ -25,6 +27,9 @@ bool writeTextFile(const QString &path, const QString &text);
 // is written then either).
 QString exportScenePackage(Scene *scene, const QString &rootDir, const QString &fileName,
                            const QString &className, QString *error = nullptr);
+// The same with the scene's script merged as the training export merged it.
+QString exportScenePackage(Scene *scene, const QString &rootDir, const QString &fileName,
+                           const QString &className, const ScriptMerge &merge, QString *error);
 
 // The whole export command: asks for the settings with the export dialog over window (whose
 // folder chooser starts in browseDir), stores

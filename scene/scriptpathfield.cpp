@@ -3,7 +3,9 @@
 #include "workspace/filewriter.h"
 
 #include <QDataStream>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QIODevice>
 #include <QtEndian>
 
@@ -113,6 +115,13 @@ bool rewriteFile(const QString &scenePath, const QString &path, QString *error)
     return filewriter::replace(scenePath, [&rewritten](QIODevice &device) {
         return device.write(rewritten) == rewritten.size();
     }, error);
+}
+
+QString resolve(const QString &scenePath, const QString &stored)
+{
+    if (stored.isEmpty() || QFileInfo(stored).isAbsolute())
+        return stored;
+    return QDir::cleanPath(QFileInfo(scenePath).absoluteDir().filePath(stored));
 }
 
 } // namespace scriptpathfield

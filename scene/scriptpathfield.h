@@ -24,4 +24,8 @@ bool readFile(const QString &scenePath, QString *path, QString *error = nullptr)
 // cannot be read, when its field does not read, or when writing fails; *error says why.
 bool rewriteFile(const QString &scenePath, const QString &path, QString *error = nullptr);
 
+// The absolute path of a stored script path: a scene file may name its script relative to its
+// own folder (a workspace shared between machines), while every use needs the absolute path.
+QString resolve(const QString &scenePath, const QString &stored);
+
 } // namespace scriptpathfield

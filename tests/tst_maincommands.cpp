@@ -90,12 +90,12 @@ void TestMainCommands::menuEnabling_data()
     QTest::addColumn<QString>("state");
     QTest::addColumn<QStringList>("enabled");
 
-    const QStringList always{"Open", "Open Folder", "Close Window"};
+    const QStringList always{"Open", "Open Folder", "Open Run...", "Close Window"};
     const QStringList folder = QStringList{"New Scene", "New Script"} + always;
-    const QStringList document{"New Scene", "New Script", "Open", "Open Folder", "Save", "Save As",
-                               "Close Tab", "Close All Tabs", "Close Window"};
+    const QStringList document{"New Scene", "New Script", "Open", "Open Folder", "Open Run...", "Save",
+                               "Save As", "Close Tab", "Close All Tabs", "Close Window"};
     QStringList scene = document;
-    scene.insert(6, QStringLiteral("Export as Gym Environment..."));
+    scene.insert(7, QStringLiteral("Export as Gym Environment..."));
     const QStringList selection{"Copy", "Copy Recursively", "Cut", "Cut Recursively"};
     const QStringList deletion{"Delete", "Delete Recursively"};
 

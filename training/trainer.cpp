@@ -4,15 +4,17 @@
 #include "training/trainingprogram.h"
 #include "training/trainingwindow.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QTemporaryDir>
 
 namespace {
 
-QString trainingCode(const QString &algorithm, const QString &customTrainFile)
+QString trainingCode(const QString &algorithm, const QString &customTrainFile,
+                     const trainingprogram::Options &options = {})
 {
     if (algorithm != QLatin1String("custom"))
-        return trainingprogram::builtInCode(algorithm);
+        return trainingprogram::builtInCode(algorithm, options);
     QFile file(customTrainFile);
     if (customTrainFile.isEmpty() || !file.open(QIODevice::ReadOnly))
         return QString();
@@ -25,6 +27,9 @@ Trainer::Trainer(const QString &interpreterPath, const QString &module, const Re
                  const QString &algorithm, const QString &customTrainFile, QObject *parent)
     : QObject(parent)
     , m_program(interpreterPath)
+    , m_algorithm(algorithm)
+    , m_module(module)
+    , m_customTrainFile(customTrainFile)
     , m_script(trainingprogram::compose(module, trainingCode(algorithm, customTrainFile)))
     , m_layout(layout)
     , m_records(layout.startLength(), layout.stepLength(), layout.rewardCount())
@@ -66,6 +71,30 @@ bool Trainer::isRunning() const
     return m_runner->isRunning();
 }
 
+void Trainer::setOptions(const trainingprogram::Options &options)
+{
+    m_script = trainingprogram::compose(m_module, trainingCode(m_algorithm, m_customTrainFile, options));
+}
+
+bool Trainer::saveTo(const QString &path, const QString &sceneName, QString *error)
+{
+    runfile::RunInfo info;
+    info.layout = m_layout;
+    info.algorithm = m_algorithm;
+    info.sceneName = sceneName;
+    info.started = QDateTime::currentDateTime();
+    if (!m_saver.open(path, info, error))
+        return false;
+    m_savePath = path;
+    return true;
+}
+
+void Trainer::endReplay(const QString &text)
+{
+    m_dataSeen = true;
+    end(text, QByteArray());
+}
+
 void Trainer::start()
 {
     if (m_started)
@@ -94,11 +123,11 @@ void Trainer::start()
     m_runner->start(job);
 }
 
-void Trainer::stop()
+void Trainer::stop(int graceMs)
 {
     if (!m_runner->isRunning())
         return;
-    m_runner->stop(2000);
+    m_runner->stop(graceMs);
     end(QStringLiteral("Training stopped"), m_errTail);
 }
 
@@ -112,6 +141,8 @@ void Trainer::acceptOutput(const QByteArray &bytes)
             openWindow();
         emit dataStarted();
     }
+    // Saved before it is read: a crash while reading still leaves the bytes on disk.
+    m_saver.append(bytes);
     const qsizetype steps = m_records.stepCount();
     const int episodes = m_records.episodeCount();
     m_records.feed(bytes);

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "training/recordlayout.h"
+#include "training/runfile.h"
+#include "training/trainingprogram.h"
 #include "training/trainingrecordreader.h"
 
 #include <QByteArray>
@@ -37,11 +39,24 @@ public:
             const QString &algorithm, const QString &customTrainFile, QObject *parent = nullptr);
     ~Trainer() override;
 
+    // Options of a built-in algorithm (call before start).
+    void setOptions(const trainingprogram::Options &options);
+
+    // Saves the run's records into a run file at path as they arrive (call before start);
+    // false with *error when the file cannot be created. A later write failure stops the saving
+    // and is reported by saveError().
+    bool saveTo(const QString &path, const QString &sceneName, QString *error = nullptr);
+    QString savePath() const { return m_savePath; }
+    QString saveError() const { return m_saver.error(); }
+
+    // Ends a run that has no child (a saved run being replayed) with the text its window shows.
+    void endReplay(const QString &text);
+
     // Writes the program and starts the child; a second call does nothing.
     void start();
     // Ends the child's whole process group: terminate, up to 2 s, then kill. Blocks until the
     // child is gone.
-    void stop();
+    void stop(int graceMs = 2000);
 
     // What the child's standard output brings; a replay can also be driven by it without a child.
     void acceptOutput(const QByteArray &bytes);
@@ -81,7 +96,12 @@ private:
     void openWindow();
 
     QString m_program;
+    QString m_algorithm;
+    QString m_module;
+    QString m_customTrainFile;
     QString m_script;
+    runfile::Writer m_saver;
+    QString m_savePath;
     RecordLayout m_layout;
     TrainingRecordReader m_records;
     std::unique_ptr<QTemporaryDir> m_dir;

@@ -1,8 +1,14 @@
 #include "training/trainingprogram.h"
 
+#include "export/codegen.h"
+
+#include <algorithm>
+
 namespace trainingprogram {
 
-QString builtInCode(const QString &key)
+namespace {
+
+QString builtInTemplate(const QString &key)
 {
     if (key == QLatin1String("ppo"))
         return QStringLiteral(R"(
@@ -13,8 +19,8 @@ def train(env):
         policy = "MlpPolicy",
         env = env,
         learning_rate = 0.0003,
-        n_steps = 2048,
-        batch_size = 64,
+        n_steps = '<ROLLOUT>',
+        batch_size = '<BATCH>',
         n_epochs = 10,
         gamma = 0.99,
         gae_lambda = 0.95,
@@ -25,11 +31,10 @@ def train(env):
         vf_coef = 0.5,
         max_grad_norm = 0.5,
         use_sde = False,
-        sde_sample_freq = -1
+        sde_sample_freq = -1,
+        seed = '<SEED>'
     )
-    model.learn(
-        total_timesteps = 100000
-    )
+'<LEARN>'
 )");
     if (key == QLatin1String("sac"))
         return QStringLiteral(R"(
@@ -56,12 +61,49 @@ def train(env):
         use_sde = False,
         sde_sample_freq = -1,
         use_sde_at_warmup = False,
+        seed = '<SEED>'
     )
-    model.learn(
-        total_timesteps = 100000
-    )
+'<LEARN>'
 )");
     return QString();
+}
+
+} // namespace
+
+QString builtInCode(const QString &key, const Options &options)
+{
+    QString code = builtInTemplate(key);
+    if (code.isEmpty())
+        return code;
+    // A budget below one rollout would still collect a whole one: the rollout shrinks to fit.
+    const qint64 rollout = std::clamp<qint64>(options.steps, 64, 2048);
+    QString learn = QStringLiteral("    model.learn(\n        total_timesteps = %1\n    )\n").arg(options.steps);
+    if (!options.modelPath.isEmpty()) {
+        learn = QStringLiteral(
+                    "    import signal\n"
+                    "    def _stop(signum, frame):\n"
+                    "        raise KeyboardInterrupt\n"
+                    "    signal.signal(signal.SIGTERM, _stop)\n"
+                    "    signal.signal(signal.SIGINT, _stop)\n"
+                    "    try:\n"
+                    "        model.learn(total_timesteps = %1)\n"
+                    "    except KeyboardInterrupt:\n"
+                    "        sys.stderr.write(\"<<STOPPED>>\\n\")\n"
+                    "        sys.stderr.flush()\n"
+                    "        signal.signal(signal.SIGTERM, signal.SIG_IGN)\n"
+                    "        signal.signal(signal.SIGINT, signal.SIG_IGN)\n"
+                    "    model.save(%2)\n"
+                    "    sys.stderr.write(\"<<SAVED>>\\n\")\n"
+                    "    sys.stderr.flush()\n")
+                    .arg(options.steps)
+                    .arg(pythonString(options.modelPath));
+    }
+    return applyReplacements(code, {
+        {QStringLiteral("'<ROLLOUT>'"), QString::number(rollout)},
+        {QStringLiteral("'<BATCH>'"), QString::number(std::min<qint64>(64, rollout))},
+        {QStringLiteral("'<SEED>'"), options.seed < 0 ? QStringLiteral("None") : QString::number(options.seed)},
+        {QStringLiteral("'<LEARN>'"), learn},
+    });
 }
 
 QString compose(const QString &module, const QString &trainingCode)

@@ -41,20 +41,11 @@ View *SceneManager::currentView() const
     return dynamic_cast<View *>(current());
 }
 
-// A scene file may name its script relative to its own folder (a workspace shared between
-// machines); every use needs the absolute path.
-static QString scriptPathOf(const QString &scenePath, const QString &stored)
-{
-    if (stored.isEmpty() || QFileInfo(stored).isAbsolute())
-        return stored;
-    return QDir::cleanPath(QFileInfo(scenePath).absoluteDir().filePath(stored));
-}
-
 void SceneManager::prepareOpened(Workspace *workspace, const QString &path)
 {
     // Only a scene that has been read is touched: a damaged file is refused exactly as it is.
     auto *view = dynamic_cast<View *>(workspace);
-    const QString script = view ? scriptPathOf(path, view->sceneDocument()->scriptPath()) : QString();
+    const QString script = view ? scriptpathfield::resolve(path, view->sceneDocument()->scriptPath()) : QString();
     if (script.isEmpty())
         return;
     if (QFileInfo::exists(script)) {
@@ -71,7 +62,7 @@ bool SceneManager::dropMissingScript(const QString &scenePath)
     if (!scriptpathfield::readFile(scenePath, &scriptPath) || scriptPath.isEmpty())
         return false;
     // A dangling link is as missing as no file at all.
-    const QFileInfo script(scriptPathOf(scenePath, scriptPath));
+    const QFileInfo script(scriptpathfield::resolve(scenePath, scriptPath));
     if (script.exists())
         return false;
     return setScriptPath(scenePath, QString(), true);

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "export/codegen.h"
+#include "export/scenemeta.h"
+
+#include <QString>
+
+#include <memory>
+
+class Scene;
+
+// Reads a scene file for a command: the scene with its script path made absolute (a scene file
+// may name its script relative to its own folder). Null with *error when the file does not read
+// or names a script that does not exist.
+std::unique_ptr<Scene> readSceneFile(const QString &path, QString *error);
+
+// The training export of a scene, as the Train button makes it.
+struct SceneExport
+{
+    QString module;
+    SceneMeta meta;
+    ScriptMerge merge;
+};
+
+// Runs the training export (script analysis included) and waits for it. False with *error,
+// naming the stage (and the line of a script error), when it fails.
+bool exportSceneNow(Scene *scene, SceneExport *result, QString *error);

@@ -1,0 +1,20 @@
+"""'<CLSNAME>'Env, exported from Qorv with the scene's script: rewards, termination and the
+script's own spaces are those of the script, merged into base/'<FILENAME>'.py."""
+
+from .base.'<FILENAME>' import '<CLSNAME>'BaseEnv, '<CLSNAME>'FlatEnv
+
+
+class '<CLSNAME>'Env('<CLSNAME>'FlatEnv):
+    pass
+
+
+if __name__ == "__main__":
+    env = '<CLSNAME>'Env(render_mode="human")
+    obs, info = env.reset()
+    running = True
+    while running:
+        action = env.action_space.sample()
+        obs, reward, terminated, truncated, info = env.step(action)
+        env.render()
+        if terminated or truncated:
+            running = False

@@ -1,0 +1,173 @@
+// Saved runs: written through while a run goes on, read back into the same replay, and read as
+// far as they are whole when cut short or damaged.
+
+#include "training/graphwidget.h"
+#include "training/runfile.h"
+#include "training/savedrun.h"
+#include "training/trainer.h"
+#include "training/trainingwindow.h"
+
+#include <QLineSeries>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+// One dynamic box pushed along x; two reward components.
+RecordLayout layout()
+{
+    RecordLayout l;
+    l.bodies = 1;
+    l.dynamicBodies = 1;
+    l.bodyTypes = {65543};
+    l.dynamicBodyIndexes = {0};
+    l.actions = {{ActionRef::ForceX, 0}};
+    l.rewardNames = {QStringLiteral("default"), QStringLiteral("alive")};
+    return l;
+}
+
+QByteArray record(signed char type, const QList<float> &values)
+{
+    QByteArray bytes(1, char(type));
+    bytes.append(reinterpret_cast<const char *>(values.constData()), values.size() * qsizetype(sizeof(float)));
+    return bytes;
+}
+
+// Three episodes of 4, 2 and 5 steps with rewards that differ from step to step.
+QByteArray stream()
+{
+    QByteArray bytes;
+    int n = 0;
+    for (int length : {4, 2, 5}) {
+        bytes += record(0, {0, 1, 0, 1, 1, 0, 0, 0});
+        for (int i = 0; i < length; ++i, ++n)
+            bytes += record(1, {0.1f * n, 1, 0, 0, 0, 0, 0.5f, 0.25f * n, 1});
+    }
+    return bytes;
+}
+
+constexpr int kSteps = 11;
+// Bytes of a step record.
+constexpr int kStepBytes = 1 + 9 * 4;
+
+QByteArray saved(const QByteArray &records)
+{
+    runfile::RunInfo info;
+    info.layout = layout();
+    info.algorithm = QStringLiteral("ppo");
+    info.sceneName = QStringLiteral("box.envscn");
+    info.started = QDateTime::currentDateTime();
+    return runfile::header(info) + records;
+}
+
+} // namespace
+
+class TestRunFile : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void replayMatchesLiveRun();
+    void damagedFiles_data();
+    void damagedFiles();
+};
+
+void TestRunFile::replayMatchesLiveRun()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("box.envrun"));
+    Trainer live(QString(), QString(), layout(), QStringLiteral("ppo"), QString());
+    live.setOpensWindow(false);
+    QVERIFY(live.saveTo(path, QStringLiteral("box.envscn")));
+    // In uneven pieces, as a pipe delivers them; each piece is on disk before the next arrives.
+    const QByteArray bytes = stream();
+    for (qsizetype at = 0; at < bytes.size(); at += 13) {
+        live.acceptOutput(bytes.mid(at, 13));
+        QCOMPARE(QFileInfo(path).size(), saved(QByteArray()).size() + std::min(at + 13, bytes.size()));
+    }
+
+    QString error;
+    Trainer *replay = openSavedRun(path, &error);
+    QVERIFY2(replay, qPrintable(error));
+    QPointer<TrainingWindow> window = replay->window();
+    QVERIFY(window);
+    const TrainingRecordReader &a = live.records();
+    const TrainingRecordReader &b = replay->records();
+    QCOMPARE(b.stepCount(), qsizetype(kSteps));
+    QCOMPARE(b.episodeCount(), a.episodeCount());
+    for (int e = 0; e < a.episodeCount(); ++e) {
+        QCOMPARE(b.episode(e).length, a.episode(e).length);
+        for (int i = 0; i < a.rewardCount(); ++i)
+            QCOMPARE(b.episodeReturns(e)[i], a.episodeReturns(e)[i]);
+    }
+    QVERIFY(replay->endText().contains(QStringLiteral("11 steps in 3 episodes")));
+
+    // The window replays to the end, its graphs showing the live run's rewards and sums.
+    while (window->currentStep() < kSteps - 1)
+        window->tick();
+    QCOMPARE(window->currentEpisode(), 2);
+    for (int i = 0; i < 2; ++i) {
+        const QList<QPointF> sums = window->cumulativeGraph()->series(i)->points();
+        QVERIFY(!sums.isEmpty());
+        QCOMPARE(sums.last().x(), double(kSteps - 1));
+        QCOMPARE(float(sums.last().y()), a.cumulative(kSteps - 1)[i]);
+    }
+    window->close();
+    QTRY_VERIFY(!window);
+}
+
+void TestRunFile::damagedFiles_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("steps"); // -1: the file does not open
+    QTest::addColumn<QString>("message");
+    const QByteArray whole = saved(stream());
+    const qsizetype header = saved(QByteArray()).size();
+    QTest::newRow("whole") << whole << kSteps << QStringLiteral("11 steps in 3 episodes");
+    QTest::newRow("cut in the last record") << whole.chopped(3) << kSteps - 1 << QStringLiteral("cut short");
+    QByteArray badType = whole;
+    badType[whole.size() - 2 * kStepBytes] = 7; // the last step but one
+    QTest::newRow("unknown record type") << badType << kSteps - 2 << QStringLiteral("damaged");
+    QTest::newRow("header only") << whole.left(header) << 0 << QString();
+    QTest::newRow("cut in the header") << whole.left(header - 5) << -1 << QStringLiteral("cut short");
+    QTest::newRow("not a run") << QByteArray("hello, world") << -1 << QStringLiteral("not a saved training run");
+    QByteArray later = whole;
+    later[8] = 2;
+    QTest::newRow("later version") << later << -1 << QStringLiteral("format version 2");
+    QByteArray lengthDamaged = whole;
+    lengthDamaged[14] = 0x7f;
+    QTest::newRow("header length damaged") << lengthDamaged << -1 << QStringLiteral("damaged");
+    runfile::RunInfo bad;
+    bad.layout = layout();
+    bad.layout.actions = {{ActionRef::Torque, 3}}; // a body that does not exist
+    QTest::newRow("action out of range") << runfile::header(bad) << -1 << QStringLiteral("names no body");
+}
+
+void TestRunFile::damagedFiles()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, steps);
+    QFETCH(QString, message);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("run.envrun"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+    file.close();
+
+    QString error;
+    std::unique_ptr<Trainer> run(openSavedRun(path, &error));
+    if (steps < 0) {
+        QVERIFY(!run);
+        QVERIFY2(error.contains(message), qPrintable(error));
+        return;
+    }
+    QVERIFY2(run, qPrintable(error));
+    QCOMPARE(run->records().stepCount(), qsizetype(steps));
+    QVERIFY2(run->endText().contains(message), qPrintable(run->endText()));
+    // A readable file never claims damage it does not have, and a damaged one says so.
+    QCOMPARE(run->endText().contains(QStringLiteral("damaged")) || run->endText().contains(QStringLiteral("cut short")),
+             QTest::currentDataTag() != QLatin1String("whole") && QTest::currentDataTag() != QLatin1String("header only"));
+}
+
+QTEST_MAIN(TestRunFile)
+#include "tst_runfile.moc"
