@@ -21,33 +21,68 @@ class TestExportRay : public QObject
     Q_OBJECT
 
 private slots:
+    void packageFitsRayGymnasium();
     void rllibTrainsExportedCartPole();
 };
 
-void TestExportRay::rllibTrainsExportedCartPole()
-{
-    const QString python = QStringLiteral(QORV_RAY_PYTHON);
-    if (!QFileInfo(python).isExecutable())
-        QSKIP("No Ray venv (.venv-ray): run scripts/install-ray.sh to test training on Ray.");
+namespace {
 
+const QString rayPython = QStringLiteral(QORV_RAY_PYTHON);
+
+// The example cart-pole exported as cartpkg/cartpole.py under parent.
+bool exportCartPole(const QString &parent, QString *error)
+{
     Scene scene;
     QFile file(QStringLiteral(QORV_SOURCE_DIR "/examples/cartpole.envscn"));
-    QVERIFY(file.open(QIODevice::ReadOnly));
+    if (!file.open(QIODevice::ReadOnly)) {
+        *error = file.errorString();
+        return false;
+    }
     QDataStream in(&file);
-    QVERIFY(scene.readFromStream(in));
+    if (!scene.readFromStream(in)) {
+        *error = QStringLiteral("cannot read the example cart-pole");
+        return false;
+    }
+    const QString root = QDir(parent).filePath(QStringLiteral("cartpkg"));
+    return QDir().mkpath(root)
+           && !exportScenePackage(&scene, root, QStringLiteral("cartpole"), QStringLiteral("CartPole"), error).isEmpty();
+}
 
+} // namespace
+
+// RLlib pins an older gymnasium than the main venv's: the package must pass that one's checker
+// too, with the same episode ends and still without pygame unless rendering.
+void TestExportRay::packageFitsRayGymnasium()
+{
+    if (!QFileInfo(rayPython).isExecutable())
+        QSKIP("No Ray venv (.venv-ray): run scripts/install-ray.sh to test training on Ray.");
+    QTemporaryDir parent;
+    QString error;
+    QVERIFY2(exportCartPole(parent.path(), &error), qPrintable(error));
+
+    QProcess process;
+    process.start(rayPython, {QStringLiteral(QORV_SOURCE_DIR "/tests/python/check_make_env.py"), parent.path(),
+                              QStringLiteral("cartpkg"), QStringLiteral("cartpole")});
+    QVERIFY(process.waitForStarted());
+    QVERIFY(process.waitForFinished(120000));
+    const QByteArray err = process.readAllStandardError();
+    QVERIFY2(process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0, err.constData());
+    QVERIFY2(err.contains("episodes 50 50"), err.constData());
+}
+
+void TestExportRay::rllibTrainsExportedCartPole()
+{
+    if (!QFileInfo(rayPython).isExecutable())
+        QSKIP("No Ray venv (.venv-ray): run scripts/install-ray.sh to test training on Ray.");
     // Ray's session folder goes in here too; its socket paths must stay short.
     QTemporaryDir parent;
-    QVERIFY(parent.isValid());
-    const QString root = parent.filePath(QStringLiteral("cartpkg"));
-    QVERIFY(QDir().mkdir(root));
     QString error;
-    QVERIFY2(!exportScenePackage(&scene, root, QStringLiteral("cartpole"), QStringLiteral("CartPole"), &error).isEmpty(),
-             qPrintable(error));
+    QVERIFY2(exportCartPole(parent.path(), &error), qPrintable(error));
+    const QString root = parent.filePath(QStringLiteral("cartpkg"));
 
     constexpr int steps = 4000;
     QProcess process;
-    process.start(python, {QStringLiteral(QORV_SOURCE_DIR "/tests/python/train_rllib.py"), parent.path(),
+    process.start(rayPython, {QStringLiteral(QORV_SOURCE_DIR "/tests/python/train_rllib.py"), parent.path(),
                            QStringLiteral("cartpkg"), QStringLiteral("cartpole"), QString::number(steps)});
     QElapsedTimer clock;
     clock.start();

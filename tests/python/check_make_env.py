@@ -44,7 +44,9 @@ def main():
 
     from gymnasium.utils.env_checker import check_env
 
+    # The wrapped environment as launchers get it, and the bare one the checker sees best.
     check_env(make_env({"max_episode_steps": 50}))
+    check_env(make_env({"max_episode_steps": 50}).unwrapped)
     env = make_env({"max_episode_steps": 50})
     lengths = [episode_length(env, 0), episode_length(env, 1)]
     env.close()
