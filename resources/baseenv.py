@@ -46,12 +46,12 @@ _records = _open_record_stream() if RECORD_STREAM else None
 _RECORD_PID = os.getpid()
 _record_owner = None
 
-# pygame greets on standard output when imported.
+# pygame greets on standard output when imported. It is imported only by the methods that
+# draw: an environment that never renders (a training worker, say) need not have it installed.
 os.environ.setdefault("PYGAME_HIDE_SUPPORT_PROMPT", "1")
 
 import gymnasium as gym  # noqa: E402
 import numpy as np  # noqa: E402
-import pygame  # noqa: E402
 from Box2D import (  # noqa: E402
     b2Body, b2CircleShape, b2ContactListener, b2PolygonShape, b2RevoluteJoint, b2Rot, b2Vec2, b2World)
 
@@ -233,8 +233,16 @@ class '<CLSNAME>'BaseEnv(gym.Env):
         lambda shape: (2 * shape.radius, 2 * shape.radius),
     )
 
-    def __init__(self, render_mode=None'<PATH>'):
+    def __init__(self, config=None, render_mode=None'<PATH>'):
+        # A config dict is how Ray and similar launchers make environments; a render_mode
+        # given by name wins over the one in the config.
         super().__init__()
+        self.config = dict(config or {})
+        if render_mode is None:
+            render_mode = self.config.get("render_mode")
+        if render_mode is not None and render_mode not in self.metadata["render_modes"]:
+            raise ValueError("render_mode must be one of %s, not %r"
+                             % (self.metadata["render_modes"], render_mode))
         self.render_mode = render_mode
         self.screen = None
         self.clock = None
@@ -563,6 +571,8 @@ class '<CLSNAME>'BaseEnv(gym.Env):
                 self.pygame_height / 2 - point[1] * self.pygame_scale)
 
     def draw_body(self, body):
+        import pygame
+
         transform = body.transform
         for fixture in body.fixtures:
             shape = fixture.shape
@@ -578,6 +588,8 @@ class '<CLSNAME>'BaseEnv(gym.Env):
         if self.render_mode is None:
             print("WARNING: Attempting to render with render_mode=None", file=sys.stderr)
             return None
+        import pygame
+
         if self.screen is None:
             # Only the display is needed; pygame.init() would open the sound device too.
             if self.render_mode == "human":
@@ -600,6 +612,8 @@ class '<CLSNAME>'BaseEnv(gym.Env):
     def close(self):
         if self.screen is not None:
             if self.render_mode == "human":
+                import pygame
+
                 pygame.display.quit()
             self.screen = None
             self.clock = None

@@ -3,6 +3,8 @@
 if __name__ == "__main__":
     import signal
 
+    import pygame
+
     # Closing the window posts pygame's quit event; SIGTERM ends the demonstration the same
     # way, so the window is closed properly either way.
     running = True

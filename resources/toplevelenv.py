@@ -1,11 +1,13 @@
 """'<CLSNAME>'Env, exported from Qorv: add rewards, termination and spaces here."""
 
+from gymnasium.wrappers import TimeLimit
+
 from .base.'<FILENAME>' import '<CLSNAME>'BaseEnv, '<CLSNAME>'FlatEnv
 
 
 class '<CLSNAME>'Env('<CLSNAME>'FlatEnv):
-    def __init__(self, render_mode=None):
-        super().__init__(render_mode=render_mode)
+    def __init__(self, config=None, render_mode=None):
+        super().__init__(config, render_mode=render_mode)
         self.add_observation_space(low=[], high=[])
         self.add_action_space(low=[], high=[])
 
@@ -25,6 +27,23 @@ class '<CLSNAME>'Env('<CLSNAME>'FlatEnv):
         truncated = False
         info = {}
         return obs, reward, terminated, truncated, info
+
+
+def make_env(config=None):
+    """Creates the environment from a config dict, as Ray's RLlib and other launchers do.
+
+    "render_mode" chooses the rendering (none by default); "max_episode_steps" ends every
+    episode after that many steps by truncation (no limit by default).
+    """
+    config = dict(config or {})
+    max_steps = config.get("max_episode_steps")
+    if max_steps is not None and (isinstance(max_steps, bool) or not isinstance(max_steps, int)
+                                  or max_steps < 1):
+        raise ValueError("max_episode_steps must be a positive whole number, not %r" % (max_steps,))
+    env = '<CLSNAME>'Env(config)
+    if max_steps is not None:
+        env = TimeLimit(env, max_episode_steps=max_steps)
+    return env
 
 
 if __name__ == "__main__":

@@ -9,6 +9,8 @@ release="${QORV_BUILD_DIR:-$here/build}"
 sanitize="${QORV_SANITIZE_BUILD_DIR:-$here/build-sanitize}"
 
 bash "$here/scripts/install.sh"
+# The Ray venv too, so the test of training an exported package on Ray runs rather than skips.
+bash "$here/scripts/install-ray.sh"
 
 bash "$here/scripts/build.sh" "$release"
 ctest --test-dir "$release" --output-on-failure

@@ -85,7 +85,7 @@ void TestExportCodegen::trainingVariant()
 
     QVERIFY(module.contains(QLatin1String("class DummyBaseEnv(gym.Env):")));
     QVERIFY(module.contains(QLatin1String("class DummyFlatEnv(DummyBaseEnv):")));
-    QVERIFY(module.contains(QLatin1String("def __init__(self, render_mode=None):")));
+    QVERIFY(module.contains(QLatin1String("def __init__(self, config=None, render_mode=None):")));
     QVERIFY(module.contains(QLatin1String("RECORD_STREAM = True")));
     QVERIFY(module.contains(QLatin1String("        self.ue.body_1: b2Body = None\n        self.ue.body_2: b2Body = None\n")));
     QVERIFY(module.contains(QLatin1String("            ue.body_1.ApplyForceToCenter, _reader(ue.body_1, \"angle\"),\n")));
@@ -102,7 +102,7 @@ void TestExportCodegen::trainingVariant()
     // Standard output is the record stream's before any third-party module can print on import.
     const qsizetype takeover = module.indexOf(QLatin1String("_records = _open_record_stream()"));
     QVERIFY(takeover > 0);
-    for (const char *import : {"import gymnasium", "import numpy", "import pygame", "from Box2D"})
+    for (const char *import : {"import gymnasium", "import numpy", "from Box2D"})
         QVERIFY2(module.indexOf(QLatin1String(import)) > takeover, import);
     // '<CLSNAME>' stood in several places; every one is gone, and only the script's remain.
     QStringList left = placeholdersIn(module);
@@ -120,7 +120,7 @@ void TestExportCodegen::exportVariant()
 
     QCOMPARE(texts.json, describeScene(&scene).json);
     const QString &module = texts.environmentModule;
-    QVERIFY(module.contains(QLatin1String("def __init__(self, render_mode=None, path=\"my_env.json\"):")));
+    QVERIFY(module.contains(QLatin1String("def __init__(self, config=None, render_mode=None, path=\"my_env.json\"):")));
     QVERIFY(module.contains(QLatin1String("json_path = os.path.join(root_dir, \"assets\", path)")));
     QVERIFY(module.contains(QLatin1String("RECORD_STREAM = False")));
     QVERIFY(module.contains(QLatin1String("class MyEnvFlatEnv(MyEnvBaseEnv):")));

@@ -77,6 +77,7 @@ class TestExportPackage : public QObject
 
 private slots:
     void packageChecks();
+    void makeEnvFromConfig();
     void demonstrationStops_data();
     void demonstrationStops();
     void rewriteExport();
@@ -111,6 +112,23 @@ void TestExportPackage::packageChecks()
     QVERIFY2(run.exitCode == 0, run.err.constData());
     QVERIFY2(run.out.isEmpty(), run.out.constData());
     QVERIFY2(run.err.contains("rgb_array 640 800 3"), run.err.constData());
+}
+
+// The creator launchers such as Ray call: the episode length and render mode come from the
+// config dict, and an environment that never renders never imports pygame.
+void TestExportPackage::makeEnvFromConfig()
+{
+    Scene scene;
+    buildExampleScene(scene);
+    QTemporaryDir parent;
+    const QString root = parent.filePath(QStringLiteral("cartpkg"));
+    QVERIFY(QDir().mkdir(root));
+    QVERIFY(!exportScenePackage(&scene, root, QStringLiteral("cart_pole"), QStringLiteral("CartPole")).isEmpty());
+
+    const exportpython::Run run = exportpython::run({exportpython::driver(QStringLiteral("check_make_env.py")),
+                                                     parent.path(), "cartpkg", "cart_pole"});
+    QVERIFY2(run.exitCode == 0, run.err.constData());
+    QVERIFY2(run.err.contains("episodes 50 50"), run.err.constData());
 }
 
 void TestExportPackage::demonstrationStops_data()
