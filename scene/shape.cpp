@@ -668,6 +668,8 @@ bool Shape::readRecord(QDataStream &stream, bool asNew)
 
     if (!readGeometry(stream))
         return fail(stream);
+    // A body read anew is still a top-level item here, where placing its handles costs little.
+    updateHandles();
 
     QPointF localPos;
     double localRotation = 0.0, angle = 0.0;
