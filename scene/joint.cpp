@@ -41,7 +41,9 @@ Joint::Joint(const QPointF &scenePos, Shape *child, Shape *parent, int id)
     m_childBody = child;
     createBox2DJoint();
     child->attachToParent(parent);
-    attachToParent(child);
+    // Placed straight at its spot in the child body: every mapping through a body deep in a
+    // chain walks all of its ancestors.
+    setParentItem(child);
     m_localPos = child->mapFromScene(scenePos);
     setPosSilently(m_localPos);
     child->setParentJoint(this);

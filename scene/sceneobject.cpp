@@ -61,7 +61,10 @@ void SceneObject::initItem()
     // Moves are reported through the geometry flag. The scene-position flag would report them
     // too, but Qt then also tracks every such item's ancestors and answers each move of one of
     // them by scanning all tracked items, which a long chain of bodies makes quadratic.
-    setFlags(ItemIsMovable | ItemIsSelectable | ItemSendsGeometryChanges);
+    // Nothing in a scene is ever translucent; ignoring the parent's opacity keeps Qt from
+    // multiplying it up through every ancestor each time it decides whether an item needs a
+    // repaint.
+    setFlags(ItemIsMovable | ItemIsSelectable | ItemSendsGeometryChanges | ItemIgnoresParentOpacity);
     setAcceptHoverEvents(true);
     setAcceptedMouseButtons(Qt::LeftButton | Qt::RightButton);
 }

@@ -239,6 +239,15 @@ void Shape::updateAbsoluteAngle(double parentAngle)
     }
 }
 
+void Shape::keepAbsoluteAngle(double parentAngle)
+{
+    // A body that changes parent keeps its place on screen, so its angle can only move by a
+    // rounding; when it holds, the bodies below hold too, and linking the bodies of a file from
+    // the end of a long chain up does not walk the whole chain below for every link.
+    if (wrapAngle(rotation() + parentAngle) != m_angle)
+        updateAbsoluteAngle(parentAngle);
+}
+
 // --- Anchors ------------------------------------------------------------------------------
 
 void Shape::setParentJoint(Joint *joint)
@@ -554,7 +563,7 @@ void Shape::attachToParent(SceneObject *parent)
     const double parentDeg = parentAngle();
     setRotation(m_angle - parentDeg);
     refreshParentAnchors();
-    updateAbsoluteAngle(parentDeg);
+    keepAbsoluteAngle(parentDeg);
     emit angleChanged(float(m_angle));
     notifyModified();
 }
@@ -563,7 +572,7 @@ void Shape::detachFromParent()
 {
     SceneObject::detachFromParent();
     setRotation(m_angle);
-    updateAbsoluteAngle(0.0);
+    keepAbsoluteAngle(0.0);
     emit angleChanged(float(m_angle));
     notifyModified();
 }
@@ -659,6 +668,8 @@ bool Shape::readRecord(QDataStream &stream, bool asNew)
 
     if (!readGeometry(stream))
         return fail(stream);
+    // A body read anew is still a top-level item here, where placing its handles costs little.
+    updateHandles();
 
     QPointF localPos;
     double localRotation = 0.0, angle = 0.0;

@@ -198,6 +198,8 @@ private:
     // The point about which rotateAboutJoint turns, in the parent's (or the scene's) coordinates.
     QPointF jointPosInParent() const;
     void applyLocalRotation(double deg);
+    // updateAbsoluteAngle for a body whose rotation was just set to keep its absolute angle.
+    void keepAbsoluteAngle(double parentAngle);
     void emitScenePosition();
     bool resizeToSize(double widthPx, double heightPx);
 

@@ -14,7 +14,8 @@ Handle::Handle(double width, double height, QGraphicsItem *parent)
 {
     setBrush(QBrush(Qt::white));
     setZValue(1.0);
-    setFlag(ItemIsSelectable);
+    // Like the bodies: no opacity to inherit, so none is looked up through the ancestors.
+    setFlags(ItemIsSelectable | ItemIgnoresParentOpacity);
 }
 
 QRectF Handle::boundingRect() const

@@ -23,7 +23,11 @@ QList<ShapeHandle *> makeSelectionHandles(Shape *body)
     for (int position : positions)
         handles.append(new ResizeHandle(position, circle, kHandleSize, kHandleSize, body));
     handles.append(new RotateHandle(kHandleSize, body));
-    for (ShapeHandle *handle : std::as_const(handles))
+    // Placed now, while the body is most likely still a top-level item: once it hangs deep in a
+    // chain, every move of a handle walks all of the body's ancestors.
+    for (ShapeHandle *handle : std::as_const(handles)) {
         handle->hide();
+        handle->updatePosition();
+    }
     return handles;
 }
