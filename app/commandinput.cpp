@@ -1,13 +1,12 @@
 #include "app/commandinput.h"
 
 #include "export/exporter.h"
-
 #include "scene/scene.h"
 #include "scene/scriptpathfield.h"
 
 #include <QDataStream>
-#include <QEventLoop>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 
@@ -29,7 +28,8 @@ std::unique_ptr<Scene> readSceneFile(const QString &path, QString *error)
     if (!script.isEmpty() && !QFileInfo(script).isFile()) {
         // The editor drops a vanished script from the scene; a command must not quietly train
         // or export without the rewards the user wrote.
-        *error = QStringLiteral("the scene's script %1 does not exist").arg(QDir::toNativeSeparators(script));
+        *error = QStringLiteral("the scene's script %1 does not exist")
+                     .arg(QDir::toNativeSeparators(script));
         return nullptr;
     }
     scene->setScriptPath(script);
@@ -41,11 +41,12 @@ bool exportSceneNow(Scene *scene, SceneExport *result, QString *error)
     Exporter exporter;
     QEventLoop loop;
     bool ok = false;
-    QObject::connect(&exporter, &Exporter::exported, &loop, [&](const QString &code, const SceneMeta &meta) {
-        *result = {code, meta, exporter.scriptMerge()};
-        ok = true;
-        loop.quit();
-    });
+    QObject::connect(&exporter, &Exporter::exported, &loop,
+                     [&](const QString &code, const SceneMeta &meta) {
+                         *result = {code, meta, exporter.scriptMerge()};
+                         ok = true;
+                         loop.quit();
+                     });
     QObject::connect(&exporter, &Exporter::failed, &loop, [&](const QString &message) {
         *error = message;
         loop.quit();

@@ -13,7 +13,8 @@
 
 namespace {
 
-const QStringList kHelp = {QStringLiteral("-h"), QStringLiteral("--help"), QStringLiteral("-?"), QStringLiteral("help")};
+const QStringList kHelp = {QStringLiteral("-h"), QStringLiteral("--help"), QStringLiteral("-?"),
+                           QStringLiteral("help")};
 const QStringList kVersion = {QStringLiteral("-v"), QStringLiteral("--version")};
 
 QtMessageHandler defaultHandler = nullptr;
@@ -22,7 +23,8 @@ QtMessageHandler defaultHandler = nullptr;
 // its user, who can do nothing about it.
 void commandMessages(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
-    if (type == QtWarningMsg && message.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR not set")))
+    if (type == QtWarningMsg
+        && message.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR not set")))
         return;
     defaultHandler(type, context, message);
 }
@@ -39,8 +41,8 @@ bool CommandLine::wantsCommand(int argc, char **argv)
     if (argc < 2)
         return false;
     const QString first = QString::fromLocal8Bit(argv[1]);
-    return first == QLatin1String("export") || first == QLatin1String("train") || kHelp.contains(first)
-        || kVersion.contains(first);
+    return first == QLatin1String("export") || first == QLatin1String("train")
+           || kHelp.contains(first) || kVersion.contains(first);
 }
 
 void CommandLine::fail(const QString &command, const QString &message)
@@ -51,18 +53,19 @@ void CommandLine::fail(const QString &command, const QString &message)
 QString CommandLine::generalHelp()
 {
     return QStringLiteral(
-        "Usage: qorv [FILE.envrun...]\n"
-        "       qorv COMMAND [options]\n"
-        "\n"
-        "Without a command, opens the editor, and any saved training runs named in their replay.\n"
-        "\n"
-        "Commands:\n"
-        "  export   %1\n"
-        "  train    %2\n"
-        "\n"
-        "Options:\n"
-        "  -h, --help     Show this help; 'qorv COMMAND --help' shows a command's options.\n"
-        "  -v, --version  Show the version.\n")
+               "Usage: qorv [FILE.envrun...]\n"
+               "       qorv COMMAND [options]\n"
+               "\n"
+               "Without a command, opens the editor, and any saved training runs named in their "
+               "replay.\n"
+               "\n"
+               "Commands:\n"
+               "  export   %1\n"
+               "  train    %2\n"
+               "\n"
+               "Options:\n"
+               "  -h, --help     Show this help; 'qorv COMMAND --help' shows a command's options.\n"
+               "  -v, --version  Show the version.\n")
         .arg(ExportCommand::description(), TrainCommand::description());
 }
 
@@ -87,10 +90,12 @@ int CommandLine::run(int argc, char **argv)
     if (kHelp.contains(first)) {
         // "qorv help COMMAND" is "qorv COMMAND --help".
         const QString command = arguments.value(2);
-        if (first == QLatin1String("help") && (command == QLatin1String("export") || command == QLatin1String("train")))
+        if (first == QLatin1String("help")
+            && (command == QLatin1String("export") || command == QLatin1String("train")))
             return runCommand(command, {arguments.first(), QStringLiteral("--help")});
         if (arguments.size() > 2 && first != QLatin1String("help")) {
-            QTextStream(stderr) << "qorv: unexpected arguments after " << first << "\nTry 'qorv --help'.\n";
+            QTextStream(stderr) << "qorv: unexpected arguments after " << first
+                                << "\nTry 'qorv --help'.\n";
             return 2;
         }
         QTextStream(stdout) << generalHelp();
@@ -105,7 +110,8 @@ int CommandLine::runCommand(const QString &command, const QStringList &arguments
 {
     QCommandLineParser parser;
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Show this help."));
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
+                                  QStringLiteral("Show this help."));
     parser.addOption(help);
     if (command == QLatin1String("export"))
         ExportCommand::addOptions(parser);
@@ -113,8 +119,8 @@ int CommandLine::runCommand(const QString &command, const QStringList &arguments
         TrainCommand::addOptions(parser);
 
     if (!parser.parse(arguments)) {
-        QTextStream(stderr) << "qorv " << command << ": " << parser.errorText() << "\nTry 'qorv " << command
-                            << " --help'.\n";
+        QTextStream(stderr) << "qorv " << command << ": " << parser.errorText() << "\nTry 'qorv "
+                            << command << " --help'.\n";
         return 2;
     }
     if (parser.isSet(help)) {
@@ -125,5 +131,6 @@ int CommandLine::runCommand(const QString &command, const QStringList &arguments
         QTextStream(stdout) << text;
         return 0;
     }
-    return command == QLatin1String("export") ? ExportCommand::run(parser) : TrainCommand::run(parser);
+    return command == QLatin1String("export") ? ExportCommand::run(parser)
+                                              : TrainCommand::run(parser);
 }

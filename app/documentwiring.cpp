@@ -28,8 +28,8 @@ void DocumentWiring::wireManagers()
 {
     connect(m_scenes, &WorkspaceManager::workspaceLoaded, m_tabs, &EditorTab::addScene);
     connect(m_scripts, &WorkspaceManager::workspaceLoaded, m_tabs, &EditorTab::addScript);
-    for (WorkspaceManager *manager : {static_cast<WorkspaceManager *>(m_scenes),
-                                      static_cast<WorkspaceManager *>(m_scripts)}) {
+    for (WorkspaceManager *manager :
+         {static_cast<WorkspaceManager *>(m_scenes), static_cast<WorkspaceManager *>(m_scripts)}) {
         connect(manager, &WorkspaceManager::workspaceSaved, m_tabs, &EditorTab::saveWorkspace);
         connect(manager, &WorkspaceManager::setSelectPath, m_explorer, &Explorer::setSelectPath);
         connect(manager, &WorkspaceManager::workspaceFocused, m_tabs, [this](Workspace *workspace) {
@@ -39,11 +39,15 @@ void DocumentWiring::wireManagers()
             }
         });
     }
-    connect(m_scripts, &ScriptManager::attachScriptToScene, m_scenes, &SceneManager::attachScriptToScene);
-    connect(m_scripts, &ScriptManager::attachScriptToScene, m_tabs, &EditorTab::attachScriptToScene);
-    connect(m_scripts, &ScriptManager::removeScriptFromScene, m_scenes, &SceneManager::removeScriptFromScene);
-    connect(m_scripts, &ScriptManager::removeScriptFromScene, m_tabs,
-            [this](const QString &scenePath) { m_tabs->attachScriptToScene(scenePath, QString()); });
+    connect(m_scripts, &ScriptManager::attachScriptToScene, m_scenes,
+            &SceneManager::attachScriptToScene);
+    connect(m_scripts, &ScriptManager::attachScriptToScene, m_tabs,
+            &EditorTab::attachScriptToScene);
+    connect(m_scripts, &ScriptManager::removeScriptFromScene, m_scenes,
+            &SceneManager::removeScriptFromScene);
+    connect(
+        m_scripts, &ScriptManager::removeScriptFromScene, m_tabs,
+        [this](const QString &scenePath) { m_tabs->attachScriptToScene(scenePath, QString()); });
     m_scripts->setOpenSceneLookup([this](const QString &scenePath) -> const Scene * {
         auto *view = dynamic_cast<View *>(m_scenes->findDocument(scenePath));
         return view ? view->sceneDocument() : nullptr;
@@ -71,7 +75,8 @@ void DocumentWiring::wireExplorer()
     connect(m_explorer, &Explorer::fileRenamed, m_tabs, &EditorTab::renameFile);
     connect(m_explorer, &Explorer::fileRenamed, m_scenes,
             [this](const QString &path, const QString &oldName, const QString &newName) {
-                m_scenes->followMovedScripts(QDir(path).filePath(oldName), QDir(path).filePath(newName));
+                m_scenes->followMovedScripts(QDir(path).filePath(oldName),
+                                             QDir(path).filePath(newName));
             });
     connect(m_explorer, &Explorer::addScript, m_scripts, &ScriptManager::createScriptForScene);
     connect(m_explorer, &Explorer::setScript, m_scripts, &ScriptManager::chooseScriptForScene);
@@ -112,9 +117,11 @@ void DocumentWiring::saveTab(int index, bool as)
 void DocumentWiring::currentTabChanged(int index)
 {
     const TabInfo info = m_tabs->tabInfo(index);
-    auto *view = info.type == int(WorkspaceType::Scene) ? dynamic_cast<View *>(info.workspace) : nullptr;
-    auto *editor = info.type == int(WorkspaceType::Script) ? dynamic_cast<ScriptEditor *>(info.workspace)
-                                                           : nullptr;
+    auto *view =
+        info.type == int(WorkspaceType::Scene) ? dynamic_cast<View *>(info.workspace) : nullptr;
+    auto *editor = info.type == int(WorkspaceType::Script)
+                       ? dynamic_cast<ScriptEditor *>(info.workspace)
+                       : nullptr;
     // The manager that loses its document goes first, so the inspector ends on the new state.
     if (view) {
         m_scripts->setCurrentEditor(nullptr);

@@ -29,7 +29,8 @@ QString defaultName(const QString &scenePath)
 QString defaultClassName(const QString &name)
 {
     QString result;
-    for (QString part : name.split(QRegularExpression(QStringLiteral("[_ -]")), Qt::SkipEmptyParts)) {
+    for (QString part :
+         name.split(QRegularExpression(QStringLiteral("[_ -]")), Qt::SkipEmptyParts)) {
         part[0] = part[0].toUpper();
         result += part;
     }
@@ -42,14 +43,17 @@ QString defaultClassName(const QString &name)
 
 QString ExportCommand::description()
 {
-    return QStringLiteral("Write a scene's Python package (a Gymnasium environment with the scene's script).");
+    return QStringLiteral(
+        "Write a scene's Python package (a Gymnasium environment with the scene's script).");
 }
 
 void ExportCommand::addOptions(QCommandLineParser &parser)
 {
     parser.setApplicationDescription(description());
-    parser.addPositionalArgument(QStringLiteral("SCENE"), QStringLiteral("The scene file (.envscn)."));
-    parser.addOption({QStringLiteral("out"), QStringLiteral("Root folder of the package (created when missing)."),
+    parser.addPositionalArgument(QStringLiteral("SCENE"),
+                                 QStringLiteral("The scene file (.envscn)."));
+    parser.addOption({QStringLiteral("out"),
+                      QStringLiteral("Root folder of the package (created when missing)."),
                       QStringLiteral("DIR")});
     parser.addOption({QStringLiteral("name"),
                       QStringLiteral("File name of the modules (default: the scene file's name)."),
@@ -64,21 +68,28 @@ int ExportCommand::run(const QCommandLineParser &parser)
     QTextStream err(stderr);
     const QStringList positional = parser.positionalArguments();
     if (positional.size() != 1 || !parser.isSet(QStringLiteral("out"))) {
-        err << "qorv export: " << (positional.size() > 1 ? "only one scene file is taken" : positional.isEmpty()
-                                   ? "a scene file is needed" : "--out DIR is needed")
+        err << "qorv export: "
+            << (positional.size() > 1  ? "only one scene file is taken"
+                : positional.isEmpty() ? "a scene file is needed"
+                                       : "--out DIR is needed")
             << "\nTry 'qorv export --help'.\n";
         return 2;
     }
     const QString scenePath = positional.first();
-    const QString name = parser.isSet(QStringLiteral("name")) ? parser.value(QStringLiteral("name")) : defaultName(scenePath);
-    const QString className = parser.isSet(QStringLiteral("class")) ? parser.value(QStringLiteral("class"))
-                                                                    : defaultClassName(name);
+    const QString name = parser.isSet(QStringLiteral("name")) ? parser.value(QStringLiteral("name"))
+                                                              : defaultName(scenePath);
+    const QString className = parser.isSet(QStringLiteral("class"))
+                                  ? parser.value(QStringLiteral("class"))
+                                  : defaultClassName(name);
     if (!QRegularExpression(QStringLiteral("^[A-Za-z0-9_-]+$")).match(name).hasMatch()) {
         err << "qorv export: --name takes letters, digits, '_' and '-' only\n";
         return 2;
     }
-    if (!QRegularExpression(QStringLiteral("^[A-Za-z][A-Za-z0-9_]*$")).match(className).hasMatch()) {
-        err << "qorv export: --class must be a Python class name (a letter, then letters, digits or '_')\n";
+    if (!QRegularExpression(QStringLiteral("^[A-Za-z][A-Za-z0-9_]*$"))
+             .match(className)
+             .hasMatch()) {
+        err << "qorv export: --class must be a Python class name (a letter, then letters, digits "
+               "or '_')\n";
         return 2;
     }
 
@@ -104,11 +115,13 @@ int ExportCommand::run(const QCommandLineParser &parser)
                                         .arg(QDir::toNativeSeparators(out)));
         return 1;
     }
-    const QString path = exportScenePackage(scene.get(), QDir(out).absolutePath(), name, className, result.merge, &error);
+    const QString path = exportScenePackage(scene.get(), QDir(out).absolutePath(), name, className,
+                                            result.merge, &error);
     if (path.isEmpty()) {
         CommandLine::fail(kCommand, QStringLiteral("Writing package: ") + error);
         return 1;
     }
-    QTextStream(stdout) << "Exported " << QDir::toNativeSeparators(path) << " (class " << className << "Env)\n";
+    QTextStream(stdout) << "Exported " << QDir::toNativeSeparators(path) << " (class " << className
+                        << "Env)\n";
     return 0;
 }

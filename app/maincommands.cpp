@@ -52,8 +52,10 @@ void MainCommands::buildFileMenu()
     m_exportAction = menu->addAction(QStringLiteral("Export as Gym Environment..."), m_scenes,
                                      &SceneManager::exportScene);
     menu->addSeparator();
-    m_documentActions.append(menu->addAction(QStringLiteral("Close Tab"), m_tabs, &EditorTab::closeCurrentTab));
-    m_documentActions.append(menu->addAction(QStringLiteral("Close All Tabs"), m_tabs, &EditorTab::closeAll));
+    m_documentActions.append(
+        menu->addAction(QStringLiteral("Close Tab"), m_tabs, &EditorTab::closeCurrentTab));
+    m_documentActions.append(
+        menu->addAction(QStringLiteral("Close All Tabs"), m_tabs, &EditorTab::closeAll));
     menu->addAction(QStringLiteral("Close Window"), m_window, &QWidget::close);
 }
 

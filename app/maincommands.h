@@ -45,6 +45,13 @@ private:
     QList<QAction *> m_documentActions;
     QAction *m_exportAction = nullptr;
     // Edit items with what each needs beyond a scene in Select mode.
-    enum class Needs { Nothing, Undo, Redo, Selection, Clipboard };
+    enum class Needs
+    {
+        Nothing,
+        Undo,
+        Redo,
+        Selection,
+        Clipboard
+    };
     QList<QPair<QAction *, Needs>> m_editActions;
 };

@@ -5,9 +5,9 @@
 #include "app/maincommands.h"
 #include "editor/modeactions.h"
 #include "editor/view.h"
+#include "export/exporter.h"
 #include "inspector/expandablewidget.h"
 #include "inspector/inspector.h"
-#include "export/exporter.h"
 #include "python/analysisinterpreter.h"
 #include "python/interpreterdiscovery.h"
 #include "python/itpselector.h"
@@ -209,8 +209,8 @@ void MainWindow::buildDocuments()
         manager->setRootDir(rootDir);
         manager->setWorkspaceDir(workspaceDir);
     }
-    documentWiring = new DocumentWiring(this, sceneManager, scriptManager, editorTab, explorer,
-                                        inspector);
+    documentWiring =
+        new DocumentWiring(this, sceneManager, scriptManager, editorTab, explorer, inspector);
     connect(sceneManager, &SceneManager::workspaceChanged, this, &MainWindow::sceneChanged);
     connect(sceneManager, &SceneManager::awaitJoint, this, &MainWindow::awaitJoint);
     connect(editorTab, &EditorTab::requestOpenFile, this, [this] { commands->openFile(); });
@@ -256,8 +256,9 @@ void MainWindow::awaitJoint(QString text)
 
 void MainWindow::setInterpreter(Interpreter itp)
 {
-    interpreterButton->setText(QStringLiteral("Python %1%2").arg(
-        itp.version, itp.isVenv ? QStringLiteral(" (venv)") : QString()));
+    interpreterButton->setText(
+        QStringLiteral("Python %1%2")
+            .arg(itp.version, itp.isVenv ? QStringLiteral(" (venv)") : QString()));
     interpreterPath = itp.path;
     analysisinterpreter::setChosen(itp);
 }
@@ -298,8 +299,9 @@ void MainWindow::handleLoadFailure(QString msg)
 
 void MainWindow::chooseCustomFile()
 {
-    const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Select File"), rootDir,
-                                                      QStringLiteral("Python file (*.py);;All Files (*)"));
+    const QString path =
+        QFileDialog::getOpenFileName(this, QStringLiteral("Select File"), rootDir,
+                                     QStringLiteral("Python file (*.py);;All Files (*)"));
     if (path.isEmpty())
         return;
     customTrainFile = path;
@@ -328,27 +330,29 @@ void MainWindow::startTraining()
         handleLoadFailure(msg);
     });
     const QString scenePath = view->filePath;
-    connect(exporter, &Exporter::exported, this, [this, finishStart, scenePath](const QString &s, const SceneMeta &sm) {
-        if (loadingWindow)
-            loadingWindow->setStatus(ImportingModules);
-        auto *run = new Trainer(interpreterPath, s, recordLayoutOf(sm), algorithm, customTrainFile, this);
-        startingRun = run;
-        saveRunOf(run, scenePath);
-        connect(run, &Trainer::importFinished, this, [this] {
-            if (loadingWindow)
-                loadingWindow->setStatus(Running);
-        });
-        connect(run, &Trainer::dataStarted, this, [this, finishStart] {
-            finishStart();
-            closeLoadingWindow();
-        });
-        connect(run, &Trainer::failed, this, [this, run, finishStart](const QString &msg) {
-            finishStart();
-            handleLoadFailure(msg);
-            run->deleteLater();
-        });
-        run->start();
-    });
+    connect(exporter, &Exporter::exported, this,
+            [this, finishStart, scenePath](const QString &s, const SceneMeta &sm) {
+                if (loadingWindow)
+                    loadingWindow->setStatus(ImportingModules);
+                auto *run = new Trainer(interpreterPath, s, recordLayoutOf(sm), algorithm,
+                                        customTrainFile, this);
+                startingRun = run;
+                saveRunOf(run, scenePath);
+                connect(run, &Trainer::importFinished, this, [this] {
+                    if (loadingWindow)
+                        loadingWindow->setStatus(Running);
+                });
+                connect(run, &Trainer::dataStarted, this, [this, finishStart] {
+                    finishStart();
+                    closeLoadingWindow();
+                });
+                connect(run, &Trainer::failed, this, [this, run, finishStart](const QString &msg) {
+                    finishStart();
+                    handleLoadFailure(msg);
+                    run->deleteLater();
+                });
+                run->start();
+            });
     exporter->exportForTraining(view->sceneDocument());
 }
 
@@ -370,9 +374,10 @@ void MainWindow::addRunActions()
 void MainWindow::chooseRunFile()
 {
     const QString start = workspaceDir.isEmpty() ? rootDir : workspaceDir;
-    const QString path = QFileDialog::getOpenFileName(
-        this, QStringLiteral("Open Run"), start,
-        QStringLiteral("Saved training run (*.%1);;All Files (*)").arg(QLatin1String(runfile::kSuffix)));
+    const QString path =
+        QFileDialog::getOpenFileName(this, QStringLiteral("Open Run"), start,
+                                     QStringLiteral("Saved training run (*.%1);;All Files (*)")
+                                         .arg(QLatin1String(runfile::kSuffix)));
     if (!path.isEmpty())
         openRunFile(path);
 }
@@ -383,13 +388,15 @@ Trainer *MainWindow::openRunFile(const QString &path)
     Trainer *run = openSavedRun(path, &error, this);
     if (!run) {
         QMessageBox::warning(this, QStringLiteral("Open Run"),
-                             QStringLiteral("Could not open \"%1\".\n%2").arg(QDir::toNativeSeparators(path), error));
+                             QStringLiteral("Could not open \"%1\".\n%2")
+                                 .arg(QDir::toNativeSeparators(path), error));
         return nullptr;
     }
     if (!run->window()) {
         delete run;
-        QMessageBox::information(this, QStringLiteral("Open Run"),
-                                 QStringLiteral("\"%1\" holds no records yet.").arg(QDir::toNativeSeparators(path)));
+        QMessageBox::information(
+            this, QStringLiteral("Open Run"),
+            QStringLiteral("\"%1\" holds no records yet.").arg(QDir::toNativeSeparators(path)));
         return nullptr;
     }
     return run;
@@ -400,17 +407,23 @@ void MainWindow::saveRunOf(Trainer *run, const QString &scenePath)
     // Into the open folder, else beside the scene; a scene never saved has no folder of its own.
     QString folder = workspaceDir;
     if (folder.isEmpty())
-        folder = scenePath.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)
-                                     : QFileInfo(scenePath).absolutePath();
+        folder = scenePath.isEmpty()
+                     ? QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)
+                     : QFileInfo(scenePath).absolutePath();
     const QDir runs(QDir(folder).filePath(QStringLiteral("runs")));
-    const QString sceneName = scenePath.isEmpty() ? QStringLiteral("untitled") : QFileInfo(scenePath).fileName();
+    const QString sceneName =
+        scenePath.isEmpty() ? QStringLiteral("untitled") : QFileInfo(scenePath).fileName();
     QString error;
     if (!runs.mkpath(QStringLiteral("."))
-        || !run->saveTo(runs.filePath(runfile::fileNameFor(sceneName, QDateTime::currentDateTime())), sceneName, &error)) {
+        || !run->saveTo(
+            runs.filePath(runfile::fileNameFor(sceneName, QDateTime::currentDateTime())), sceneName,
+            &error)) {
         // The run itself goes on; only its record on disk is missing.
-        statusBar()->showMessage(QStringLiteral("The run is not saved: %1 (%2)")
-                                     .arg(QDir::toNativeSeparators(runs.path()), error.isEmpty() ? QStringLiteral("cannot create the folder") : error),
-                                 15000);
+        statusBar()->showMessage(
+            QStringLiteral("The run is not saved: %1 (%2)")
+                .arg(QDir::toNativeSeparators(runs.path()),
+                     error.isEmpty() ? QStringLiteral("cannot create the folder") : error),
+            15000);
     }
 }
 

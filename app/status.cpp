@@ -3,11 +3,16 @@
 QString statusText(Status status)
 {
     switch (status) {
-    case ProcessingScene: return QStringLiteral("Processing scene...");
-    case ParsingScript: return QStringLiteral("Parsing script...");
-    case GeneratingEnvironment: return QStringLiteral("Generating environment...");
-    case ImportingModules: return QStringLiteral("Importing modules...");
-    case Running: return QStringLiteral("Running...");
+    case ProcessingScene:
+        return QStringLiteral("Processing scene...");
+    case ParsingScript:
+        return QStringLiteral("Parsing script...");
+    case GeneratingEnvironment:
+        return QStringLiteral("Generating environment...");
+    case ImportingModules:
+        return QStringLiteral("Importing modules...");
+    case Running:
+        return QStringLiteral("Running...");
     }
     return {};
 }
@@ -15,12 +20,17 @@ QString statusText(Status status)
 QString failureText(Status status)
 {
     switch (status) {
-    case ProcessingScene: return QStringLiteral("Failed to process scene!");
-    case ParsingScript: return QStringLiteral("Failed to parse script!");
-    case GeneratingEnvironment: return QStringLiteral("Failed to generate environment!");
-    case ImportingModules: return QStringLiteral("Failed to import modules!");
+    case ProcessingScene:
+        return QStringLiteral("Failed to process scene!");
+    case ParsingScript:
+        return QStringLiteral("Failed to parse script!");
+    case GeneratingEnvironment:
+        return QStringLiteral("Failed to generate environment!");
+    case ImportingModules:
+        return QStringLiteral("Failed to import modules!");
     // The trailing spaces widen the message box.
-    case Running: return QStringLiteral("Failed to run!          ");
+    case Running:
+        return QStringLiteral("Failed to run!          ");
     }
     return {};
 }
@@ -30,9 +40,11 @@ QString errorKind(Status status)
     switch (status) {
     case ProcessingScene:
     case ParsingScript:
-    case GeneratingEnvironment: return QStringLiteral("Compile-time");
+    case GeneratingEnvironment:
+        return QStringLiteral("Compile-time");
     case ImportingModules:
-    case Running: return QStringLiteral("Runtime");
+    case Running:
+        return QStringLiteral("Runtime");
     }
     return {};
 }

@@ -5,7 +5,8 @@
 
 // The stages of a training start, in the order they are reached. The stage a start fails at
 // decides the wording of the error shown.
-enum Status : int {
+enum Status : int
+{
     ProcessingScene,
     ParsingScript,
     GeneratingEnvironment,

@@ -26,37 +26,45 @@ constexpr int kReturnWindow = 10;
 
 QString signalName(int number)
 {
-    return number == SIGINT ? QStringLiteral("SIGINT") : number == SIGTERM ? QStringLiteral("SIGTERM")
-                                                                            : QStringLiteral("signal %1").arg(number);
+    return number == SIGINT    ? QStringLiteral("SIGINT")
+           : number == SIGTERM ? QStringLiteral("SIGTERM")
+                               : QStringLiteral("signal %1").arg(number);
 }
 
 } // namespace
 
 TrainCommand::TrainCommand(QObject *parent)
     : QObject(parent)
-{
-}
+{}
 
 QString TrainCommand::description()
 {
-    return QStringLiteral("Train an agent on a scene without a display; save the model and the run.");
+    return QStringLiteral(
+        "Train an agent on a scene without a display; save the model and the run.");
 }
 
 void TrainCommand::addOptions(QCommandLineParser &parser)
 {
     parser.setApplicationDescription(description());
-    parser.addPositionalArgument(QStringLiteral("SCENE"), QStringLiteral("The scene file (.envscn)."));
+    parser.addPositionalArgument(QStringLiteral("SCENE"),
+                                 QStringLiteral("The scene file (.envscn)."));
     parser.addOption({QStringLiteral("algo"),
-                      QStringLiteral("ppo, sac, or a Python file defining train(env)."), QStringLiteral("ALGO")});
-    parser.addOption({QStringLiteral("steps"), QStringLiteral("Environment steps to train (default 100000)."),
+                      QStringLiteral("ppo, sac, or a Python file defining train(env)."),
+                      QStringLiteral("ALGO")});
+    parser.addOption({QStringLiteral("steps"),
+                      QStringLiteral("Environment steps to train (default 100000)."),
                       QStringLiteral("N"), QStringLiteral("100000")});
-    parser.addOption({QStringLiteral("python"),
-                      QStringLiteral("The Python interpreter (default: the first one found, as the editor finds them)."),
-                      QStringLiteral("PATH")});
-    parser.addOption({QStringLiteral("out"),
-                      QStringLiteral("Folder for the model and the saved run (default: the current folder)."),
-                      QStringLiteral("DIR"), QStringLiteral(".")});
-    parser.addOption({QStringLiteral("seed"), QStringLiteral("Random seed of the algorithm."), QStringLiteral("S")});
+    parser.addOption(
+        {QStringLiteral("python"),
+         QStringLiteral(
+             "The Python interpreter (default: the first one found, as the editor finds them)."),
+         QStringLiteral("PATH")});
+    parser.addOption(
+        {QStringLiteral("out"),
+         QStringLiteral("Folder for the model and the saved run (default: the current folder)."),
+         QStringLiteral("DIR"), QStringLiteral(".")});
+    parser.addOption({QStringLiteral("seed"), QStringLiteral("Random seed of the algorithm."),
+                      QStringLiteral("S")});
 }
 
 int TrainCommand::run(const QCommandLineParser &parser)
@@ -74,13 +82,17 @@ int TrainCommand::exec(const QCommandLineParser &parser)
     bool stepsOk = false;
     m_steps = parser.value(QStringLiteral("steps")).toLongLong(&stepsOk);
     bool seedOk = true;
-    const qint64 seed = parser.isSet(QStringLiteral("seed")) ? parser.value(QStringLiteral("seed")).toLongLong(&seedOk) : -1;
+    const qint64 seed = parser.isSet(QStringLiteral("seed"))
+                            ? parser.value(QStringLiteral("seed")).toLongLong(&seedOk)
+                            : -1;
     QString usage;
     if (positional.size() != 1)
-        usage = positional.isEmpty() ? QStringLiteral("a scene file is needed") : QStringLiteral("only one scene file is taken");
+        usage = positional.isEmpty() ? QStringLiteral("a scene file is needed")
+                                     : QStringLiteral("only one scene file is taken");
     else if (algo.isEmpty())
         usage = QStringLiteral("--algo ppo|sac|FILE.py is needed");
-    else if (algo != QLatin1String("ppo") && algo != QLatin1String("sac") && !algo.endsWith(QLatin1String(".py")))
+    else if (algo != QLatin1String("ppo") && algo != QLatin1String("sac")
+             && !algo.endsWith(QLatin1String(".py")))
         usage = QStringLiteral("--algo takes ppo, sac or a Python file, not '%1'").arg(algo);
     else if (!stepsOk || m_steps <= 0)
         usage = QStringLiteral("--steps takes a positive whole number");
@@ -92,7 +104,8 @@ int TrainCommand::exec(const QCommandLineParser &parser)
     }
     const bool custom = algo.endsWith(QLatin1String(".py"));
     if (custom && !QFileInfo(algo).isFile()) {
-        CommandLine::fail(kCommand, QStringLiteral("Reading training file: %1 does not exist").arg(algo));
+        CommandLine::fail(kCommand,
+                          QStringLiteral("Reading training file: %1 does not exist").arg(algo));
         return 1;
     }
 
@@ -108,13 +121,16 @@ int TrainCommand::exec(const QCommandLineParser &parser)
     if (python.isEmpty()) {
         const QList<Interpreter> found = discoverInterpreters(DiscoveryOptions::fromEnvironment());
         if (found.isEmpty()) {
-            CommandLine::fail(kCommand, QStringLiteral("Finding Python: no interpreter found; name one with --python"));
+            CommandLine::fail(
+                kCommand,
+                QStringLiteral("Finding Python: no interpreter found; name one with --python"));
             return 1;
         }
         python = found.first().path;
         out << "Python: " << python << " (" << found.first().version << ")\n";
     } else if (!QFileInfo(python).isExecutable()) {
-        CommandLine::fail(kCommand, QStringLiteral("Finding Python: %1 is not an executable file").arg(python));
+        CommandLine::fail(
+            kCommand, QStringLiteral("Finding Python: %1 is not an executable file").arg(python));
         return 1;
     }
 
@@ -126,16 +142,20 @@ int TrainCommand::exec(const QCommandLineParser &parser)
 
     const QDir outDir(parser.value(QStringLiteral("out")));
     if (!QDir().mkpath(outDir.path())) {
-        CommandLine::fail(kCommand, QStringLiteral("Saving: cannot create the folder %1").arg(outDir.path()));
+        CommandLine::fail(kCommand,
+                          QStringLiteral("Saving: cannot create the folder %1").arg(outDir.path()));
         return 1;
     }
-    const QString runName = runfile::fileNameFor(QFileInfo(scenePath).fileName(), QDateTime::currentDateTime());
+    const QString runName =
+        runfile::fileNameFor(QFileInfo(scenePath).fileName(), QDateTime::currentDateTime());
     const QString runPath = QDir::cleanPath(outDir.absoluteFilePath(runName));
     if (!custom)
-        m_modelPath = runPath.left(runPath.size() - qsizetype(sizeof runfile::kSuffix)) + QStringLiteral(".zip");
+        m_modelPath = runPath.left(runPath.size() - qsizetype(sizeof runfile::kSuffix))
+                      + QStringLiteral(".zip");
 
-    auto *run = new Trainer(python, result.module, recordLayoutOf(result.meta),
-                            custom ? QStringLiteral("custom") : algo, custom ? algo : QString(), this);
+    auto *run =
+        new Trainer(python, result.module, recordLayoutOf(result.meta),
+                    custom ? QStringLiteral("custom") : algo, custom ? algo : QString(), this);
     m_run = run;
     run->setOpensWindow(false);
     trainingprogram::Options options;
@@ -144,7 +164,8 @@ int TrainCommand::exec(const QCommandLineParser &parser)
     options.modelPath = m_modelPath;
     run->setOptions(options);
     if (!run->saveTo(runPath, QFileInfo(scenePath).fileName(), &error)) {
-        CommandLine::fail(kCommand, QStringLiteral("Saving: cannot create %1: %2").arg(runPath, error));
+        CommandLine::fail(kCommand,
+                          QStringLiteral("Saving: cannot create %1: %2").arg(runPath, error));
         return 1;
     }
 
@@ -164,8 +185,9 @@ int TrainCommand::exec(const QCommandLineParser &parser)
         m_loop->exit(1);
     });
     connect(run, &Trainer::ended, this, &TrainCommand::runEnded);
-    out << "Training " << (custom ? algo : algo.toUpper()) << " on " << QFileInfo(scenePath).fileName() << " for "
-        << m_steps << " steps; saving the run to " << QDir::toNativeSeparators(runPath) << "\n";
+    out << "Training " << (custom ? algo : algo.toUpper()) << " on "
+        << QFileInfo(scenePath).fileName() << " for " << m_steps << " steps; saving the run to "
+        << QDir::toNativeSeparators(runPath) << "\n";
     out.flush();
     m_clock.start();
     run->start();
@@ -212,7 +234,8 @@ void TrainCommand::stopOnSignal(int signalNumber)
         return;
     m_signal = signalNumber;
     QTextStream(stderr) << "qorv train: " << signalName(signalNumber)
-                        << " received; stopping the training and saving what it reached..." << Qt::endl;
+                        << " received; stopping the training and saving what it reached..."
+                        << Qt::endl;
     // Blocks until the child has saved its model and gone (or was killed after the grace time).
     m_run->stop(kStopGraceMs);
 }
@@ -227,8 +250,8 @@ void TrainCommand::runEnded(const QString &text)
     out << progressText() << "\n";
     const bool modelSaved = !m_modelPath.isEmpty() && QFileInfo::exists(m_modelPath);
     out << (m_signal ? QStringLiteral("Stopped by %1").arg(signalName(m_signal)) : text) << ": "
-        << m_run->records().stepCount() << " steps in " << m_run->records().episodeCount() << " episodes, "
-        << QString::number(m_clock.elapsed() / 1000.0, 'f', 1) << " s\n";
+        << m_run->records().stepCount() << " steps in " << m_run->records().episodeCount()
+        << " episodes, " << QString::number(m_clock.elapsed() / 1000.0, 'f', 1) << " s\n";
     if (modelSaved)
         out << "Model: " << QDir::toNativeSeparators(m_modelPath) << "\n";
     else if (!m_modelPath.isEmpty())
@@ -236,14 +259,17 @@ void TrainCommand::runEnded(const QString &text)
     out << "Run: " << QDir::toNativeSeparators(m_run->savePath()) << "\n";
     out.flush();
     if (!m_run->saveError().isEmpty())
-        CommandLine::fail(kCommand, QStringLiteral("Saving the run stopped: ") + m_run->saveError());
+        CommandLine::fail(kCommand,
+                          QStringLiteral("Saving the run stopped: ") + m_run->saveError());
 
     int code = 0;
     if (m_signal)
         code = 128 + m_signal;
-    else if (text != QLatin1String("Training finished") || (!m_modelPath.isEmpty() && !modelSaved)) {
+    else if (text != QLatin1String("Training finished")
+             || (!m_modelPath.isEmpty() && !modelSaved)) {
         const QString tail = m_run->errorTail();
-        CommandLine::fail(kCommand, text + (tail.isEmpty() ? QString() : QStringLiteral("\n") + tail));
+        CommandLine::fail(kCommand,
+                          text + (tail.isEmpty() ? QString() : QStringLiteral("\n") + tail));
         code = 1;
     }
     m_loop->exit(code);

@@ -38,7 +38,8 @@ bool runTimed(const QString &program, const QStringList &arguments, Timed *timed
     clock.start();
     process.start(program, arguments);
     if (!process.waitForStarted() || !process.waitForFinished(-1) || process.exitCode() != 0) {
-        std::fprintf(stderr, "%s failed:\n%s\n", qPrintable(program), process.readAllStandardError().constData());
+        std::fprintf(stderr, "%s failed:\n%s\n", qPrintable(program),
+                     process.readAllStandardError().constData());
         return false;
     }
     timed->seconds = clock.nsecsElapsed() / 1e9;
@@ -58,7 +59,9 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
-    const QString python = args.value(1).isEmpty() ? QStringLiteral(QORV_SOURCE_DIR "/.venv/bin/python") : args.value(1);
+    const QString python = args.value(1).isEmpty()
+                               ? QStringLiteral(QORV_SOURCE_DIR "/.venv/bin/python")
+                               : args.value(1);
     const qint64 steps = args.value(2, QStringLiteral("4096")).toLongLong();
     const int rounds = std::max(1, args.value(3, QStringLiteral("3")).toInt());
     const QString qorv = QStringLiteral(QORV_EXECUTABLE);
@@ -67,7 +70,9 @@ int main(int argc, char *argv[])
     QTemporaryDir dir;
     QByteArray out;
     Timed timed;
-    if (!runTimed(qorv, {QStringLiteral("export"), scene, QStringLiteral("--out"), dir.filePath(QStringLiteral("pkg"))},
+    if (!runTimed(qorv,
+                  {QStringLiteral("export"), scene, QStringLiteral("--out"),
+                   dir.filePath(QStringLiteral("pkg"))},
                   &timed, &out))
         return 1;
 
@@ -85,32 +90,36 @@ int main(int argc, char *argv[])
                      .toUtf8());
     script.close();
 
-    std::printf("PPO on the example cart-pole, %lld steps, %d interleaved rounds, %s\n", steps, rounds,
-                qPrintable(python));
+    std::printf("PPO on the example cart-pole, %lld steps, %d interleaved rounds, %s\n", steps,
+                rounds, qPrintable(python));
     std::vector<double> viaQorv;
     std::vector<double> plain;
     for (int round = 0; round < rounds; ++round) {
         const QString runs = dir.filePath(QStringLiteral("runs%1").arg(round));
-        if (!runTimed(qorv, {QStringLiteral("train"), scene, QStringLiteral("--algo"), QStringLiteral("ppo"),
-                             QStringLiteral("--steps"), QString::number(steps), QStringLiteral("--seed"),
-                             QStringLiteral("0"), QStringLiteral("--python"), python, QStringLiteral("--out"), runs},
+        if (!runTimed(qorv,
+                      {QStringLiteral("train"), scene, QStringLiteral("--algo"),
+                       QStringLiteral("ppo"), QStringLiteral("--steps"), QString::number(steps),
+                       QStringLiteral("--seed"), QStringLiteral("0"), QStringLiteral("--python"),
+                       python, QStringLiteral("--out"), runs},
                       &timed, &out))
             return 1;
-        const QRegularExpressionMatch done
-            = QRegularExpression(QStringLiteral("finished: (\\d+) steps")).match(QString::fromUtf8(out));
+        const QRegularExpressionMatch done =
+            QRegularExpression(QStringLiteral("finished: (\\d+) steps"))
+                .match(QString::fromUtf8(out));
         const qint64 trained = done.hasMatch() ? done.captured(1).toLongLong() : steps;
         viaQorv.push_back(double(trained) / timed.seconds);
         if (!runTimed(python, {script.fileName(), dir.path()}, &timed, &out))
             return 1;
         // The plain script trains as many steps (PPO rounds the budget up to whole rollouts).
         plain.push_back(double(trained) / timed.seconds);
-        std::printf("  round %d: qorv train %.0f steps/s, plain script %.0f steps/s\n", round + 1, viaQorv.back(),
-                    plain.back());
+        std::printf("  round %d: qorv train %.0f steps/s, plain script %.0f steps/s\n", round + 1,
+                    viaQorv.back(), plain.back());
         std::fflush(stdout);
     }
     const double a = median(viaQorv);
     const double b = median(plain);
-    std::printf("median: qorv train %.0f steps/s, plain script %.0f steps/s, ratio %.3f (target >= 0.95)\n", a, b,
-                a / b);
+    std::printf(
+        "median: qorv train %.0f steps/s, plain script %.0f steps/s, ratio %.3f (target >= 0.95)\n",
+        a, b, a / b);
     return 0;
 }

@@ -53,7 +53,12 @@ double timeMs(const std::function<void()> &work)
     return cpuMs() - start;
 }
 
-enum class Layout { Free, Pairs, Chain };
+enum class Layout
+{
+    Free,
+    Pairs,
+    Chain
+};
 
 // Bodies on a square grid around the origin; with Pairs every second body hangs from its left
 // neighbour, with Chain the first half hang one from the next.
@@ -66,7 +71,8 @@ void populate(Scene *scene, int bodies, Layout layout)
     const int columns = int(std::ceil(std::sqrt(double(bodies))));
     Shape *previous = nullptr;
     for (int i = 0; i < bodies; ++i) {
-        const QPointF centre((i % columns - columns / 2) * kSpacing, (i / columns - columns / 2) * kSpacing);
+        const QPointF centre((i % columns - columns / 2) * kSpacing,
+                             (i / columns - columns / 2) * kSpacing);
         auto *body = scenebuilder::add<RectShape>(*scene, centre, 60.0, 30.0);
         if (layout == Layout::Pairs && i % 2 == 1 && previous)
             scenebuilder::join(*scene, centre - QPointF(kSpacing / 2, 0), body, previous);
@@ -74,10 +80,12 @@ void populate(Scene *scene, int bodies, Layout layout)
     }
 }
 
-void sendMouse(View &view, QEvent::Type type, QPointF scenePos, Qt::MouseButton button, Qt::MouseButtons buttons)
+void sendMouse(View &view, QEvent::Type type, QPointF scenePos, Qt::MouseButton button,
+               Qt::MouseButtons buttons)
 {
     const QPoint pos = view.mapFromScene(scenePos);
-    QMouseEvent event(type, QPointF(pos), QPointF(view.viewport()->mapToGlobal(pos)), button, buttons, Qt::NoModifier);
+    QMouseEvent event(type, QPointF(pos), QPointF(view.viewport()->mapToGlobal(pos)), button,
+                      buttons, Qt::NoModifier);
     QApplication::sendEvent(view.viewport(), &event);
 }
 
@@ -101,10 +109,12 @@ Figures measure(int bodies, Layout layout)
     std::vector<double> paints;
     for (int i = 1; i <= 60; ++i) {
         const QPointF at = start + QPointF(i, i % 7);
-        moves.push_back(timeMs([&] { sendMouse(view, QEvent::MouseMove, at, Qt::NoButton, Qt::LeftButton); }));
+        moves.push_back(
+            timeMs([&] { sendMouse(view, QEvent::MouseMove, at, Qt::NoButton, Qt::LeftButton); }));
         paints.push_back(moves.back() + timeMs([&] { QApplication::processEvents(); }));
     }
-    sendMouse(view, QEvent::MouseButtonRelease, start + QPointF(60, 4), Qt::LeftButton, Qt::NoButton);
+    sendMouse(view, QEvent::MouseButtonRelease, start + QPointF(60, 4), Qt::LeftButton,
+              Qt::NoButton);
     QApplication::processEvents();
     f.move = median(moves);
     f.movePaint = median(paints);
@@ -118,42 +128,45 @@ Figures measure(int bodies, Layout layout)
         scene->clearObjectSelection();
         QApplication::processEvents();
         f.selectAll = std::min(f.selectAll, timeMs([&] {
-            scene->selectAllObjects();
-            QApplication::processEvents(); // the highlights follow the selection from the event loop
-        }));
+                                   scene->selectAllObjects();
+                                   QApplication::processEvents(); // the highlights follow the
+                                                                  // selection from the event loop
+                               }));
         f.deleteAll = std::min(f.deleteAll, timeMs([&] {
-            scene->deleteSelection(true);
-            QApplication::processEvents();
-        }));
+                                   scene->deleteSelection(true);
+                                   QApplication::processEvents();
+                               }));
         if (!scene->sceneObjects().isEmpty())
-            std::fprintf(stderr, "delete left %lld objects\n", static_cast<long long>(scene->sceneObjects().size()));
+            std::fprintf(stderr, "delete left %lld objects\n",
+                         static_cast<long long>(scene->sceneObjects().size()));
         f.undoDelete = std::min(f.undoDelete, timeMs([&] {
-            scene->undoStep();
-            QApplication::processEvents();
-        }));
+                                    scene->undoStep();
+                                    QApplication::processEvents();
+                                }));
         if (scene->sceneObjects().size() != objects)
             std::fprintf(stderr, "undo restored %lld of %lld objects\n",
-                         static_cast<long long>(scene->sceneObjects().size()), static_cast<long long>(objects));
+                         static_cast<long long>(scene->sceneObjects().size()),
+                         static_cast<long long>(objects));
     }
     return f;
 }
 
 void report(const char *title, const std::vector<int> &sizes, const std::vector<Figures> &results)
 {
-    std::printf("%s\n%-8s %12s %14s %12s %12s %12s\n", title, "bodies", "move ms", "move+paint ms", "select ms",
-                "delete ms", "undo ms");
+    std::printf("%s\n%-8s %12s %14s %12s %12s %12s\n", title, "bodies", "move ms", "move+paint ms",
+                "select ms", "delete ms", "undo ms");
     for (std::size_t i = 0; i < results.size(); ++i) {
         const Figures &f = results[i];
-        std::printf("%-8d %12.3f %14.3f %12.2f %12.2f %12.2f\n", sizes[i], f.move, f.movePaint, f.selectAll,
-                    f.deleteAll, f.undoDelete);
+        std::printf("%-8d %12.3f %14.3f %12.2f %12.2f %12.2f\n", sizes[i], f.move, f.movePaint,
+                    f.selectAll, f.deleteAll, f.undoDelete);
     }
     std::printf("ratio per doubling (should stay at or below about 2.3):\n");
     for (std::size_t i = 1; i < results.size(); ++i) {
         const Figures &a = results[i - 1];
         const Figures &b = results[i];
-        std::printf("%d -> %d   %12.2f %14.2f %12.2f %12.2f %12.2f\n", sizes[i - 1], sizes[i], b.move / a.move,
-                    b.movePaint / a.movePaint, b.selectAll / a.selectAll, b.deleteAll / a.deleteAll,
-                    b.undoDelete / a.undoDelete);
+        std::printf("%d -> %d   %12.2f %14.2f %12.2f %12.2f %12.2f\n", sizes[i - 1], sizes[i],
+                    b.move / a.move, b.movePaint / a.movePaint, b.selectAll / a.selectAll,
+                    b.deleteAll / a.deleteAll, b.undoDelete / a.undoDelete);
     }
     std::printf("\n");
 }

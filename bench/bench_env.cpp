@@ -4,8 +4,8 @@
 // Usage: bench_env [PYTHON] [STEPS] [PPO_STEPS]
 //   (PYTHON defaults to the repository's .venv/bin/python; PPO_STEPS 0 skips the training runs)
 
-#include "export/codegen.h"
 #include "bench/benchscene.h"
+#include "export/codegen.h"
 #include "export/packageexport.h"
 #include "scene/scene.h"
 
@@ -26,8 +26,9 @@ int main(int argc, char *argv[])
 
     // __FILE__ may be relative (ccache rewrites paths), so the source folder comes from the build.
     const QString benchDir = QStringLiteral(QORV_SOURCE_DIR "/bench");
-    const QString python = argc > 1 ? QString::fromLocal8Bit(argv[1])
-                                    : QDir(benchDir).filePath(QStringLiteral("../.venv/bin/python"));
+    const QString python = argc > 1
+                               ? QString::fromLocal8Bit(argv[1])
+                               : QDir(benchDir).filePath(QStringLiteral("../.venv/bin/python"));
     const QString steps = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral("2000");
     const QString ppoSteps = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QStringLiteral("4096");
 
@@ -38,12 +39,15 @@ int main(int argc, char *argv[])
     parent.setAutoRemove(!qEnvironmentVariableIsSet("BENCH_KEEP"));
     const QString root = parent.filePath(QStringLiteral("benchpkg"));
     QDir().mkdir(root);
-    if (exportScenePackage(&scene, root, QStringLiteral("bench_scene"), QStringLiteral("BenchScene")).isEmpty()) {
+    if (exportScenePackage(&scene, root, QStringLiteral("bench_scene"),
+                           QStringLiteral("BenchScene"))
+            .isEmpty()) {
         std::fprintf(stderr, "export failed\n");
         return 1;
     }
     const QString training = parent.filePath(QStringLiteral("training.py"));
-    writeTextFile(training, applyReplacements(buildTrainingModule(&scene), defaultScriptReplacements()));
+    writeTextFile(training,
+                  applyReplacements(buildTrainingModule(&scene), defaultScriptReplacements()));
 
     QProcess process;
     process.setProcessChannelMode(QProcess::ForwardedChannels);

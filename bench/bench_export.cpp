@@ -28,32 +28,34 @@ namespace {
 // filler methods until it reaches the size, and `calls` further reward lines in step.
 QByteArray makeScript(qsizetype size, int calls)
 {
-    QByteArray s = "import math\n\n\nclass BenchEnv(BaseEnv):\n"
-                   "    def init(self):\n"
-                   "        add_observation_space([-10, -10], [10, 10])\n"
-                   "        add_action_space(low=[-1], high=[1])\n\n"
-                   "    def step(self, action, step_num):\n"
-                   "        reward(1, 'alive')\n"
-                   "        for cart in (self.cart_1, self.cart_2, self.cart_3):\n"
-                   "            reward(-0.01 * abs(cart.linearVelocity.x), 'effort')\n"
-                   "        if collided(self.ball, self.ground):\n"
-                   "            reward(-1, 'ball_down')\n"
-                   "        if collided(self.upper_1, self.ground) or collided(self.upper_2, self.ground):\n"
-                   "            terminate()\n"
-                   "        if step_num >= 500:\n"
-                   "            truncate()\n";
+    QByteArray s =
+        "import math\n\n\nclass BenchEnv(BaseEnv):\n"
+        "    def init(self):\n"
+        "        add_observation_space([-10, -10], [10, 10])\n"
+        "        add_action_space(low=[-1], high=[1])\n\n"
+        "    def step(self, action, step_num):\n"
+        "        reward(1, 'alive')\n"
+        "        for cart in (self.cart_1, self.cart_2, self.cart_3):\n"
+        "            reward(-0.01 * abs(cart.linearVelocity.x), 'effort')\n"
+        "        if collided(self.ball, self.ground):\n"
+        "            reward(-1, 'ball_down')\n"
+        "        if collided(self.upper_1, self.ground) or collided(self.upper_2, self.ground):\n"
+        "            terminate()\n"
+        "        if step_num >= 500:\n"
+        "            truncate()\n";
     for (int i = 0; i < calls; ++i)
         s += "        reward(0.001 * math.sin(step_num + " + QByteArray::number(i) + "), 'part')\n";
     s += "\n    def get_observation(self, out):\n"
          "        out[0] = self.ball.position.x\n"
          "        out[1] = self.ball.position.y\n";
     for (int i = 0; s.size() < size; ++i) {
-        s += "\n    def helper_" + QByteArray::number(i) + "(self, value):\n"
-             "        # Scales a value the way the reward shaping above expects it.\n"
-             "        total = 0.0\n"
-             "        for k in range(3):\n"
-             "            total += math.cos(value * k) / (k + 1)\n"
-             "        return total\n";
+        s += "\n    def helper_" + QByteArray::number(i)
+             + "(self, value):\n"
+               "        # Scales a value the way the reward shaping above expects it.\n"
+               "        total = 0.0\n"
+               "        for k in range(3):\n"
+               "            total += math.cos(value * k) / (k + 1)\n"
+               "        return total\n";
     }
     return s;
 }
@@ -72,7 +74,10 @@ Figures exportTimes(Scene &scene, const QString &interpreter, int rounds)
     for (int i = 0; i <= rounds; ++i) {
         QEventLoop loop;
         bool ok = false;
-        auto a = QObject::connect(&exporter, &Exporter::exported, &loop, [&] { ok = true; loop.quit(); });
+        auto a = QObject::connect(&exporter, &Exporter::exported, &loop, [&] {
+            ok = true;
+            loop.quit();
+        });
         auto b = QObject::connect(&exporter, &Exporter::failed, &loop, [&](const QString &msg) {
             std::fprintf(stderr, "export failed: %s\n", qPrintable(msg));
             loop.quit();
@@ -108,7 +113,8 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     // By default the interpreter the program itself would use: the one linked beside its
     // executable in the build folder.
-    const QString beside = QCoreApplication::applicationDirPath() + QStringLiteral("/../python/python3");
+    const QString beside =
+        QCoreApplication::applicationDirPath() + QStringLiteral("/../python/python3");
     const QString python = argc > 1                           ? QString::fromLocal8Bit(argv[1])
                            : QFileInfo(beside).isExecutable() ? QFileInfo(beside).absoluteFilePath()
                                                               : analysisinterpreter::path();
@@ -126,14 +132,16 @@ int main(int argc, char *argv[])
     } cases[] = {{"5 KB script", 5 * 1024, 0, 250}, {"200 KB script", 200 * 1024, 2000, 2000}};
     for (const auto &c : cases) {
         const QByteArray script = makeScript(c.size, c.calls);
-        const QString path = dir.filePath(QString::fromLatin1(c.name).replace(QLatin1Char(' '), QLatin1Char('_')));
+        const QString path =
+            dir.filePath(QString::fromLatin1(c.name).replace(QLatin1Char(' '), QLatin1Char('_')));
         writeFile(path, script);
         scene.setScriptPath(path);
         const Figures f = exportTimes(scene, python, 10);
         if (f.median == 0)
             return 1;
-        std::printf("export for training, %s (%lld bytes): median %.1f ms, best %.1f ms (target < %.0f ms)\n", c.name,
-                    qlonglong(script.size()), f.median, f.best, c.targetMs);
+        std::printf("export for training, %s (%lld bytes): median %.1f ms, best %.1f ms (target < "
+                    "%.0f ms)\n",
+                    c.name, qlonglong(script.size()), f.median, f.best, c.targetMs);
     }
 
     // The rewrite alone: 2,500 named rewards make 5,000 edits.
@@ -145,11 +153,15 @@ int main(int argc, char *argv[])
     PythonRunner runner;
     QEventLoop loop;
     QByteArray reply;
-    QObject::connect(&runner, &PythonRunner::finished, &loop, [&](const QByteArray &out) { reply = out; loop.quit(); });
+    QObject::connect(&runner, &PythonRunner::finished, &loop, [&](const QByteArray &out) {
+        reply = out;
+        loop.quit();
+    });
     QObject::connect(&runner, &PythonRunner::failed, &loop, [&] { loop.quit(); });
     QFile program(QStringLiteral(":/parser_call.py"));
     program.open(QIODevice::ReadOnly);
-    PythonJob job = analysisinterpreter::job({QStringLiteral("-c"), QString::fromUtf8(program.readAll())}, script);
+    PythonJob job = analysisinterpreter::job(
+        {QStringLiteral("-c"), QString::fromUtf8(program.readAll())}, script);
     job.interpreter = python;
     runner.start(job);
     loop.exec();
@@ -177,8 +189,9 @@ int main(int argc, char *argv[])
     }
     std::sort(readTimes.begin(), readTimes.end());
     std::sort(rewriteTimes.begin(), rewriteTimes.end());
-    std::printf("reading the reply of %lld calls (%lld bytes): median %.2f ms\n", qlonglong(calls.calls().size()),
-                qlonglong(reply.size()), readTimes.at(10));
-    std::printf("rewrite alone, %lld edits: median %.2f ms (target < 20 ms)\n", qlonglong(edits), rewriteTimes.at(10));
+    std::printf("reading the reply of %lld calls (%lld bytes): median %.2f ms\n",
+                qlonglong(calls.calls().size()), qlonglong(reply.size()), readTimes.at(10));
+    std::printf("rewrite alone, %lld edits: median %.2f ms (target < 20 ms)\n", qlonglong(edits),
+                rewriteTimes.at(10));
     return 0;
 }

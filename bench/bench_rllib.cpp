@@ -35,7 +35,8 @@ int main(int argc, char *argv[])
     QTemporaryDir parent;
     const QString root = parent.filePath(QStringLiteral("cartpkg"));
     QDir().mkdir(root);
-    if (exportScenePackage(&scene, root, QStringLiteral("cartpole"), QStringLiteral("CartPole")).isEmpty()) {
+    if (exportScenePackage(&scene, root, QStringLiteral("cartpole"), QStringLiteral("CartPole"))
+            .isEmpty()) {
         std::fprintf(stderr, "export failed\n");
         return 1;
     }
@@ -45,7 +46,8 @@ int main(int argc, char *argv[])
     process.start(python, {source.filePath(QStringLiteral("bench/bench_rllib.py")), parent.path(),
                            QStringLiteral("cartpkg"), QStringLiteral("cartpole"), steps});
     if (!process.waitForStarted() || !process.waitForFinished(-1)) {
-        std::fprintf(stderr, "could not run %s (make it with scripts/install-ray.sh)\n", qPrintable(python));
+        std::fprintf(stderr, "could not run %s (make it with scripts/install-ray.sh)\n",
+                     qPrintable(python));
         return 1;
     }
     return process.exitCode();

@@ -15,7 +15,8 @@
 
 namespace {
 
-struct Times {
+struct Times
+{
     double build = 0;
     double save = 0;
     double load = 0;
@@ -23,7 +24,10 @@ struct Times {
     qsizetype bytes = 0;
 };
 
-double ms(const QElapsedTimer &timer) { return double(timer.nsecsElapsed()) / 1e6; }
+double ms(const QElapsedTimer &timer)
+{
+    return double(timer.nsecsElapsed()) / 1e6;
+}
 
 Times measureOnce(int bodies, int chainLength)
 {
@@ -79,23 +83,25 @@ void table(const char *title, int chainLength)
 {
     if (g_onlySize > 0) {
         const Times t = measure(g_onlySize, chainLength);
-        std::printf("%s, %d bodies: build %.1f  save %.1f  load %.1f  close %.1f ms\n", title, g_onlySize, t.build,
-                    t.save, t.load, t.close);
+        std::printf("%s, %d bodies: build %.1f  save %.1f  load %.1f  close %.1f ms\n", title,
+                    g_onlySize, t.build, t.save, t.load, t.close);
         return;
     }
     const int sizes[] = {500, 1000, 2000};
     Times results[3];
-    std::printf("%s\n%7s %10s %10s %10s %10s %10s\n", title, "bodies", "build ms", "save ms", "load ms", "close ms",
-                "bytes");
+    std::printf("%s\n%7s %10s %10s %10s %10s %10s\n", title, "bodies", "build ms", "save ms",
+                "load ms", "close ms", "bytes");
     for (int i = 0; i < 3; ++i) {
         results[i] = measure(sizes[i], chainLength);
-        std::printf("%7d %10.1f %10.1f %10.1f %10.1f %10lld\n", sizes[i], results[i].build, results[i].save,
-                    results[i].load, results[i].close, static_cast<long long>(results[i].bytes));
+        std::printf("%7d %10.1f %10.1f %10.1f %10.1f %10lld\n", sizes[i], results[i].build,
+                    results[i].save, results[i].load, results[i].close,
+                    static_cast<long long>(results[i].bytes));
     }
     for (int i = 1; i < 3; ++i) {
-        std::printf("x2 ratio %d->%d: build %.2f  save %.2f  load %.2f  close %.2f\n", sizes[i - 1], sizes[i],
-                    results[i].build / results[i - 1].build, results[i].save / results[i - 1].save,
-                    results[i].load / results[i - 1].load, results[i].close / results[i - 1].close);
+        std::printf("x2 ratio %d->%d: build %.2f  save %.2f  load %.2f  close %.2f\n", sizes[i - 1],
+                    sizes[i], results[i].build / results[i - 1].build,
+                    results[i].save / results[i - 1].save, results[i].load / results[i - 1].load,
+                    results[i].close / results[i - 1].close);
     }
 }
 

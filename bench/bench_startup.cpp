@@ -37,7 +37,8 @@ int child(int argc, char *argv[])
     window.show();
     bool discovered = false;
     QObject::connect(window.interpreterSelector(), &ItpSelector::discoveryFinished, [&] {
-        std::printf("discovered %lld\n", qint64(window.interpreterSelector()->interpreters().size()));
+        std::printf("discovered %lld\n",
+                    qint64(window.interpreterSelector()->interpreters().size()));
         std::fflush(stdout);
         discovered = true;
     });
@@ -94,8 +95,7 @@ int main(int argc, char *argv[])
         if (!process.waitForFinished(10000))
             process.kill();
         if (shownMs < 0 || discoveredMs < 0) {
-            std::printf("run %d failed: %s\n", run + 1,
-                        process.readAllStandardError().constData());
+            std::printf("run %d failed: %s\n", run + 1, process.readAllStandardError().constData());
             continue;
         }
         shown.append(shownMs);
@@ -103,7 +103,7 @@ int main(int argc, char *argv[])
         std::printf("run %d: shown %lld ms, discovery done %lld ms (%s interpreters)\n", run + 1,
                     shownMs, discoveredMs, found.constData());
     }
-    std::printf("median: shown %.0f ms (target < 1000 ms), discovery done %.0f ms\n",
-                median(shown), median(discovered));
+    std::printf("median: shown %.0f ms (target < 1000 ms), discovery done %.0f ms\n", median(shown),
+                median(discovered));
     return 0;
 }

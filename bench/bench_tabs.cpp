@@ -82,7 +82,8 @@ void benchExplorer()
     const QString ws = QDir(dir.path()).filePath(QStringLiteral("workspace"));
     const QByteArray scene = emptyScene();
     for (int f = 0; f < 200; ++f) {
-        const QString folder = QDir(ws).filePath(QStringLiteral("folder%1").arg(f, 3, 10, QLatin1Char('0')));
+        const QString folder =
+            QDir(ws).filePath(QStringLiteral("folder%1").arg(f, 3, 10, QLatin1Char('0')));
         QDir().mkpath(folder);
         for (int i = 0; i < 100; ++i) {
             if (i % 2 == 0)
@@ -108,9 +109,13 @@ void benchExplorer()
     clock.start();
     explorer.showFolder(ws);
     const double opened = double(clock.nsecsElapsed()) / 1e6;
-    const double firstRows = opened + runUntil([&] {
-        return model->rowCount(model->index(ws)) == 200 && explorer.view()->isExpanded(model->index(ws));
-    }, &stall);
+    const double firstRows = opened
+                             + runUntil(
+                                 [&] {
+                                     return model->rowCount(model->index(ws)) == 200
+                                            && explorer.view()->isExpanded(model->index(ws));
+                                 },
+                                 &stall);
     std::printf("  open the folder (call)             %8.2f ms\n", opened);
     std::printf("  open the folder to its first rows  %8.2f ms\n", firstRows);
     std::printf("  longest stall until then           %8.2f ms (target: 50 ms)\n", stall);
@@ -126,7 +131,8 @@ void benchExplorer()
         const QString path = QDir::cleanPath(model->filePath(folder));
         runUntil([&] { return loaded.contains(path); }, &stall);
     }
-    std::printf("  40 folders opened one by one       %8.2f ms\n", double(all.nsecsElapsed()) / 1e6);
+    std::printf("  40 folders opened one by one       %8.2f ms\n",
+                double(all.nsecsElapsed()) / 1e6);
     std::printf("  longest stall while they load      %8.2f ms (target: 50 ms)\n", stall);
 }
 
@@ -137,7 +143,8 @@ void benchTabSwitch()
     for (int t = 0; t < 20; ++t) {
         Scene scene;
         for (int b = 0; b < 500; ++b)
-            scenebuilder::add<RectShape>(scene, QPointF((b % 25) * 60.0, (b / 25) * 60.0), 40.0, 40.0);
+            scenebuilder::add<RectShape>(scene, QPointF((b % 25) * 60.0, (b / 25) * 60.0), 40.0,
+                                         40.0);
         QByteArray bytes;
         QDataStream out(&bytes, QIODevice::WriteOnly);
         scene.writeToStream(out);
@@ -174,7 +181,8 @@ void benchTabSwitch()
         std::printf("  %-34s median %6.2f ms, worst %6.2f ms (target: 16 ms)\n", what,
                     v[v.size() / 2], v.back());
     };
-    std::printf("  %lld scene tabs of 500 bodies, %zu switches\n", tabs->count() - 1LL, sync.size());
+    std::printf("  %lld scene tabs of 500 bodies, %zu switches\n", tabs->count() - 1LL,
+                sync.size());
     report("switch (managers, inspector)", sync);
     report("switch and repaint", painted);
     prompts.saveAnswers = {DocumentPrompts::SaveAnswer::Discard};

@@ -12,10 +12,10 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
-#include <QEventLoop>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -40,7 +40,8 @@ QByteArray record(signed char type, int values, float seed)
 QByteArray stream(const RecordLayout &layout, qsizetype steps, int length)
 {
     QByteArray bytes;
-    bytes.reserve(steps * (1 + 4 * layout.stepLength()) + steps / length * (1 + 4 * layout.startLength()) + 64);
+    bytes.reserve(steps * (1 + 4 * layout.stepLength())
+                  + steps / length * (1 + 4 * layout.startLength()) + 64);
     for (qsizetype n = 0; n < steps; ++n) {
         if (n % length == 0)
             bytes += record(0, layout.startLength(), 0.0f);
@@ -68,25 +69,27 @@ void readerThroughput(const RecordLayout &layout)
     for (int round = 0; round < 5; ++round) {
         QElapsedTimer clock;
         clock.start();
-        TrainingRecordReader reader(layout.startLength(), layout.stepLength(), layout.rewardCount());
+        TrainingRecordReader reader(layout.startLength(), layout.stepLength(),
+                                    layout.rewardCount());
         for (qsizetype at = 0; at < bytes.size(); at += chunk)
             reader.feed(QByteArrayView(bytes).sliced(at, std::min(chunk, bytes.size() - at)));
         best = std::min(best, clock.nsecsElapsed() / 1e9);
         clock.restart();
         for (qsizetype at = 0; at < bytes.size(); at += chunk)
-            std::memcpy(sink.data() + at, bytes.constData() + at, std::size_t(std::min(chunk, bytes.size() - at)));
+            std::memcpy(sink.data() + at, bytes.constData() + at,
+                        std::size_t(std::min(chunk, bytes.size() - at)));
         bestCopy = std::min(bestCopy, clock.nsecsElapsed() / 1e9);
     }
     const double mb = bytes.size() / 1e6;
-    std::printf("reader: %.0f MB/s, memcpy: %.0f MB/s, ratio %.3f (target >= 0.1)\n", mb / best, mb / bestCopy,
-                bestCopy / best);
+    std::printf("reader: %.0f MB/s, memcpy: %.0f MB/s, ratio %.3f (target >= 0.1)\n", mb / best,
+                mb / bestCopy, bestCopy / best);
 }
 
 struct ReplayCost
 {
-    double tickMs;      // the tick alone
-    double paintedMs;   // a tick and the window's repaint
-    double seekMs;      // a seek and the repaint
+    double tickMs;    // the tick alone
+    double paintedMs; // a tick and the window's repaint
+    double seekMs;    // a seek and the repaint
 };
 
 ReplayCost replayCost(const RecordLayout &layout, qsizetype steps, double *bytesPerStep)
@@ -149,15 +152,17 @@ double trainingSeconds(const QString &python, const QString &module, const Recor
     } else {
         QTemporaryDir dir;
         QString off = module;
-        off.replace(QStringLiteral("RECORD_STREAM = True"), QStringLiteral("RECORD_STREAM = False"));
+        off.replace(QStringLiteral("RECORD_STREAM = True"),
+                    QStringLiteral("RECORD_STREAM = False"));
         QFile train(trainFile);
         train.open(QIODevice::ReadOnly);
         QFile program(dir.filePath(QStringLiteral("off.py")));
         program.open(QIODevice::WriteOnly);
-        program.write((off + QStringLiteral("\n") + QString::fromUtf8(train.readAll())
-                       + QStringLiteral("\nfrom stable_baselines3.common.vec_env import DummyVecEnv\n"
-                                        "train(DummyVecEnv([lambda: DummyFlatEnv(render_mode=None)]))\n"))
-                          .toUtf8());
+        program.write(
+            (off + QStringLiteral("\n") + QString::fromUtf8(train.readAll())
+             + QStringLiteral("\nfrom stable_baselines3.common.vec_env import DummyVecEnv\n"
+                              "train(DummyVecEnv([lambda: DummyFlatEnv(render_mode=None)]))\n"))
+                .toUtf8());
         program.close();
         QProcess process;
         process.setStandardOutputFile(QProcess::nullDevice());
@@ -175,27 +180,30 @@ int main(int argc, char *argv[])
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const QString python = argc > 1 && argv[1][0] ? QString::fromLocal8Bit(argv[1])
-                                                   : QStringLiteral(QORV_SOURCE_DIR "/.venv/bin/python");
+    const QString python = argc > 1 && argv[1][0]
+                               ? QString::fromLocal8Bit(argv[1])
+                               : QStringLiteral(QORV_SOURCE_DIR "/.venv/bin/python");
     const int trainSteps = argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 8192;
 
     Scene scene;
     benchscene::buildScene(scene);
     RecordLayout layout = recordLayoutOf(&scene);
-    std::printf("bench scene: %d bodies, %d joints, %lld actions; records of %d and %d values\n", layout.bodies,
-                layout.joints, qlonglong(layout.actions.size()), layout.startLength(), layout.stepLength());
+    std::printf("bench scene: %d bodies, %d joints, %lld actions; records of %d and %d values\n",
+                layout.bodies, layout.joints, qlonglong(layout.actions.size()),
+                layout.startLength(), layout.stepLength());
 
     readerThroughput(layout);
 
     double perStep = 0.0;
     const ReplayCost small = replayCost(layout, 1000, nullptr);
     const ReplayCost large = replayCost(layout, 1000000, &perStep);
-    std::printf("replay tick: %.3f ms at 10^3 steps, %.3f ms at 10^6 (ratio %.2f, target <= 1.2; target < 4 ms)\n",
+    std::printf("replay tick: %.3f ms at 10^3 steps, %.3f ms at 10^6 (ratio %.2f, target <= 1.2; "
+                "target < 4 ms)\n",
                 small.tickMs, large.tickMs, large.tickMs / small.tickMs);
-    std::printf("replay tick with repaint: %.3f ms at 10^3 steps, %.3f ms at 10^6 (ratio %.2f)\n", small.paintedMs,
-                large.paintedMs, large.paintedMs / small.paintedMs);
-    std::printf("replay seek: %.3f ms at 10^3 steps, %.3f ms at 10^6 (ratio %.2f, target <= 1.5)\n", small.seekMs,
-                large.seekMs, large.seekMs / small.seekMs);
+    std::printf("replay tick with repaint: %.3f ms at 10^3 steps, %.3f ms at 10^6 (ratio %.2f)\n",
+                small.paintedMs, large.paintedMs, large.paintedMs / small.paintedMs);
+    std::printf("replay seek: %.3f ms at 10^3 steps, %.3f ms at 10^6 (ratio %.2f, target <= 1.5)\n",
+                small.seekMs, large.seekMs, large.seekMs / small.seekMs);
     std::printf("resident memory per stored step: %.0f bytes (payload %d bytes)\n", perStep,
                 4 * (layout.stepLength() + layout.rewardCount()));
 
@@ -203,12 +211,14 @@ int main(int argc, char *argv[])
         return 0;
     // Training throughput: PPO on the bench scene, interleaved rounds, medians.
     QTemporaryDir dir;
-    const QString module = applyReplacements(buildTrainingModule(&scene), defaultScriptReplacements());
+    const QString module =
+        applyReplacements(buildTrainingModule(&scene), defaultScriptReplacements());
     const QString trainFile = dir.filePath(QStringLiteral("train.py"));
     QFile file(trainFile);
     file.open(QIODevice::WriteOnly);
-    file.write(QStringLiteral("\nimport torch\ntorch.set_num_threads(1)\nfrom stable_baselines3 import PPO\n"
-                              "def train(env):\n    PPO('MlpPolicy', env, n_steps=2048, seed=0).learn(%1)\n")
+    file.write(QStringLiteral(
+                   "\nimport torch\ntorch.set_num_threads(1)\nfrom stable_baselines3 import PPO\n"
+                   "def train(env):\n    PPO('MlpPolicy', env, n_steps=2048, seed=0).learn(%1)\n")
                    .arg(trainSteps)
                    .toUtf8());
     file.close();

@@ -21,8 +21,8 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
-#include <ctime>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <vector>
 
@@ -61,8 +61,9 @@ void buildScene(Scene &scene, int bodies)
     std::vector<Shape *> chain;
     for (int i = 0; i < bodies; ++i) {
         const QPointF at(double(i % 40) * 60.0, double(i / 40) * 60.0);
-        Shape *body = i % 2 ? static_cast<Shape *>(scenebuilder::add<CircleShape>(scene, at, 30.0, 30.0))
-                            : scenebuilder::add<RectShape>(scene, at, 40.0, 30.0);
+        Shape *body =
+            i % 2 ? static_cast<Shape *>(scenebuilder::add<CircleShape>(scene, at, 30.0, 30.0))
+                  : scenebuilder::add<RectShape>(scene, at, 40.0, 30.0);
         if (i < bodies / 2)
             chain.push_back(body);
     }
@@ -90,36 +91,39 @@ void benchScene(const QTemporaryDir &dir)
     }
 
     View *view = nullptr;
-    const double readAlone = best([] {}, [&] {
-        view = new View;
-        QFile file(path);
-        file.open(QIODevice::ReadOnly);
-        QDataStream in(&file);
-        view->readFromStream(in);
-    }, [&] { delete view; });
+    const double readAlone = best([] {},
+                                  [&] {
+                                      view = new View;
+                                      QFile file(path);
+                                      file.open(QIODevice::ReadOnly);
+                                      QDataStream in(&file);
+                                      view->readFromStream(in);
+                                  },
+                                  [&] { delete view; });
 
     SceneManager manager(nullptr);
-    const double openManaged = best([] {}, [&] { manager.openWorkspaceFromPath(path); }, [&] {
-        delete dynamic_cast<View *>(manager.current());
-    });
+    const double openManaged = best([] {}, [&] { manager.openWorkspaceFromPath(path); },
+                                    [&] { delete dynamic_cast<View *>(manager.current()); });
 
     manager.openWorkspaceFromPath(path);
     auto *open = dynamic_cast<View *>(manager.current());
-    const double writeAlone = best([] {}, [&] {
-        QFile file(plain);
-        file.open(QIODevice::WriteOnly | QIODevice::Truncate);
-        QDataStream out(&file);
-        open->writeToStream(out);
-        file.close();
-    }, [] {});
+    const double writeAlone = best([] {},
+                                   [&] {
+                                       QFile file(plain);
+                                       file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+                                       QDataStream out(&file);
+                                       open->writeToStream(out);
+                                       file.close();
+                                   },
+                                   [] {});
     const double saveManaged = best([] {}, [&] { manager.saveWorkspace(); }, [] {});
     delete open;
 
     std::printf("2,000-body scene (%lld bytes)\n", static_cast<long long>(QFile(path).size()));
-    std::printf("  open: reader alone %8.1f ms  through the manager %8.1f ms  (%+.1f%%)\n", readAlone,
-                openManaged, (openManaged / readAlone - 1.0) * 100.0);
-    std::printf("  save: writer alone %8.1f ms  through the manager %8.1f ms  (%+.1f%%)\n", writeAlone,
-                saveManaged, (saveManaged / writeAlone - 1.0) * 100.0);
+    std::printf("  open: reader alone %8.1f ms  through the manager %8.1f ms  (%+.1f%%)\n",
+                readAlone, openManaged, (openManaged / readAlone - 1.0) * 100.0);
+    std::printf("  save: writer alone %8.1f ms  through the manager %8.1f ms  (%+.1f%%)\n",
+                writeAlone, saveManaged, (saveManaged / writeAlone - 1.0) * 100.0);
 }
 
 void press(QWidget *widget, int key, const QString &text)
@@ -141,18 +145,20 @@ void benchScript(const QTemporaryDir &dir)
         file.open(QIODevice::WriteOnly);
         QByteArray text = "class CustomEnv(BaseEnv):\n    def step(self, action, step_num):\n";
         for (int line = 2; line < 20000; ++line)
-            text += "        reward(\"r" + QByteArray::number(line) + "\", body_1.x * " + QByteArray::number(line)
-                    + ")  # é 😀\n";
+            text += "        reward(\"r" + QByteArray::number(line) + "\", body_1.x * "
+                    + QByteArray::number(line) + ")  # é 😀\n";
         file.write(text);
     }
     ScriptManager manager(nullptr);
-    const double open = best([] {}, [&] {
-        manager.openWorkspaceFromPath(path);
-        auto *editor = dynamic_cast<ScriptEditor *>(manager.current());
-        editor->resize(1200, 800);
-        editor->show();
-        editor->repaint();
-    }, [&] { delete dynamic_cast<ScriptEditor *>(manager.current()); });
+    const double open = best([] {},
+                             [&] {
+                                 manager.openWorkspaceFromPath(path);
+                                 auto *editor = dynamic_cast<ScriptEditor *>(manager.current());
+                                 editor->resize(1200, 800);
+                                 editor->show();
+                                 editor->repaint();
+                             },
+                             [&] { delete dynamic_cast<ScriptEditor *>(manager.current()); });
 
     manager.openWorkspaceFromPath(path);
     auto *editor = dynamic_cast<ScriptEditor *>(manager.current());
@@ -165,24 +171,37 @@ void benchScript(const QTemporaryDir &dir)
         editor->repaint();
         QCoreApplication::processEvents();
     };
-    const double letter = best(atEnd, [&] { press(editor, Qt::Key_X, QStringLiteral("x")); }, [] {});
-    const double bracket = best(atEnd, [&] { press(editor, Qt::Key_ParenLeft, QStringLiteral("(")); }, [] {});
-    const double enter = best(atEnd, [&] { press(editor, Qt::Key_Return, QStringLiteral("\r")); }, [] {});
+    const double letter = best(
+        atEnd, [&] { press(editor, Qt::Key_X, QStringLiteral("x")); }, [] {});
+    const double bracket = best(
+        atEnd, [&] { press(editor, Qt::Key_ParenLeft, QStringLiteral("(")); }, [] {});
+    const double enter = best(
+        atEnd, [&] { press(editor, Qt::Key_Return, QStringLiteral("\r")); }, [] {});
     const double save = best([] {}, [&] { manager.saveWorkspace(); }, [] {});
-    const double paint = best(atEnd, [&] { editor->repaint(); QCoreApplication::processEvents(); }, [] {});
+    const double paint = best(
+        atEnd,
+        [&] {
+            editor->repaint();
+            QCoreApplication::processEvents();
+        },
+        [] {});
     editor->setAutoCompletionSource(QsciScintilla::AcsAPIs);
-    const double apisOnly = best(atEnd, [&] { press(editor, Qt::Key_X, QStringLiteral("x")); }, [] {});
+    const double apisOnly = best(
+        atEnd, [&] { press(editor, Qt::Key_X, QStringLiteral("x")); }, [] {});
     editor->setAutoCompletionSource(QsciScintilla::AcsNone);
-    const double none = best(atEnd, [&] { press(editor, Qt::Key_X, QStringLiteral("x")); }, [] {});
+    const double none = best(
+        atEnd, [&] { press(editor, Qt::Key_X, QStringLiteral("x")); }, [] {});
     delete editor;
 
     std::printf("20,000-line script (%lld bytes)\n", static_cast<long long>(QFile(path).size()));
     std::printf("  open and show %8.1f ms   save %8.1f ms\n", open, save);
-    std::printf("  one key at the end: letter %6.2f ms  bracket %6.2f ms  Enter %6.2f ms  (frame: 16 ms)\n",
-                letter, bracket, enter);
-    std::printf("  for comparison: a repaint alone %6.2f ms; a letter completed from the fixed entries only"
-                " %6.2f ms, without completion %6.2f ms\n",
-                paint, apisOnly, none);
+    std::printf(
+        "  one key at the end: letter %6.2f ms  bracket %6.2f ms  Enter %6.2f ms  (frame: 16 ms)\n",
+        letter, bracket, enter);
+    std::printf(
+        "  for comparison: a repaint alone %6.2f ms; a letter completed from the fixed entries only"
+        " %6.2f ms, without completion %6.2f ms\n",
+        paint, apisOnly, none);
 }
 
 } // namespace

@@ -12,8 +12,7 @@ namespace benchscene {
 
 namespace detail {
 
-template <typename T>
-inline T *add(Scene &scene, T *obj, const QString &name)
+template <typename T> inline T *add(Scene &scene, T *obj, const QString &name)
 {
     scene.addObject(obj);
     obj->setName(name);
@@ -22,13 +21,17 @@ inline T *add(Scene &scene, T *obj, const QString &name)
 
 inline RectShape *box(Scene &scene, const QString &name, double x, double y, double w, double h)
 {
-    return add(scene, new RectShape(units::toScene({x, y}), units::toPixels(w), units::toPixels(h),
-                                    scene.worldId(), scene.takeNextId()), name);
+    return add(scene,
+               new RectShape(units::toScene({x, y}), units::toPixels(w), units::toPixels(h),
+                             scene.worldId(), scene.takeNextId()),
+               name);
 }
 
-inline void hinge(Scene &scene, const QString &name, double x, double y, Shape *child, Shape *parent)
+inline void hinge(Scene &scene, const QString &name, double x, double y, Shape *child,
+                  Shape *parent)
 {
-    Joint *joint = add(scene, new Joint(units::toScene({x, y}), child, parent, scene.takeNextId()), name);
+    Joint *joint =
+        add(scene, new Joint(units::toScene({x, y}), child, parent, scene.takeNextId()), name);
     joint->setProperty("actMinMotorSpeed", -2.0f);
     joint->setProperty("actMaxMotorSpeed", 2.0f);
 }
@@ -56,7 +59,9 @@ inline void buildScene(Scene &scene)
             hinge(scene, QStringLiteral("knee_") + n, x, -0.25, upper, lower);
         }
     }
-    add(scene, new CircleShape(units::toScene({1.5, 1.0}), 40.0, 40.0, scene.worldId(), scene.takeNextId()),
+    add(scene,
+        new CircleShape(units::toScene({1.5, 1.0}), 40.0, 40.0, scene.worldId(),
+                        scene.takeNextId()),
         QStringLiteral("ball"));
 }
 

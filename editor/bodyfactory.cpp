@@ -7,7 +7,8 @@
 
 #include <cmath>
 
-Shape *makeDrawnBody(int type, const QRectF &box, const QPolygonF &corners, physics::WorldId world, int id)
+Shape *makeDrawnBody(int type, const QRectF &box, const QPolygonF &corners, physics::WorldId world,
+                     int id)
 {
     const QPointF centre = box.topLeft() + QPointF(box.width() / 2.0, box.height() / 2.0);
     const double w = std::abs(box.width());

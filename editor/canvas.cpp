@@ -47,7 +47,9 @@ void Canvas::drawGrid(QPainter *painter, const QRectF &rect)
     const double right = rect.right();
     const double top = rect.top();
     const double bottom = rect.bottom();
-    const auto drawable = [](double v) { return std::isfinite(v) && std::fabs(v) < kMaxCoordinate; };
+    const auto drawable = [](double v) {
+        return std::isfinite(v) && std::fabs(v) < kMaxCoordinate;
+    };
     if (!drawable(left) || !drawable(right) || !drawable(top) || !drawable(bottom))
         return;
     if ((right - left) / step > kMaxGridLines || (bottom - top) / step > kMaxGridLines)

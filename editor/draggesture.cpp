@@ -23,8 +23,7 @@ QPointF onDiagonal(QPointF origin, QPointF p)
     return origin + QPointF(step, step);
 }
 
-template<typename Item>
-Item *makePreview(QGraphicsScene *scene, QPointF at)
+template <typename Item> Item *makePreview(QGraphicsScene *scene, QPointF at)
 {
     auto *item = new Item(QRectF(at, QSizeF(0.0, 0.0)));
     item->setPen(previewstyle::outline(previewstyle::kTranslucent));
@@ -37,8 +36,7 @@ Item *makePreview(QGraphicsScene *scene, QPointF at)
 
 DragGesture::DragGesture(QGraphicsScene *scene)
     : m_scene(scene)
-{
-}
+{}
 
 void DragGesture::begin(Kind kind, QPointF start)
 {

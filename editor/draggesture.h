@@ -13,7 +13,11 @@ class QGraphicsScene;
 class DragGesture final
 {
 public:
-    enum class Kind { Rect, Circle };
+    enum class Kind
+    {
+        Rect,
+        Circle
+    };
 
     explicit DragGesture(QGraphicsScene *scene);
 

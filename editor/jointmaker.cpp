@@ -19,8 +19,7 @@ const QString kPlaceJoint = QStringLiteral("Place joint");
 
 JointMaker::JointMaker(Scene *scene)
     : m_scene(scene)
-{
-}
+{}
 
 JointMaker::PressResult JointMaker::press(QGraphicsItem *topmost, QPointF scenePos)
 {

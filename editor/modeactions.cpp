@@ -21,8 +21,9 @@ void addTo(QToolBar *bar, QActionGroup *group)
     for (const auto &name : names) {
         // Icons with the names as tool tips keep all five modes in the strip at the window's
         // smallest width; written out, the names would push some into the overflow menu.
-        auto *action = new QAction(QIcon(QStringLiteral(":/assets/mode_%1.svg").arg(QLatin1String(name[1]))),
-                                   QString::fromLatin1(name[0]), group);
+        auto *action =
+            new QAction(QIcon(QStringLiteral(":/assets/mode_%1.svg").arg(QLatin1String(name[1]))),
+                        QString::fromLatin1(name[0]), group);
         action->setCheckable(true);
         action->setChecked(mode == int(Scene::Mode::Select));
         action->setData(mode);

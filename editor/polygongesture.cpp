@@ -75,10 +75,10 @@ QGraphicsPolygonItem *PolygonGesture::take(QRectF *box)
         return nullptr;
     const QPolygonF corners = closedOutline();
     m_preview->setPolygon(corners);
-    const auto [minX, maxX] = std::minmax_element(corners.cbegin(), corners.cend(),
-                                                  [](QPointF a, QPointF b) { return a.x() < b.x(); });
-    const auto [minY, maxY] = std::minmax_element(corners.cbegin(), corners.cend(),
-                                                  [](QPointF a, QPointF b) { return a.y() < b.y(); });
+    const auto [minX, maxX] = std::minmax_element(
+        corners.cbegin(), corners.cend(), [](QPointF a, QPointF b) { return a.x() < b.x(); });
+    const auto [minY, maxY] = std::minmax_element(
+        corners.cbegin(), corners.cend(), [](QPointF a, QPointF b) { return a.y() < b.y(); });
     *box = QRectF(QPointF(minX->x(), minY->y()), QPointF(maxX->x(), maxY->y()));
     QGraphicsPolygonItem *item = m_preview;
     m_preview = nullptr;

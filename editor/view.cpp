@@ -3,8 +3,8 @@
 #include "scene/scene.h"
 #include "scene/sceneobject.h"
 
-#include <QPainter>
 #include <QPaintEvent>
+#include <QPainter>
 
 View::View(QWidget *parent)
     : Canvas(parent)
@@ -39,7 +39,8 @@ void View::setOverlayText(const QString &text)
 
 void View::setSelectMode(Scene::Mode mode)
 {
-    setDragMode(mode == Scene::Mode::Select ? QGraphicsView::RubberBandDrag : QGraphicsView::NoDrag);
+    setDragMode(mode == Scene::Mode::Select ? QGraphicsView::RubberBandDrag
+                                            : QGraphicsView::NoDrag);
 }
 
 void View::zoomChanged(double zoom)
@@ -61,5 +62,6 @@ void View::paintEvent(QPaintEvent *event)
     font.setPointSize(12);
     painter.setFont(font);
     painter.setPen(Qt::white);
-    painter.drawText(QRect(0, 0, width(), height()), Qt::AlignHCenter | Qt::AlignTop, m_overlayText);
+    painter.drawText(QRect(0, 0, width(), height()), Qt::AlignHCenter | Qt::AlignTop,
+                     m_overlayText);
 }

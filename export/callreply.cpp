@@ -10,8 +10,12 @@
 namespace {
 
 const QSet<QString> kNames = {
-    QStringLiteral("reward"), QStringLiteral("collided"), QStringLiteral("terminate"),
-    QStringLiteral("truncate"), QStringLiteral("add_observation_space"), QStringLiteral("add_action_space"),
+    QStringLiteral("reward"),
+    QStringLiteral("collided"),
+    QStringLiteral("terminate"),
+    QStringLiteral("truncate"),
+    QStringLiteral("add_observation_space"),
+    QStringLiteral("add_action_space"),
 };
 
 bool isIdentifier(const QString &s)
@@ -100,7 +104,8 @@ bool CallReply::read(const QByteArray &reply, const ScriptText &script)
         call.name = c.value(QLatin1String("name")).toString();
         call.receiver = c.value(QLatin1String("receiver")).toString();
         call.line = c.value(QLatin1String("line")).toInt();
-        if (!value.isObject() || !kNames.contains(call.name) || !isIdentifier(call.receiver) || call.line < 1)
+        if (!value.isObject() || !kNames.contains(call.name) || !isIdentifier(call.receiver)
+            || call.line < 1)
             return fail(wrongCall);
         qsizetype calleeStart = 0;
         if (!readSpan(c.value(QLatin1String("call")), script, &call.start, &call.end)

@@ -15,11 +15,11 @@ struct SpecialCall
     int line = 0;
     qsizetype start = 0; // the whole call, object of self.reward(...) included
     qsizetype end = 0;
-    qsizetype calleeEnd = 0; // end of the called name: the call's text up to its "("
+    qsizetype calleeEnd = 0;   // end of the called name: the call's text up to its "("
     qsizetype valueStart = -1; // reward's value argument
     qsizetype valueEnd = -1;
     QString receiver; // the method's own object, usually "self"
-    QString label; // reward's component name
+    QString label;    // reward's component name
     bool hasLabel = false;
 };
 

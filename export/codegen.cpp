@@ -44,7 +44,8 @@ QString packObsCode(const SceneDescription &d)
     if (d.observedLocals.isEmpty())
         return QStringLiteral("pass");
     return QStringLiteral("(\n            %1\n        ) = self._observed\n"
-                          "        self._obs_struct.pack_into(\n            self.obs, 0,\n            %2\n        )")
+                          "        self._obs_struct.pack_into(\n            self.obs, 0,\n         "
+                          "   %2\n        )")
         .arg(joinLines(d.observedLocals, 3), joinLines(d.observedValues, 3));
 }
 
@@ -54,7 +55,8 @@ QString applyActionsCode(const SceneDescription &d)
 {
     if (d.actionCode.isEmpty())
         return QStringLiteral("pass");
-    return QStringLiteral("a = action.tolist() if isinstance(action, np.ndarray) else [float(v) for v in action]\n"
+    return QStringLiteral("a = action.tolist() if isinstance(action, np.ndarray) else [float(v) "
+                          "for v in action]\n"
                           "        (\n            %1\n        ) = self._actuated\n        %2")
         .arg(joinLines(d.actuatedLocals, 3), joinLines(d.actionCode, 2));
 }
@@ -67,8 +69,9 @@ QString packStateCode(const SceneDescription &d)
     QString anchors;
     for (const QString &line : d.recordedAnchors)
         anchors += line + QStringLiteral("\n        ");
-    return QStringLiteral("(\n            %1\n        ) = self._recorded\n        %2"
-                          "self._state_struct.pack_into(\n            record, 1,\n            %3\n        )")
+    return QStringLiteral(
+               "(\n            %1\n        ) = self._recorded\n        %2"
+               "self._state_struct.pack_into(\n            record, 1,\n            %3\n        )")
         .arg(joinLines(d.recordedLocals, 3), anchors, joinLines(d.recordedValues, 3));
 }
 
@@ -108,20 +111,22 @@ QString buildEnvironmentModule(const SceneDescription &d, const QString &fileNam
             "        ");
     }
 
-    return applyReplacements(text, {
-        {QStringLiteral("'<FILENAME>'"), fileName},
-        {QStringLiteral("'<CLSNAME>'"), className},
-        {QStringLiteral("'<RECORD_STREAM>'"), inlineScene ? QStringLiteral("True") : QStringLiteral("False")},
-        {QStringLiteral("'<PATH>'"), pathText},
-        {QStringLiteral("'<SCENE>'"), sceneText},
-        {QStringLiteral("'<OBJECTS>'"), joinLines(d.declarations, 2)},
-        {QStringLiteral("'<ACTUATED>'"), joinLines(d.actuatedBindings, 3)},
-        {QStringLiteral("'<APPLY_ACTIONS>'"), applyActionsCode(d)},
-        {QStringLiteral("'<RECORDED>'"), joinLines(d.recordedBindings, 3)},
-        {QStringLiteral("'<PACK_STATE>'"), packStateCode(d)},
-        {QStringLiteral("'<OBSERVED>'"), joinLines(d.observedBindings, 3)},
-        {QStringLiteral("'<PACK_OBS>'"), packObsCode(d)},
-    });
+    return applyReplacements(text,
+                             {
+                                 {QStringLiteral("'<FILENAME>'"), fileName},
+                                 {QStringLiteral("'<CLSNAME>'"), className},
+                                 {QStringLiteral("'<RECORD_STREAM>'"),
+                                  inlineScene ? QStringLiteral("True") : QStringLiteral("False")},
+                                 {QStringLiteral("'<PATH>'"), pathText},
+                                 {QStringLiteral("'<SCENE>'"), sceneText},
+                                 {QStringLiteral("'<OBJECTS>'"), joinLines(d.declarations, 2)},
+                                 {QStringLiteral("'<ACTUATED>'"), joinLines(d.actuatedBindings, 3)},
+                                 {QStringLiteral("'<APPLY_ACTIONS>'"), applyActionsCode(d)},
+                                 {QStringLiteral("'<RECORDED>'"), joinLines(d.recordedBindings, 3)},
+                                 {QStringLiteral("'<PACK_STATE>'"), packStateCode(d)},
+                                 {QStringLiteral("'<OBSERVED>'"), joinLines(d.observedBindings, 3)},
+                                 {QStringLiteral("'<PACK_OBS>'"), packObsCode(d)},
+                             });
 }
 
 QString pythonString(const QString &text)
@@ -147,8 +152,10 @@ Replacements scriptReplacements(const ScriptMerge &merge)
         names.append(pythonString(name));
     return {
         {QStringLiteral("'<GEN>'"), merge.prefix},
-        {QStringLiteral("'<COUNT_CONTACTS>'"), merge.countContacts ? QStringLiteral("True") : QStringLiteral("False")},
-        {QStringLiteral("'<REWARD_NAMES>'"), QLatin1Char('[') + names.join(QStringLiteral(", ")) + QLatin1Char(']')},
+        {QStringLiteral("'<COUNT_CONTACTS>'"),
+         merge.countContacts ? QStringLiteral("True") : QStringLiteral("False")},
+        {QStringLiteral("'<REWARD_NAMES>'"),
+         QLatin1Char('[') + names.join(QStringLiteral(", ")) + QLatin1Char(']')},
         {QStringLiteral("'<USER_ENVNAME>'"), merge.envName},
         {QStringLiteral("'<USER_OBS_SPACE>'"), merge.prefix + QStringLiteral("obs_space")},
         {QStringLiteral("'<USER_ACT_SPACE>'"), merge.prefix + QStringLiteral("act_space")},
@@ -158,7 +165,10 @@ Replacements scriptReplacements(const ScriptMerge &merge)
 
 ScriptMerge defaultScriptMerge()
 {
-    return {QStringLiteral("q_"), QStringLiteral("UserEnv"), {QStringLiteral("default")}, false,
+    return {QStringLiteral("q_"),
+            QStringLiteral("UserEnv"),
+            {QStringLiteral("default")},
+            false,
             QStringLiteral("class UserEnv(BaseEnv): pass")};
 }
 

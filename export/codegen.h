@@ -64,4 +64,5 @@ QString buildTrainingModule(Scene *scene);
 PackageTexts buildExportModules(Scene *scene, const QString &fileName, const QString &className,
                                 const ScriptMerge &merge = defaultScriptMerge());
 PackageTexts buildExportModules(const SceneDescription &d, const QString &fileName,
-                                const QString &className, const ScriptMerge &merge = defaultScriptMerge());
+                                const QString &className,
+                                const ScriptMerge &merge = defaultScriptMerge());

@@ -26,8 +26,7 @@ const BoundPair kJointPairs[] = {
     {"actMinMotorSpeed", "actMaxMotorSpeed", "Min motor speed", "Max motor speed"},
 };
 
-template <typename Pairs>
-QString crossedPair(const SceneObject *obj, const Pairs &pairs)
+template <typename Pairs> QString crossedPair(const SceneObject *obj, const Pairs &pairs)
 {
     for (const BoundPair &pair : pairs) {
         const float min = obj->property(pair.min).toFloat();

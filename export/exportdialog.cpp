@@ -136,8 +136,9 @@ void ExportDialog::updateClassText(const QString &text)
 
 void ExportDialog::chooseRootDir()
 {
-    const QString dir = QFileDialog::getExistingDirectory(
-        parentWidget(), QStringLiteral("Select Export Directory"), m_browseDir, QFileDialog::ShowDirsOnly);
+    const QString dir =
+        QFileDialog::getExistingDirectory(parentWidget(), QStringLiteral("Select Export Directory"),
+                                          m_browseDir, QFileDialog::ShowDirsOnly);
     if (!dir.isEmpty())
         rootDirEdit->setText(dir);
 }

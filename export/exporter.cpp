@@ -58,7 +58,8 @@ void Exporter::exportForTraining(Scene *scene)
 
     setStatus(ProcessingScene);
     const SceneDescription description = describeScene(scene);
-    m_code = buildEnvironmentModule(description, QStringLiteral("dummy"), QStringLiteral("Dummy"), true);
+    m_code =
+        buildEnvironmentModule(description, QStringLiteral("dummy"), QStringLiteral("Dummy"), true);
     m_meta = collectSceneMeta(scene);
     m_sceneNames.clear();
     const DescribedObjects objects = describedObjects(scene);
@@ -83,7 +84,8 @@ void Exporter::exportForTraining(Scene *scene)
     setStatus(ParsingScript);
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        fail(QStringLiteral("cannot read the script ") + path + QStringLiteral(": ") + file.errorString());
+        fail(QStringLiteral("cannot read the script ") + path + QStringLiteral(": ")
+             + file.errorString());
         return;
     }
     QString text;
@@ -105,7 +107,8 @@ bool Exporter::startAnalysis(const QString &program, const QString &text)
     }
     // The job runs isolated (-I): a json.py or ast.py in the working folder must not replace
     // the standard module. The script goes on stdin, whatever its size.
-    PythonJob job = analysisinterpreter::job({QStringLiteral("-c"), QString::fromUtf8(file.readAll())}, text.toUtf8());
+    PythonJob job = analysisinterpreter::job(
+        {QStringLiteral("-c"), QString::fromUtf8(file.readAll())}, text.toUtf8());
     if (!m_interpreter.isEmpty())
         job.interpreter = m_interpreter;
     job.timeoutMs = m_timeoutMs;
@@ -153,7 +156,8 @@ void Exporter::callsAnalysed(const QByteArray &replyText)
         return;
     }
     setStatus(GeneratingEnvironment);
-    m_merge = {prefix, QString(), rewriter.rewardNames(), rewriter.usesContacts(), rewriter.script()};
+    m_merge = {prefix, QString(), rewriter.rewardNames(), rewriter.usesContacts(),
+               rewriter.script()};
     startAnalysis(QStringLiteral(":/parser_funcdef.py"), m_merge.script);
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "export/codegen.h"
 #include "app/status.h"
+#include "export/codegen.h"
 #include "export/scenemeta.h"
 #include "export/scripttext.h"
 #include "python/analysisinterpreter.h"
@@ -46,7 +46,8 @@ private:
     void fail(const QString &message);
     bool startAnalysis(const QString &program, const QString &text);
     void analysisFinished(const QByteArray &reply);
-    void analysisFailed(const QString &message, int exitCode, bool crashed, const QByteArray &errorTail);
+    void analysisFailed(const QString &message, int exitCode, bool crashed,
+                        const QByteArray &errorTail);
     void callsAnalysed(const QByteArray &reply);
     void functionsAnalysed(const QByteArray &reply);
 

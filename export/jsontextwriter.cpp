@@ -120,7 +120,8 @@ QString JsonTextWriter::valueText(const QVariant &value)
     // the float's own shortest form reads back as the same float and is what the user typed.
     if (value.typeId() == QMetaType::Float) {
         std::array<char, 32> buffer{};
-        const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value.toFloat());
+        const auto result =
+            std::to_chars(buffer.data(), buffer.data() + buffer.size(), value.toFloat());
         return QString::fromLatin1(buffer.data(), result.ptr - buffer.data());
     }
     return value.toString();

@@ -33,7 +33,11 @@ public:
     static QString valueText(const QVariant &value);
 
 private:
-    enum Kind { Array = 0, Object = 1 };
+    enum Kind
+    {
+        Array = 0,
+        Object = 1
+    };
 
     void indent();
     void open(const QString &opening, Kind kind, char layout);

@@ -7,8 +7,8 @@
 
 #include <QDir>
 #include <QList>
-#include <QStringList>
 #include <QMessageBox>
+#include <QStringList>
 #include <QTextStream>
 
 bool writeTextFile(const QString &path, const QString &text)
@@ -79,7 +79,8 @@ QString exportSceneInteractive(Scene *scene, QWidget *window, ExportSettings &se
     settings = {dialog.rootDir(), dialog.fileName(), dialog.className()};
 
     QString error;
-    const QString path = exportScenePackage(scene, settings.dir, settings.name, settings.className, &error);
+    const QString path =
+        exportScenePackage(scene, settings.dir, settings.name, settings.className, &error);
     if (path.isEmpty())
         QMessageBox::warning(window, QStringLiteral("Error"), error, QMessageBox::Ok);
     return path;

@@ -25,7 +25,10 @@ const QString kPi = QStringLiteral("3.141592653589793");
 class Describer
 {
 public:
-    explicit Describer(Scene *scene) : m_scene(scene), m_objects(describedObjects(scene)) {}
+    explicit Describer(Scene *scene)
+        : m_scene(scene)
+        , m_objects(describedObjects(scene))
+    {}
 
     SceneDescription run();
 
@@ -60,7 +63,10 @@ private:
 QString pythonFloat(double value)
 {
     if (!std::isfinite(value))
-        return QStringLiteral("float(\"%1\")").arg(std::isnan(value) ? "nan" : value > 0 ? "inf" : "-inf");
+        return QStringLiteral("float(\"%1\")")
+            .arg(std::isnan(value) ? "nan"
+                 : value > 0       ? "inf"
+                                   : "-inf");
     QString text = QString::number(value, 'g', QLocale::FloatingPointShortest);
     if (!text.contains(QLatin1Char('.')) && !text.contains(QLatin1Char('e')))
         text += QStringLiteral(".0");
@@ -185,8 +191,8 @@ void Describer::writeBodyObservations(const Shape *body)
 
     if (body->obsAngle()) {
         writeScalarBounds(-std::numbers::pi, std::numbers::pi);
-        observe(QStringLiteral("_reader(%1, \"angle\")").arg(ue), body->name() + QStringLiteral("_angle"),
-                {QStringLiteral("%1()")});
+        observe(QStringLiteral("_reader(%1, \"angle\")").arg(ue),
+                body->name() + QStringLiteral("_angle"), {QStringLiteral("%1()")});
     }
 
     const QString velocity = body->name() + QStringLiteral("_velocity");
@@ -206,8 +212,8 @@ void Describer::writeBodyObservations(const Shape *body)
 
     if (body->obsAngVel()) {
         writeScalarBounds(-100.0f, 100.0f);
-        observe(QStringLiteral("_reader(%1, \"angularVelocity\")").arg(ue), body->name() + QStringLiteral("_spin"),
-                {QStringLiteral("%1()")});
+        observe(QStringLiteral("_reader(%1, \"angularVelocity\")").arg(ue),
+                body->name() + QStringLiteral("_spin"), {QStringLiteral("%1()")});
     }
 }
 
@@ -220,14 +226,14 @@ void Describer::writeJointObservations(const Joint *joint)
                               double(physics::RevoluteJoint_GetUpperLimit(id)));
         else
             writeScalarBounds(-std::numbers::pi, std::numbers::pi);
-        observe(QStringLiteral("_reader(ue.%1, \"angle\")").arg(joint->name()), joint->name() + QStringLiteral("_angle"),
-                {QStringLiteral("%1()")});
+        observe(QStringLiteral("_reader(ue.%1, \"angle\")").arg(joint->name()),
+                joint->name() + QStringLiteral("_angle"), {QStringLiteral("%1()")});
     }
     if (joint->obsSpeed()) {
         // Five times the motor speed bounds, so a driven joint stays inside them.
         writeScalarBounds(5.0f * joint->actMinMotorSpeed(), 5.0f * joint->actMaxMotorSpeed());
-        observe(QStringLiteral("_reader(ue.%1, \"speed\")").arg(joint->name()), joint->name() + QStringLiteral("_speed"),
-                {QStringLiteral("%1()")});
+        observe(QStringLiteral("_reader(ue.%1, \"speed\")").arg(joint->name()),
+                joint->name() + QStringLiteral("_speed"), {QStringLiteral("%1()")});
     }
 }
 
@@ -242,34 +248,43 @@ void Describer::writeActions()
             actuate(QStringLiteral("ue.%1.ApplyForceToCenter, _reader(ue.%1, \"angle\"),").arg(n),
                     QStringLiteral("%1_push, %1_angle,").arg(n));
         if (body->actTorque())
-            actuate(QStringLiteral("ue.%1.ApplyTorque,").arg(n), QStringLiteral("%1_twist,").arg(n));
+            actuate(QStringLiteral("ue.%1.ApplyTorque,").arg(n),
+                    QStringLiteral("%1_twist,").arg(n));
         // Forces are given in the body's own axes and turned with its angle.
         if (body->actForceX()) {
             m_result.actionCode << QStringLiteral("# %1: force along its own x axis").arg(n)
-                                << QStringLiteral("force = ") + mapped(body->actMinForceX(), body->actMaxForceX())
+                                << QStringLiteral("force = ")
+                                       + mapped(body->actMinForceX(), body->actMaxForceX())
                                 << QStringLiteral("angle = %1_angle()").arg(n)
-                                << push.arg(n, QStringLiteral("force * _cos(angle)"), QStringLiteral("force * _sin(angle)"));
+                                << push.arg(n, QStringLiteral("force * _cos(angle)"),
+                                            QStringLiteral("force * _sin(angle)"));
             act(body->actMinForceX(), body->actMaxForceX());
         }
         if (body->actForceY()) {
             m_result.actionCode << QStringLiteral("# %1: force along its own y axis").arg(n)
-                                << QStringLiteral("force = ") + mapped(body->actMinForceY(), body->actMaxForceY())
+                                << QStringLiteral("force = ")
+                                       + mapped(body->actMinForceY(), body->actMaxForceY())
                                 << QStringLiteral("angle = %1_angle()").arg(n)
-                                << push.arg(n, QStringLiteral("-force * _sin(angle)"), QStringLiteral("force * _cos(angle)"));
+                                << push.arg(n, QStringLiteral("-force * _sin(angle)"),
+                                            QStringLiteral("force * _cos(angle)"));
             act(body->actMinForceY(), body->actMaxForceY());
         }
         if (body->actTorque()) {
             m_result.actionCode << QStringLiteral("# %1: torque").arg(n)
-                                << QStringLiteral("%1_twist(%2, True)").arg(n, mapped(body->actMinTorque(), body->actMaxTorque()));
+                                << QStringLiteral("%1_twist(%2, True)")
+                                       .arg(n, mapped(body->actMinTorque(), body->actMaxTorque()));
             act(body->actMinTorque(), body->actMaxTorque());
         }
     }
     for (const Joint *joint : std::as_const(m_objects.joints)) {
         if (joint->actMotorSpeed()) {
             const QString n = joint->name();
-            actuate(QStringLiteral("_writer(ue.%1, \"motorSpeed\"),").arg(n), QStringLiteral("%1_motor_speed,").arg(n));
+            actuate(QStringLiteral("_writer(ue.%1, \"motorSpeed\"),").arg(n),
+                    QStringLiteral("%1_motor_speed,").arg(n));
             m_result.actionCode << QStringLiteral("# %1: motor speed").arg(n)
-                                << QStringLiteral("%1_motor_speed(%2)").arg(n, mapped(joint->actMinMotorSpeed(), joint->actMaxMotorSpeed()));
+                                << QStringLiteral("%1_motor_speed(%2)")
+                                       .arg(n, mapped(joint->actMinMotorSpeed(),
+                                                      joint->actMaxMotorSpeed()));
             act(joint->actMinMotorSpeed(), joint->actMaxMotorSpeed());
         }
     }
@@ -290,7 +305,9 @@ QString Describer::mapped(float low, float high) const
 {
     const double lo = JsonTextWriter::valueText(low).toDouble();
     const double hi = JsonTextWriter::valueText(high).toDouble();
-    return QStringLiteral("%1 + %2 * (a[%3] + 1.0)").arg(pythonFloat(lo), pythonFloat((hi - lo) * 0.5)).arg(m_actionCount);
+    return QStringLiteral("%1 + %2 * (a[%3] + 1.0)")
+        .arg(pythonFloat(lo), pythonFloat((hi - lo) * 0.5))
+        .arg(m_actionCount);
 }
 
 void Describer::act(float low, float high)
@@ -326,7 +343,8 @@ void Describer::writeBody(Shape *body)
     m_writer.writeValue(QStringLiteral("shape"), body->type() - ItemType::RectShape);
     m_writer.writeString(QStringLiteral("name"), body->name());
     const bool dynamic = physics::Body_GetType(id) == physics::BodyType::Dynamic;
-    m_writer.writeString(QStringLiteral("type"), dynamic ? QStringLiteral("dynamic") : QStringLiteral("static"));
+    m_writer.writeString(QStringLiteral("type"),
+                         dynamic ? QStringLiteral("dynamic") : QStringLiteral("static"));
     m_writer.end();
 
     m_writer.beginObject(QStringLiteral("data"));
@@ -345,12 +363,16 @@ void Describer::writeBody(Shape *body)
     m_writer.end();
     m_result.declarations.append(member(body, QStringLiteral(": b2Body = None")));
     if (dynamic) {
-        m_result.recordedBindings.append(QStringLiteral("_view(ue.%1.position), _reader(ue.%1, \"angle\"), "
-                                                        "_view(ue.%1.linearVelocity), _reader(ue.%1, \"angularVelocity\"),")
-                                             .arg(body->name()));
-        m_result.recordedLocals.append(QStringLiteral("%1_position, %1_angle, %1_velocity, %1_spin,").arg(body->name()));
-        m_result.recordedValues.append(QStringLiteral("_x(%1_position), _y(%1_position), %1_angle(), _x(%1_velocity), "
-                                                      "_y(%1_velocity), %1_spin(),").arg(body->name()));
+        m_result.recordedBindings.append(
+            QStringLiteral("_view(ue.%1.position), _reader(ue.%1, \"angle\"), "
+                           "_view(ue.%1.linearVelocity), _reader(ue.%1, \"angularVelocity\"),")
+                .arg(body->name()));
+        m_result.recordedLocals.append(
+            QStringLiteral("%1_position, %1_angle, %1_velocity, %1_spin,").arg(body->name()));
+        m_result.recordedValues.append(
+            QStringLiteral("_x(%1_position), _y(%1_position), %1_angle(), _x(%1_velocity), "
+                           "_y(%1_velocity), %1_spin(),")
+                .arg(body->name()));
     }
 }
 
@@ -406,17 +428,21 @@ void Describer::writeJoint(Joint *joint)
     m_writer.writeValue(QStringLiteral("lowerAngle"), physics::RevoluteJoint_GetLowerLimit(id));
     m_writer.writeValue(QStringLiteral("upperAngle"), physics::RevoluteJoint_GetUpperLimit(id));
     m_writer.writeValue(QStringLiteral("enableLimit"), physics::RevoluteJoint_IsLimitEnabled(id));
-    m_writer.writeValue(QStringLiteral("maxMotorTorque"), physics::RevoluteJoint_GetMaxMotorTorque(id));
+    m_writer.writeValue(QStringLiteral("maxMotorTorque"),
+                        physics::RevoluteJoint_GetMaxMotorTorque(id));
     m_writer.writeValue(QStringLiteral("enableMotor"), physics::RevoluteJoint_IsMotorEnabled(id));
     m_writer.end();
     m_writer.end();
     m_result.declarations.append(member(joint, QStringLiteral(": b2RevoluteJoint = None")));
     const QString n = joint->name();
     m_result.recordedBindings.append(
-        QStringLiteral("_reader(ue.%1, \"anchorA\"), _reader(ue.%1, \"angle\"), _reader(ue.%1, \"speed\"),").arg(n));
+        QStringLiteral(
+            "_reader(ue.%1, \"anchorA\"), _reader(ue.%1, \"angle\"), _reader(ue.%1, \"speed\"),")
+            .arg(n));
     m_result.recordedLocals.append(QStringLiteral("%1_anchor, %1_angle, %1_speed,").arg(n));
     m_result.recordedAnchors.append(QStringLiteral("%1_anchor_a = %1_anchor()").arg(n));
-    m_result.recordedValues.append(QStringLiteral("%1_anchor_a.x, %1_anchor_a.y, %1_angle(), %1_speed(),").arg(n));
+    m_result.recordedValues.append(
+        QStringLiteral("%1_anchor_a.x, %1_anchor_a.y, %1_angle(), %1_speed(),").arg(n));
 }
 
 } // namespace

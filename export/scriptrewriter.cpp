@@ -26,15 +26,17 @@ QString ScriptRewriter::generatedPrefix(const QString &longestWord, const QStrin
     QString prefix = QStringLiteral("q");
     prefix.reserve(longest.size() + 2);
     for (QChar c : longest) {
-        const bool plain = (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
-            || (c >= QLatin1Char('0') && c <= QLatin1Char('9'));
+        const bool plain = (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
+                           || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
+                           || (c >= QLatin1Char('0') && c <= QLatin1Char('9'));
         prefix += plain ? c : QLatin1Char('_');
     }
     prefix += QLatin1Char('_');
     return prefix;
 }
 
-bool ScriptRewriter::rewrite(const QString &script, const QList<SpecialCall> &calls, const QString &prefix)
+bool ScriptRewriter::rewrite(const QString &script, const QList<SpecialCall> &calls,
+                             const QString &prefix)
 {
     m_script.clear();
     m_rewardNames = {QStringLiteral("default")};
@@ -56,7 +58,7 @@ bool ScriptRewriter::rewrite(const QString &script, const QList<SpecialCall> &ca
             if (call.hasLabel && call.label != QLatin1String("default")) {
                 if (call.label.isEmpty()) {
                     m_error = QStringLiteral("line ") + QString::number(call.line)
-                        + QStringLiteral(": the name of a reward must not be empty");
+                              + QStringLiteral(": the name of a reward must not be empty");
                     return false;
                 }
                 const auto found = rewardIndex.constFind(call.label);
@@ -68,18 +70,25 @@ bool ScriptRewriter::rewrite(const QString &script, const QList<SpecialCall> &ca
                     index = found.value();
                 }
             }
-            edits.append({call.start, call.valueStart,
-                          target + QStringLiteral("rewards[") + QString::number(index) + QStringLiteral("] += (")
-                              + lineBreaks(breaks(call.start, call.valueStart), QLatin1StringView("\n")),
-                          call.line});
+            edits.append(
+                {call.start, call.valueStart,
+                 target + QStringLiteral("rewards[") + QString::number(index)
+                     + QStringLiteral("] += (")
+                     + lineBreaks(breaks(call.start, call.valueStart), QLatin1StringView("\n")),
+                 call.line});
             edits.append({call.valueEnd, call.end,
-                          lineBreaks(breaks(call.valueEnd, call.end), QLatin1StringView("\n")) + QLatin1Char(')'),
+                          lineBreaks(breaks(call.valueEnd, call.end), QLatin1StringView("\n"))
+                              + QLatin1Char(')'),
                           call.line});
-        } else if (call.name == QLatin1String("terminate") || call.name == QLatin1String("truncate")) {
-            const QString flag = call.name == QLatin1String("terminate") ? QStringLiteral("terminated = (True")
-                                                                         : QStringLiteral("truncated = (True");
+        } else if (call.name == QLatin1String("terminate")
+                   || call.name == QLatin1String("truncate")) {
+            const QString flag = call.name == QLatin1String("terminate")
+                                     ? QStringLiteral("terminated = (True")
+                                     : QStringLiteral("truncated = (True");
             edits.append({call.start, call.end,
-                          target + flag + lineBreaks(breaks(call.start, call.end), QLatin1StringView("\n")) + QLatin1Char(')'),
+                          target + flag
+                              + lineBreaks(breaks(call.start, call.end), QLatin1StringView("\n"))
+                              + QLatin1Char(')'),
                           call.line});
         } else {
             QString method;
@@ -91,19 +100,22 @@ bool ScriptRewriter::rewrite(const QString &script, const QList<SpecialCall> &ca
             } else {
                 method = QStringLiteral("add_act");
             }
-            edits.append({call.start, call.calleeEnd,
-                          target + method + lineBreaks(breaks(call.start, call.calleeEnd), QLatin1StringView("\\\n")),
-                          call.line});
+            edits.append(
+                {call.start, call.calleeEnd,
+                 target + method
+                     + lineBreaks(breaks(call.start, call.calleeEnd), QLatin1StringView("\\\n")),
+                 call.line});
         }
     }
 
-    std::stable_sort(edits.begin(), edits.end(), [](const Edit &a, const Edit &b) { return a.start < b.start; });
+    std::stable_sort(edits.begin(), edits.end(),
+                     [](const Edit &a, const Edit &b) { return a.start < b.start; });
     qsizetype length = script.size();
     qsizetype at = 0;
     for (const Edit &edit : edits) {
         if (edit.start < at) {
             m_error = QStringLiteral("line ") + QString::number(edit.line)
-                + QStringLiteral(": special calls overlap");
+                      + QStringLiteral(": special calls overlap");
             return false;
         }
         length += edit.text.size() - (edit.end - edit.start);

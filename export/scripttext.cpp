@@ -21,7 +21,8 @@ bool ScriptText::decode(const QByteArray &bytes, QString *text, QString *error)
             if (end < 0)
                 end = data.size();
             QStringDecoder lineDecoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-            const QString decodedLine = lineDecoder.decode(QByteArrayView(data).sliced(start, end - start));
+            const QString decodedLine =
+                lineDecoder.decode(QByteArrayView(data).sliced(start, end - start));
             if (lineDecoder.hasError())
                 break;
             ++line;
@@ -61,7 +62,8 @@ qsizetype ScriptText::offset(int line, int byteColumn) const
         } else if (c < 0x800) {
             bytes += 2;
             i += 1;
-        } else if (QChar::isHighSurrogate(c) && i + 1 < end && QChar::isLowSurrogate(m_text.at(i + 1).unicode())) {
+        } else if (QChar::isHighSurrogate(c) && i + 1 < end
+                   && QChar::isLowSurrogate(m_text.at(i + 1).unicode())) {
             bytes += 4;
             i += 2;
         } else {

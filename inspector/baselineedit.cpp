@@ -3,14 +3,14 @@
 #include <QKeyEvent>
 #include <QTimer>
 
-BaseLineEdit::BaseLineEdit(QWidget* parent)
+BaseLineEdit::BaseLineEdit(QWidget *parent)
     : QLineEdit(parent)
 {
     setStyleSheet(QStringLiteral("QLineEdit { background-color: #434343; "
                                  "selection-background-color: #4d7db8; color: #f0f0f0; }"));
 }
 
-void BaseLineEdit::keyPressEvent(QKeyEvent* event)
+void BaseLineEdit::keyPressEvent(QKeyEvent *event)
 {
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
         clearFocus();
@@ -20,7 +20,7 @@ void BaseLineEdit::keyPressEvent(QKeyEvent* event)
     QLineEdit::keyPressEvent(event);
 }
 
-void BaseLineEdit::focusInEvent(QFocusEvent* event)
+void BaseLineEdit::focusInEvent(QFocusEvent *event)
 {
     QLineEdit::focusInEvent(event);
     m_focusText = text();

@@ -10,7 +10,7 @@ class BaseLineEdit : public QLineEdit
     Q_OBJECT
 
 public:
-    explicit BaseLineEdit(QWidget* parent = nullptr);
+    explicit BaseLineEdit(QWidget *parent = nullptr);
 
     // The text the editor held when it last received focus.
     QString focusText() const { return m_focusText; }
@@ -19,8 +19,8 @@ signals:
     void focusIn();
 
 protected:
-    void keyPressEvent(QKeyEvent* event) override;
-    void focusInEvent(QFocusEvent* event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
 
     QString m_focusText;
 };

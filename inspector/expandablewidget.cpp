@@ -7,7 +7,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-ExpandableWidget::ExpandableWidget(const QString& title, QWidget* parent, int side)
+ExpandableWidget::ExpandableWidget(const QString &title, QWidget *parent, int side)
     : QWidget(parent)
     , m_side(side == Left ? Left : Right)
     , m_grid(new QGridLayout(this))
@@ -59,11 +59,11 @@ ExpandableWidget::ExpandableWidget(const QString& title, QWidget* parent, int si
     connect(m_toggleButton, &QToolButton::toggled, this, &ExpandableWidget::setExpanded);
 }
 
-void ExpandableWidget::setChildWidget(QWidget* widget, bool deleteOld)
+void ExpandableWidget::setChildWidget(QWidget *widget, bool deleteOld)
 {
     if (widget == m_childWidget)
         return;
-    if (QWidget* old = m_childWidget) {
+    if (QWidget *old = m_childWidget) {
         m_contentLayout->removeWidget(old);
         if (deleteOld) {
             old->hide();

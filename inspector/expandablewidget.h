@@ -15,23 +15,27 @@ class ExpandableWidget : public QWidget
     Q_OBJECT
 
 public:
-    enum Side { Right = 0, Left = 1 };
+    enum Side
+    {
+        Right = 0,
+        Left = 1
+    };
 
     // side 0 docks at the right edge of the window, 1 at the left edge.
-    explicit ExpandableWidget(const QString& title, QWidget* parent = nullptr, int side = Right);
+    explicit ExpandableWidget(const QString &title, QWidget *parent = nullptr, int side = Right);
 
     int side() const { return m_side; }
     bool isExpanded() const { return m_expanded; }
-    QWidget* childWidget() const { return m_childWidget; }
-    QWidget* content() const { return m_content; }
-    QToolButton* toggleButton() const { return m_toggleButton; }
+    QWidget *childWidget() const { return m_childWidget; }
+    QWidget *content() const { return m_content; }
+    QToolButton *toggleButton() const { return m_toggleButton; }
     // The content width restored on expanding; 0 until measured.
     int rememberedWidth() const { return m_rememberedWidth; }
 
     // Replaces the widget under the title (null leaves the area empty). The new widget becomes
     // owned by the panel; the old one is deleted later when deleteOld, else handed back
     // parentless to the caller.
-    void setChildWidget(QWidget* widget, bool deleteOld);
+    void setChildWidget(QWidget *widget, bool deleteOld);
 
 public slots:
     void setExpanded(bool expanded);
@@ -42,10 +46,10 @@ private:
     int m_side;
     bool m_expanded = true;
     int m_rememberedWidth = 0;
-    QGridLayout* m_grid;
-    QToolButton* m_toggleButton;
-    QWidget* m_content;
-    QVBoxLayout* m_contentLayout;
-    QLabel* m_titleLabel;
-    QWidget* m_childWidget = nullptr;
+    QGridLayout *m_grid;
+    QToolButton *m_toggleButton;
+    QWidget *m_content;
+    QVBoxLayout *m_contentLayout;
+    QLabel *m_titleLabel;
+    QWidget *m_childWidget = nullptr;
 };

@@ -5,7 +5,7 @@
 #include <QIcon>
 #include <QVariant>
 
-InfoCheckBox::InfoCheckBox(QObject* object, const char* property, QWidget* parent)
+InfoCheckBox::InfoCheckBox(QObject *object, const char *property, QWidget *parent)
     : QToolButton(parent)
     , m_object(object)
     , m_property(property)

@@ -14,12 +14,12 @@ class InfoCheckBox final : public QToolButton
     Q_OBJECT
 
 public:
-    explicit InfoCheckBox(QObject* object, const char* property, QWidget* parent = nullptr);
+    explicit InfoCheckBox(QObject *object, const char *property, QWidget *parent = nullptr);
 
     // Also follows the object: `changed` is a signal of the object carrying the new bool value.
     template <typename Object, typename Signal>
-        requires std::is_member_function_pointer_v<Signal>
-    InfoCheckBox(Object* object, const char* property, Signal changed, QWidget* parent = nullptr)
+    requires std::is_member_function_pointer_v<Signal>
+    InfoCheckBox(Object *object, const char *property, Signal changed, QWidget *parent = nullptr)
         : InfoCheckBox(object, property, parent)
     {
         connect(object, changed, this, &InfoCheckBox::showValue);

@@ -9,8 +9,8 @@ namespace {
 constexpr int kDefaultWidth = 150;
 } // namespace
 
-InfoDropdown::InfoDropdown(QObject* object, const char* property, const Items& items, int width,
-                           QWidget* parent)
+InfoDropdown::InfoDropdown(QObject *object, const char *property, const Items &items, int width,
+                           QWidget *parent)
     : QComboBox(parent)
     , m_object(object)
     , m_property(property)
@@ -26,17 +26,17 @@ InfoDropdown::InfoDropdown(QObject* object, const char* property, const Items& i
     connect(this, &QComboBox::currentIndexChanged, this, &InfoDropdown::write);
 }
 
-void InfoDropdown::updateItems(const QList<std::pair<int, QString>>& objInfo)
+void InfoDropdown::updateItems(const QList<std::pair<int, QString>> &objInfo)
 {
     const QSignalBlocker blocker(this);
     const QVariant current = currentData();
     fill(objInfo, current.isValid() ? std::optional(current.toInt()) : std::nullopt);
 }
 
-void InfoDropdown::fill(const Items& items, std::optional<int> currentId)
+void InfoDropdown::fill(const Items &items, std::optional<int> currentId)
 {
     clear();
-    for (const auto& [id, text] : items)
+    for (const auto &[id, text] : items)
         addItem(text, id);
     setCurrentIndex(currentId ? findData(*currentId) : -1);
 }

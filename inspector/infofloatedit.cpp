@@ -11,13 +11,13 @@ constexpr int kDecimals = 5;
 constexpr int kDefaultMaxWidth = 80;
 } // namespace
 
-InfoFloatEdit::InfoFloatEdit(QObject* object, const char* property, int maxWidth, QWidget* parent)
+InfoFloatEdit::InfoFloatEdit(QObject *object, const char *property, int maxWidth, QWidget *parent)
     : BaseLineEdit(parent)
     , m_object(object)
     , m_property(property)
     , m_edit(object)
 {
-    auto* validator = new QDoubleValidator(-1000000000.0, 1000000000.0, kDecimals, this);
+    auto *validator = new QDoubleValidator(-1000000000.0, 1000000000.0, kDecimals, this);
     validator->setNotation(QDoubleValidator::StandardNotation);
     // Typed numbers use "." whatever the system locale, like the stored text.
     validator->setLocale(QLocale::c());
@@ -28,7 +28,7 @@ InfoFloatEdit::InfoFloatEdit(QObject* object, const char* property, int maxWidth
         setText(formatted(object->property(property).toString()));
     setCursorPosition(0);
 
-    connect(this, &QLineEdit::textEdited, this, [this](const QString& typed) {
+    connect(this, &QLineEdit::textEdited, this, [this](const QString &typed) {
         if (m_whileTyping)
             write(typed);
     });
@@ -42,7 +42,7 @@ InfoFloatEdit::InfoFloatEdit(QObject* object, const char* property, int maxWidth
     });
 }
 
-InfoFloatEdit* InfoFloatEdit::applyWhenFinished()
+InfoFloatEdit *InfoFloatEdit::applyWhenFinished()
 {
     m_whileTyping = false;
     return this;
@@ -58,7 +58,7 @@ void InfoFloatEdit::showValue(float value)
     setText(formatted(QString::number(value, 'g', 6)));
 }
 
-void InfoFloatEdit::focusOutEvent(QFocusEvent* event)
+void InfoFloatEdit::focusOutEvent(QFocusEvent *event)
 {
     BaseLineEdit::focusOutEvent(event);
     // Text that is no number finishes no edit, but what it wrote while typing is a change too.
@@ -68,13 +68,14 @@ void InfoFloatEdit::focusOutEvent(QFocusEvent* event)
     const QVariant stored = m_object ? m_object->property(m_property.constData()) : QVariant();
     // A refused value leaves the object as it was: show what it kept, not what was typed.
     // So does text that is no number where only whole numbers are written.
-    if (stored.isValid() && ((isNumber && stored.toFloat() != typed) || (!isNumber && !m_whileTyping)))
+    if (stored.isValid()
+        && ((isNumber && stored.toFloat() != typed) || (!isNumber && !m_whileTyping)))
         setText(formatted(QString::number(stored.toDouble(), 'g', 9)));
     else
         setText(formatted(text()));
 }
 
-void InfoFloatEdit::write(const QString& text)
+void InfoFloatEdit::write(const QString &text)
 {
     if (!m_object)
         return;
@@ -82,8 +83,8 @@ void InfoFloatEdit::write(const QString& text)
     m_object->setProperty(m_property.constData(), QVariant(text.toFloat()));
 }
 
-QString InfoFloatEdit::formatted(const QString& text) const
+QString InfoFloatEdit::formatted(const QString &text) const
 {
-    const auto* v = qobject_cast<const QDoubleValidator*>(validator());
+    const auto *v = qobject_cast<const QDoubleValidator *>(validator());
     return v ? inspector::formatNumber(text, v->decimals()) : text;
 }

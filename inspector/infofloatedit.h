@@ -18,14 +18,15 @@ class InfoFloatEdit final : public BaseLineEdit
 
 public:
     // maxWidth <= 0 means the default of 80 px.
-    InfoFloatEdit(QObject* object, const char* property, int maxWidth = 0, QWidget* parent = nullptr);
+    InfoFloatEdit(QObject *object, const char *property, int maxWidth = 0,
+                  QWidget *parent = nullptr);
 
     // Also follows the object: `changed` is a signal of the object carrying the new float value,
     // e.g. new InfoFloatEdit(shape, "posX", &Shape::posXChanged).
     template <typename Object, typename Signal>
-        requires std::is_member_function_pointer_v<Signal>
-    InfoFloatEdit(Object* object, const char* property, Signal changed, int maxWidth = 0,
-                  QWidget* parent = nullptr)
+    requires std::is_member_function_pointer_v<Signal>
+    InfoFloatEdit(Object *object, const char *property, Signal changed, int maxWidth = 0,
+                  QWidget *parent = nullptr)
         : InfoFloatEdit(object, property, maxWidth, parent)
     {
         connect(object, changed, this, &InfoFloatEdit::showValue);
@@ -33,18 +34,18 @@ public:
 
     // Writes the property only when the edit is finished (Return or focus out). Returns this, for
     // use where the field is made.
-    InfoFloatEdit* applyWhenFinished();
+    InfoFloatEdit *applyWhenFinished();
 
 public slots:
     // Shows a value coming from the object without writing it back.
     void showValue(float value);
 
 protected:
-    void focusOutEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent *event) override;
 
 private:
-    void write(const QString& text);
-    QString formatted(const QString& text) const;
+    void write(const QString &text);
+    QString formatted(const QString &text) const;
 
     QPointer<QObject> m_object;
     QByteArray m_property;

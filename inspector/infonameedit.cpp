@@ -12,13 +12,13 @@
 
 #include <algorithm>
 
-InfoNameEdit::InfoNameEdit(QObject* object, const char* property, QWidget* parent)
+InfoNameEdit::InfoNameEdit(QObject *object, const char *property, QWidget *parent)
     : BaseLineEdit(parent)
     , m_object(object)
     , m_property(property)
     , m_edit(object)
 {
-    if (auto* item = qobject_cast<QGraphicsObject*>(object))
+    if (auto *item = qobject_cast<QGraphicsObject *>(object))
         m_scene = item->scene();
 
     setMaximumWidth(150);
@@ -31,7 +31,7 @@ InfoNameEdit::InfoNameEdit(QObject* object, const char* property, QWidget* paren
     connect(this, &QLineEdit::editingFinished, this, &InfoNameEdit::write);
 }
 
-void InfoNameEdit::focusOutEvent(QFocusEvent* event)
+void InfoNameEdit::focusOutEvent(QFocusEvent *event)
 {
     if (isTakenName(text()))
         setText(m_focusText);
@@ -49,15 +49,15 @@ void InfoNameEdit::write()
     inspector::notifySceneModified(m_object);
 }
 
-bool InfoNameEdit::isTakenName(const QString& name) const
+bool InfoNameEdit::isTakenName(const QString &name) const
 {
     // sceneObjects() leaves out the settings object, whose name is no identifier of the script.
     if (isReservedScriptName(name))
         return true;
-    const auto* scene = qobject_cast<const Scene*>(m_scene.data());
+    const auto *scene = qobject_cast<const Scene *>(m_scene.data());
     if (!scene)
         return false;
-    const QList<SceneObject*> objects = scene->sceneObjects();
+    const QList<SceneObject *> objects = scene->sceneObjects();
     return std::any_of(objects.cbegin(), objects.cend(),
-                       [&name](const SceneObject* obj) { return obj->name() == name; });
+                       [&name](const SceneObject *obj) { return obj->name() == name; });
 }

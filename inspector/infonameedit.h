@@ -15,14 +15,14 @@ class InfoNameEdit final : public BaseLineEdit
     Q_OBJECT
 
 public:
-    InfoNameEdit(QObject* object, const char* property, QWidget* parent = nullptr);
+    InfoNameEdit(QObject *object, const char *property, QWidget *parent = nullptr);
 
 protected:
-    void focusOutEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent *event) override;
 
 private:
     void write();
-    bool isTakenName(const QString& name) const;
+    bool isTakenName(const QString &name) const;
 
     QPointer<QObject> m_object;
     QByteArray m_property;

@@ -11,14 +11,14 @@ class InfoPanel : public QWidget
     Q_OBJECT
 
 public:
-    explicit InfoPanel(QWidget* parent = nullptr);
+    explicit InfoPanel(QWidget *parent = nullptr);
 
     // Appends a section (usually an InfoSection); the panel takes ownership.
-    void addSection(QWidget* section);
+    void addSection(QWidget *section);
 
-    QScrollArea* scrollArea() const { return m_scrollArea; }
+    QScrollArea *scrollArea() const { return m_scrollArea; }
 
 private:
-    QScrollArea* m_scrollArea;
-    QVBoxLayout* m_sectionLayout;
+    QScrollArea *m_scrollArea;
+    QVBoxLayout *m_sectionLayout;
 };

@@ -15,7 +15,7 @@ constexpr int kFoldDurationMs = 100;
 constexpr int kRowIndent = 8;
 } // namespace
 
-InfoSection::InfoSection(const QString& title, QWidget* parent)
+InfoSection::InfoSection(const QString &title, QWidget *parent)
     : QWidget(parent)
     , m_header(new QToolButton(this))
     , m_body(new QScrollArea(this))
@@ -39,19 +39,19 @@ InfoSection::InfoSection(const QString& title, QWidget* parent)
     m_body->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_body->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_body->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Maximum);
-    auto* rows = new QWidget;
+    auto *rows = new QWidget;
     m_bodyLayout = new QVBoxLayout(rows);
     m_bodyLayout->setContentsMargins(8, 6, 8, 6);
     m_bodyLayout->setSpacing(6);
     m_bodyLayout->setAlignment(Qt::AlignTop);
     m_body->setWidget(rows);
 
-    for (QPropertyAnimation* animation : {m_maxHeightAnimation, m_minHeightAnimation}) {
+    for (QPropertyAnimation *animation : {m_maxHeightAnimation, m_minHeightAnimation}) {
         animation->setDuration(kFoldDurationMs);
         m_animation->addAnimation(animation);
     }
 
-    auto* layout = new QVBoxLayout(this);
+    auto *layout = new QVBoxLayout(this);
     layout->setSpacing(0);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_header);
@@ -65,7 +65,7 @@ bool InfoSection::isOpen() const
     return m_header->isChecked();
 }
 
-void InfoSection::addWidget(QWidget* widget)
+void InfoSection::addWidget(QWidget *widget)
 {
     if (!widget)
         return;
@@ -85,23 +85,23 @@ void InfoSection::addWidget(QWidget* widget)
     m_body->setMaximumHeight(height);
 
     int endValue = m_body->widget()->sizeHint().height();
-    if (auto* section = qobject_cast<InfoSection*>(widget))
+    if (auto *section = qobject_cast<InfoSection *>(widget))
         endValue += section->contentHeight();
     m_maxHeightAnimation->setEndValue(endValue);
     m_minHeightAnimation->setEndValue(endValue);
 }
 
-void InfoSection::addRow(const QString& label, QWidget* editor)
+void InfoSection::addRow(const QString &label, QWidget *editor)
 {
-    QWidget* row = makePair(label, editor);
+    QWidget *row = makePair(label, editor);
     row->setContentsMargins(kRowIndent, 0, 0, 0);
     addWidget(row);
 }
 
-void InfoSection::addRowGroup(const QStringList& labels, const QList<QWidget*>& editors)
+void InfoSection::addRowGroup(const QStringList &labels, const QList<QWidget *> &editors)
 {
-    auto* line = new QWidget;
-    auto* layout = new QHBoxLayout(line);
+    auto *line = new QWidget;
+    auto *layout = new QHBoxLayout(line);
     layout->setSpacing(18);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setAlignment(Qt::AlignLeft);
@@ -119,8 +119,8 @@ int InfoSection::contentHeight() const
     int height = 0;
     const int count = m_bodyLayout->count();
     for (int i = 0; i < count; ++i) {
-        QLayoutItem* item = m_bodyLayout->itemAt(i);
-        if (auto* section = qobject_cast<InfoSection*>(item->widget()))
+        QLayoutItem *item = m_bodyLayout->itemAt(i);
+        if (auto *section = qobject_cast<InfoSection *>(item->widget()))
             height += section->header()->sizeHint().height() + section->contentHeight();
         else
             height += item->sizeHint().height();
@@ -136,7 +136,7 @@ void InfoSection::onToggled(bool open)
     updateArrow(open);
     const int height = contentHeight();
     m_animation->stop();
-    for (QPropertyAnimation* animation : {m_maxHeightAnimation, m_minHeightAnimation}) {
+    for (QPropertyAnimation *animation : {m_maxHeightAnimation, m_minHeightAnimation}) {
         animation->setDuration(kFoldDurationMs);
         animation->setStartValue(open ? 0 : height);
         animation->setEndValue(open ? height : 0);
@@ -150,15 +150,15 @@ void InfoSection::updateArrow(bool open)
                                  : QStringLiteral(":/assets/right_arrow.svg")));
 }
 
-QWidget* InfoSection::makePair(const QString& label, QWidget* editor)
+QWidget *InfoSection::makePair(const QString &label, QWidget *editor)
 {
-    auto* pair = new QWidget;
-    auto* layout = new QHBoxLayout(pair);
+    auto *pair = new QWidget;
+    auto *layout = new QHBoxLayout(pair);
     layout->setSpacing(4);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setAlignment(Qt::AlignLeft);
     if (!label.isEmpty()) {
-        auto* text = new QLabel(label, pair);
+        auto *text = new QLabel(label, pair);
         text->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
         layout->addWidget(text);
     }

@@ -3,7 +3,7 @@
 #include "inspector/infopanel.h"
 #include "scene/sceneobject.h"
 
-Inspector::Inspector(const QString& title, QWidget* parent)
+Inspector::Inspector(const QString &title, QWidget *parent)
     : ExpandableWidget(title, parent, Right)
 {
     content()->setMinimumWidth(265);
@@ -14,7 +14,7 @@ void Inspector::clear()
     setChildWidget(nullptr, true);
 }
 
-void Inspector::inspect(SceneObject* obj)
+void Inspector::inspect(SceneObject *obj)
 {
     if (!obj) {
         clear();

@@ -10,12 +10,12 @@ class Inspector final : public ExpandableWidget
     Q_OBJECT
 
 public:
-    explicit Inspector(const QString& title, QWidget* parent = nullptr);
+    explicit Inspector(const QString &title, QWidget *parent = nullptr);
 
     // Drops the panel on display (deleted later), leaving the area empty.
     void clear();
 
 public slots:
     // Builds a fresh panel for obj, replacing the one on display; null just clears.
-    void inspect(SceneObject* obj);
+    void inspect(SceneObject *obj);
 };

@@ -6,7 +6,7 @@
 
 namespace inspector {
 
-QString formatNumber(const QString& text, int decimals)
+QString formatNumber(const QString &text, int decimals)
 {
     bool ok = false;
     const double value = text.toDouble(&ok); // always the C locale

@@ -5,25 +5,25 @@
 
 namespace {
 
-Scene* sceneOf(QObject* object)
+Scene *sceneOf(QObject *object)
 {
-    auto* item = qobject_cast<SceneObject*>(object);
-    return item ? qobject_cast<Scene*>(item->scene()) : nullptr;
+    auto *item = qobject_cast<SceneObject *>(object);
+    return item ? qobject_cast<Scene *>(item->scene()) : nullptr;
 }
 
 } // namespace
 
-PropertyEdit::PropertyEdit(QObject* object)
+PropertyEdit::PropertyEdit(QObject *object)
     : m_object(object)
-{
-}
+{}
 
-void PropertyEdit::begin(const QList<int>& alsoIds)
+void PropertyEdit::begin(const QList<int> &alsoIds)
 {
     if (m_before)
         return;
-    Scene* scene = sceneOf(m_object);
-    m_before = scene ? scene->beginPropertyEdit(qobject_cast<SceneObject*>(m_object), alsoIds) : EditSnapshot();
+    Scene *scene = sceneOf(m_object);
+    m_before = scene ? scene->beginPropertyEdit(qobject_cast<SceneObject *>(m_object), alsoIds)
+                     : EditSnapshot();
 }
 
 void PropertyEdit::commit()
@@ -32,6 +32,6 @@ void PropertyEdit::commit()
         return;
     const EditSnapshot before = std::move(*m_before);
     m_before.reset();
-    if (Scene* scene = sceneOf(m_object); scene && !before.isEmpty())
+    if (Scene *scene = sceneOf(m_object); scene && !before.isEmpty())
         scene->commitPropertyEdit(before);
 }

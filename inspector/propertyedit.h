@@ -15,11 +15,11 @@ class QObject;
 class PropertyEdit final
 {
 public:
-    explicit PropertyEdit(QObject* object);
+    explicit PropertyEdit(QObject *object);
 
     // Takes the state before the edit, unless an edit is open already. alsoIds names further
     // objects the write may move (the body a joint is about to take).
-    void begin(const QList<int>& alsoIds = {});
+    void begin(const QList<int> &alsoIds = {});
     // Records the open edit, if it changed anything, and closes it.
     void commit();
     bool isOpen() const { return m_before.has_value(); }

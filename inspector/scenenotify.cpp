@@ -6,12 +6,12 @@
 
 namespace inspector {
 
-void notifySceneModified(QObject* object)
+void notifySceneModified(QObject *object)
 {
-    auto* item = qobject_cast<QGraphicsObject*>(object);
+    auto *item = qobject_cast<QGraphicsObject *>(object);
     if (!item)
         return;
-    if (auto* scene = qobject_cast<Scene*>(item->scene()))
+    if (auto *scene = qobject_cast<Scene *>(item->scene()))
         emit scene->modified();
 }
 

@@ -6,6 +6,6 @@ namespace inspector {
 
 // Makes the scene holding `object` (a scene item) emit modified(); does nothing for an object
 // that is not an item of a Scene.
-void notifySceneModified(QObject* object);
+void notifySceneModified(QObject *object);
 
 } // namespace inspector

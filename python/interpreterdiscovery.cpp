@@ -76,8 +76,8 @@ QStringList findPythonExecutables(const QString &dir)
         return {};
     static const QRegularExpression names(QStringLiteral("^python([23](\\.[0-9]+)?)?$"));
     const QDir folder(dir);
-    const QFileInfoList entries = folder.entryInfoList({QStringLiteral("python*")},
-                                                       QDir::Files | QDir::Executable);
+    const QFileInfoList entries =
+        folder.entryInfoList({QStringLiteral("python*")}, QDir::Files | QDir::Executable);
     QStringList matching;
     bool versioned[2] = {false, false};
     bool anyFamily = false;
@@ -95,8 +95,8 @@ QStringList findPythonExecutables(const QString &dir)
     QStringList kept;
     for (const QString &name : matching) {
         const QChar f = family(name);
-        const bool keep = f.isNull() ? !anyFamily
-                                     : isVersioned(name) || !versioned[f == QLatin1Char('3')];
+        const bool keep =
+            f.isNull() ? !anyFamily : isVersioned(name) || !versioned[f == QLatin1Char('3')];
         if (keep)
             kept.append(QDir::toNativeSeparators(folder.absoluteFilePath(name)));
     }

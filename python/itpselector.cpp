@@ -22,14 +22,18 @@
 
 namespace {
 
-enum Role { PathRole = Qt::UserRole, VersionRole, VenvRole };
+enum Role
+{
+    PathRole = Qt::UserRole,
+    VersionRole,
+    VenvRole
+};
 
 } // namespace
 
 ItpSelector::ItpSelector(QWidget *parent)
     : ItpSelector(DiscoveryOptions::fromEnvironment(), parent)
-{
-}
+{}
 
 ItpSelector::ItpSelector(const DiscoveryOptions &options, QWidget *parent)
     : ItpSelector(QList<Interpreter>(), parent)

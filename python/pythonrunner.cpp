@@ -3,10 +3,11 @@
 #include <QMetaObject>
 #include <QTimer>
 
-#include <csignal>
-#include <utility>
 #include <sys/prctl.h>
 #include <unistd.h>
+
+#include <csignal>
+#include <utility>
 
 namespace {
 

@@ -13,8 +13,7 @@ const QStringList VersionProbe::probeArguments = {
 
 VersionProbe::VersionProbe(QObject *parent)
     : QObject(parent)
-{
-}
+{}
 
 VersionProbe::~VersionProbe()
 {
@@ -32,11 +31,10 @@ void VersionProbe::add(const QString &path, int deadlineMs)
     }
     probe.runner = new PythonRunner(this);
     ++running;
-    connect(probe.runner, &PythonRunner::finished, this,
-            [this, path](const QByteArray &output) {
-                const QString text = QString::fromUtf8(output).trimmed();
-                end(path, looksLikeVersion(text) ? text : QString());
-            });
+    connect(probe.runner, &PythonRunner::finished, this, [this, path](const QByteArray &output) {
+        const QString text = QString::fromUtf8(output).trimmed();
+        end(path, looksLikeVersion(text) ? text : QString());
+    });
     connect(probe.runner, &PythonRunner::failed, this, [this, path] { end(path, QString()); });
 
     PythonJob job;
@@ -122,7 +120,7 @@ bool isPythonInterpreter(const QString &path)
     QObject::connect(&runner, &PythonRunner::finished, &loop,
                      [&](const QByteArray &output, const QByteArray &errorTail) {
                          accepted = output.trimmed().startsWith("Python")
-                             || errorTail.trimmed().startsWith("Python");
+                                    || errorTail.trimmed().startsWith("Python");
                          loop.quit();
                      });
     QObject::connect(&runner, &PythonRunner::failed, &loop, &QEventLoop::quit);

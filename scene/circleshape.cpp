@@ -8,7 +8,8 @@
 
 #include <cmath>
 
-CircleShape::CircleShape(const QPointF &centre, double w, double h, physics::WorldId worldId, int id)
+CircleShape::CircleShape(const QPointF &centre, double w, double h, physics::WorldId worldId,
+                         int id)
     : Shape(centre, worldId, id)
 {
     CircleShape::setBaseSize(w, h);
@@ -55,7 +56,8 @@ void CircleShape::setBaseSize(double w, double h)
     setRadius(w / 2.0);
 }
 
-void CircleShape::resizeGeometry(const QPointF &newTopLeft, const QPointF &newBottomRight, const QPointF &shift)
+void CircleShape::resizeGeometry(const QPointF &newTopLeft, const QPointF &newBottomRight,
+                                 const QPointF &shift)
 {
     Q_UNUSED(shift);
     setRadius(std::abs(newBottomRight.x() - newTopLeft.x()) / 2.0);

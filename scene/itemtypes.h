@@ -6,7 +6,8 @@
 // object's record in a scene file, so the values must never change.
 namespace ItemType {
 
-enum : int {
+enum : int
+{
     SceneObject = QGraphicsItem::UserType + 1, // also the scene's settings object
     Shape = QGraphicsItem::UserType + 2,
     Joint = QGraphicsItem::UserType + 3,

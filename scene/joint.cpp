@@ -23,12 +23,16 @@ namespace {
 const QColor kJointFill(0xea, 0xea, 0xea);
 const QRectF kJointRect(-7.5, -7.5, 15.0, 15.0);
 
-physics::Vec2 toVec2(QPointF p) { return {float(p.x()), float(p.y())}; }
+physics::Vec2 toVec2(QPointF p)
+{
+    return {float(p.x()), float(p.y())};
+}
 
 // Limits in radians for Box2D; the degree invariant holds, the clamp only absorbs rounding.
 float limitRadians(float degrees)
 {
-    return std::clamp(float(units::degToRad(degrees)), -physics::kMaxJointLimit, physics::kMaxJointLimit);
+    return std::clamp(float(units::degToRad(degrees)), -physics::kMaxJointLimit,
+                      physics::kMaxJointLimit);
 }
 
 } // namespace
@@ -123,7 +127,8 @@ void Joint::syncToWorld()
 {
     if (!physics::Joint_IsValid(m_jointId) || !hasBothBodies())
         return;
-    physics::RevoluteJoint_SetLimits(m_jointId, limitRadians(m_lowerAngle), limitRadians(m_upperAngle));
+    physics::RevoluteJoint_SetLimits(m_jointId, limitRadians(m_lowerAngle),
+                                     limitRadians(m_upperAngle));
     physics::RevoluteJoint_EnableLimit(m_jointId, m_enableLimit);
     physics::RevoluteJoint_SetMaxMotorTorque(m_jointId, m_maxMotorTorque);
     physics::RevoluteJoint_EnableMotor(m_jointId, m_enableMotor);
@@ -419,17 +424,24 @@ InfoPanel *Joint::createInfoPanel()
     panel->addSection(general);
 
     auto *physicsSection = new InfoSection(QStringLiteral("Physics"));
-    physicsSection->addRow(QStringLiteral("Parent body:"),
-                           new InfoDropdown(this, "bodyAId", parentCandidates(), &Joint::updateBodyAs));
-    physicsSection->addRow(QStringLiteral("Child body:"),
-                           new InfoDropdown(this, "bodyBId", childCandidates(), &Joint::updateBodyBs));
-    physicsSection->addRow(QStringLiteral("Lower angle:"),
-                           (new InfoFloatEdit(this, "lowerAngle", &Joint::lowerAngleChanged))->applyWhenFinished());
-    physicsSection->addRow(QStringLiteral("Upper angle:"),
-                           (new InfoFloatEdit(this, "upperAngle", &Joint::upperAngleChanged))->applyWhenFinished());
-    physicsSection->addRow(QStringLiteral("Enable angle limits:"), new InfoCheckBox(this, "enableLimit"));
-    physicsSection->addRow(QStringLiteral("Max motor torque:"),
-                           (new InfoFloatEdit(this, "maxMotorTorque", &Joint::maxMotorTorqueChanged))->applyWhenFinished());
+    physicsSection->addRow(
+        QStringLiteral("Parent body:"),
+        new InfoDropdown(this, "bodyAId", parentCandidates(), &Joint::updateBodyAs));
+    physicsSection->addRow(
+        QStringLiteral("Child body:"),
+        new InfoDropdown(this, "bodyBId", childCandidates(), &Joint::updateBodyBs));
+    physicsSection->addRow(
+        QStringLiteral("Lower angle:"),
+        (new InfoFloatEdit(this, "lowerAngle", &Joint::lowerAngleChanged))->applyWhenFinished());
+    physicsSection->addRow(
+        QStringLiteral("Upper angle:"),
+        (new InfoFloatEdit(this, "upperAngle", &Joint::upperAngleChanged))->applyWhenFinished());
+    physicsSection->addRow(QStringLiteral("Enable angle limits:"),
+                           new InfoCheckBox(this, "enableLimit"));
+    physicsSection->addRow(
+        QStringLiteral("Max motor torque:"),
+        (new InfoFloatEdit(this, "maxMotorTorque", &Joint::maxMotorTorqueChanged))
+            ->applyWhenFinished());
     physicsSection->addRow(QStringLiteral("Enable motor:"), new InfoCheckBox(this, "enableMotor"));
     panel->addSection(physicsSection);
 
@@ -439,8 +451,10 @@ InfoPanel *Joint::createInfoPanel()
 
     auto *action = new InfoSection(QStringLiteral("Action Space"));
     action->addRow(QStringLiteral("Motor speed:"), new InfoCheckBox(this, "actMotorSpeed"));
-    action->addRow(QStringLiteral("Min motor speed:"), (new InfoFloatEdit(this, "actMinMotorSpeed"))->applyWhenFinished());
-    action->addRow(QStringLiteral("Max motor speed:"), (new InfoFloatEdit(this, "actMaxMotorSpeed"))->applyWhenFinished());
+    action->addRow(QStringLiteral("Min motor speed:"),
+                   (new InfoFloatEdit(this, "actMinMotorSpeed"))->applyWhenFinished());
+    action->addRow(QStringLiteral("Max motor speed:"),
+                   (new InfoFloatEdit(this, "actMaxMotorSpeed"))->applyWhenFinished());
 
     auto *environment = new InfoSection(QStringLiteral("Environment"));
     environment->addWidget(observation);
@@ -498,13 +512,15 @@ bool Joint::readRecord(QDataStream &stream, bool asNew)
     qint32 parentId = -1;
     qint32 childId = -1;
     float lower = 0.0f, upper = 0.0f, torque = 0.0f, minSpeed = 0.0f, maxSpeed = 0.0f;
-    bool enableLimit = false, enableMotor = false, obsAngle = false, obsSpeed = false, actMotorSpeed = false;
-    stream >> localPos >> parentId >> childId >> lower >> upper >> enableLimit >> torque >> enableMotor >> obsAngle
-        >> obsSpeed >> actMotorSpeed >> minSpeed >> maxSpeed;
+    bool enableLimit = false, enableMotor = false, obsAngle = false, obsSpeed = false,
+         actMotorSpeed = false;
+    stream >> localPos >> parentId >> childId >> lower >> upper >> enableLimit >> torque
+        >> enableMotor >> obsAngle >> obsSpeed >> actMotorSpeed >> minSpeed >> maxSpeed;
     if (stream.status() != QDataStream::Ok)
         return false;
-    if (!recordstream::isFinite(localPos) || parentId < -1 || childId < -1 || !isValidLimits(lower, upper)
-        || !physics::isValidMaterial(torque) || !std::isfinite(minSpeed) || !std::isfinite(maxSpeed))
+    if (!recordstream::isFinite(localPos) || parentId < -1 || childId < -1
+        || !isValidLimits(lower, upper) || !physics::isValidMaterial(torque)
+        || !std::isfinite(minSpeed) || !std::isfinite(maxSpeed))
         return fail(stream);
 
     m_localPos = localPos;
@@ -553,7 +569,7 @@ bool Joint::linkRecordedBodies()
 void Joint::writeRecord(QDataStream &stream) const
 {
     SceneObject::writeRecord(stream);
-    stream << m_localPos << qint32(bodyAId()) << qint32(bodyBId()) << m_lowerAngle << m_upperAngle << m_enableLimit
-           << m_maxMotorTorque << m_enableMotor << m_obsAngle << m_obsSpeed << m_actMotorSpeed << m_actMinMotorSpeed
-           << m_actMaxMotorSpeed;
+    stream << m_localPos << qint32(bodyAId()) << qint32(bodyBId()) << m_lowerAngle << m_upperAngle
+           << m_enableLimit << m_maxMotorTorque << m_enableMotor << m_obsAngle << m_obsSpeed
+           << m_actMotorSpeed << m_actMinMotorSpeed << m_actMaxMotorSpeed;
 }

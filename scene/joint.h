@@ -22,7 +22,8 @@ class Joint final : public SceneObject
     Q_PROPERTY(float lowerAngle READ lowerAngle WRITE setLowerAngle NOTIFY lowerAngleChanged)
     Q_PROPERTY(float upperAngle READ upperAngle WRITE setUpperAngle NOTIFY upperAngleChanged)
     Q_PROPERTY(bool enableLimit MEMBER m_enableLimit)
-    Q_PROPERTY(float maxMotorTorque READ maxMotorTorque WRITE setMaxMotorTorque NOTIFY maxMotorTorqueChanged)
+    Q_PROPERTY(float maxMotorTorque READ maxMotorTorque WRITE setMaxMotorTorque NOTIFY
+                   maxMotorTorqueChanged)
     Q_PROPERTY(bool enableMotor MEMBER m_enableMotor)
     Q_PROPERTY(bool obsAngle MEMBER m_obsAngle)
     Q_PROPERTY(bool obsSpeed MEMBER m_obsSpeed)
@@ -55,7 +56,11 @@ public:
     // Property setters of the body dropdowns; -1 removes the body. A body that is not among the
     // candidates (it would close a loop, or already hangs from another joint) is refused, and so
     // is an id that names no body, which leaves the joint without that body.
-    enum class End { Parent, Child };
+    enum class End
+    {
+        Parent,
+        Child
+    };
     void setBodyId(End end, int id);
     int bodyAId() const;
     void setBodyAId(int id) { setBodyId(End::Parent, id); }

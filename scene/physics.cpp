@@ -16,8 +16,8 @@ constexpr int kMaxWorlds = 128;
 // The live Box2D objects of one kind in one world, by index. A freed index is taken again by a
 // later object under the next generation, so an id kept past its object's end matches nothing
 // instead of reaching the object that took its place.
-template <typename T>
-class SlotTable {
+template <typename T> class SlotTable
+{
 public:
     T *find(std::int32_t index, std::uint32_t generation) const
     {
@@ -65,7 +65,8 @@ public:
     }
 
 private:
-    struct Slot {
+    struct Slot
+    {
         T *ptr = nullptr;
         std::uint32_t generation = 0;
     };
@@ -77,9 +78,12 @@ struct WorldSlot;
 
 // Box2D removes the joints of a destroyed body on its own; this clears their slots so the
 // ids held by the editor turn invalid rather than dangling.
-class Farewell final : public b2DestructionListener {
+class Farewell final : public b2DestructionListener
+{
 public:
-    explicit Farewell(WorldSlot *slot) : m_slot(slot) {}
+    explicit Farewell(WorldSlot *slot)
+        : m_slot(slot)
+    {}
     void SayGoodbye(b2Joint *joint) override;
     void SayGoodbye(b2Fixture *fixture) override;
 
@@ -87,7 +91,8 @@ private:
     WorldSlot *m_slot;
 };
 
-struct WorldSlot {
+struct WorldSlot
+{
     std::unique_ptr<b2World> world;
     std::unique_ptr<Farewell> farewell;
     std::uint16_t generation = 0;
@@ -137,13 +142,31 @@ b2RevoluteJoint *revolute(JointId id)
     return j && j->GetType() == e_revoluteJoint ? static_cast<b2RevoluteJoint *>(j) : nullptr;
 }
 
-bool finite(float v) { return std::isfinite(v); }
-bool finite(Vec2 v) { return std::isfinite(v.x) && std::isfinite(v.y); }
-b2Vec2 toB2(Vec2 v) { return {v.x, v.y}; }
-Vec2 fromB2(const b2Vec2 &v) { return {v.x, v.y}; }
+bool finite(float v)
+{
+    return std::isfinite(v);
+}
+bool finite(Vec2 v)
+{
+    return std::isfinite(v.x) && std::isfinite(v.y);
+}
+b2Vec2 toB2(Vec2 v)
+{
+    return {v.x, v.y};
+}
+Vec2 fromB2(const b2Vec2 &v)
+{
+    return {v.x, v.y};
+}
 
-float cross(Vec2 o, Vec2 a, Vec2 b) { return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x); }
-float distanceSquared(Vec2 a, Vec2 b) { return (a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y); }
+float cross(Vec2 o, Vec2 a, Vec2 b)
+{
+    return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
+}
+float distanceSquared(Vec2 a, Vec2 b)
+{
+    return (a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y);
+}
 
 // Distance of p from the line through a and b.
 float lineDistance(Vec2 a, Vec2 b, Vec2 p)
@@ -157,7 +180,8 @@ float lineDistance(Vec2 a, Vec2 b, Vec2 p)
 // origin) or a mass that overflowed. This mirrors b2Body::ResetMassData for the body as it would
 // be after a change: `changed` (or a new fixture, when `changed` is null and `shape` is given)
 // takes `shape` and `density`.
-bool massIsSound(const b2Body *b, b2BodyType type, const b2Fixture *changed, const b2Shape *shape, float density)
+bool massIsSound(const b2Body *b, b2BodyType type, const b2Fixture *changed, const b2Shape *shape,
+                 float density)
 {
     if (type != b2_dynamicBody)
         return true;
@@ -181,7 +205,8 @@ bool massIsSound(const b2Body *b, b2BodyType type, const b2Fixture *changed, con
     }
     if (!changed && shape)
         addMass(*shape, density);
-    if (!std::isfinite(mass) || !std::isfinite(inertia) || !std::isfinite(centre.x) || !std::isfinite(centre.y))
+    if (!std::isfinite(mass) || !std::isfinite(inertia) || !std::isfinite(centre.x)
+        || !std::isfinite(centre.y))
         return false;
     if (mass > 0.0f)
         centre *= 1.0f / mass;
@@ -290,11 +315,23 @@ bool rebuildRevolute(JointId id, Vec2 anchorA, Vec2 anchorB)
 
 } // namespace
 
-BodyDef defaultBodyDef() { return {}; }
-ShapeDef defaultShapeDef() { return {}; }
-RevoluteJointDef defaultRevoluteJointDef() { return {}; }
+BodyDef defaultBodyDef()
+{
+    return {};
+}
+ShapeDef defaultShapeDef()
+{
+    return {};
+}
+RevoluteJointDef defaultRevoluteJointDef()
+{
+    return {};
+}
 
-bool isValidMaterial(float value) { return std::isfinite(value) && value >= 0.0f; }
+bool isValidMaterial(float value)
+{
+    return std::isfinite(value) && value >= 0.0f;
+}
 
 bool isValidLimits(float lower, float upper)
 {
@@ -332,7 +369,10 @@ void World_Destroy(WorldId id)
     w->joints.clear();
 }
 
-bool World_IsValid(WorldId id) { return worldSlot(id) != nullptr; }
+bool World_IsValid(WorldId id)
+{
+    return worldSlot(id) != nullptr;
+}
 
 Vec2 World_GetGravity(WorldId id)
 {
@@ -377,7 +417,10 @@ void Body_Destroy(BodyId id)
     w->bodies.release(id.index);
 }
 
-bool Body_IsValid(BodyId id) { return body(id) != nullptr; }
+bool Body_IsValid(BodyId id)
+{
+    return body(id) != nullptr;
+}
 
 BodyType Body_GetType(BodyId id)
 {
@@ -473,7 +516,8 @@ Hull ComputeHull(const Vec2 *points, int count)
         return hull;
 
     // Monotone chain, counter-clockwise.
-    std::sort(ps.begin(), ps.end(), [](Vec2 a, Vec2 b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
+    std::sort(ps.begin(), ps.end(),
+              [](Vec2 a, Vec2 b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
     std::vector<Vec2> chain(2 * ps.size());
     std::size_t k = 0;
     for (std::size_t i = 0; i < ps.size(); ++i) {
@@ -537,8 +581,8 @@ Polygon MakeBox(float halfWidth, float halfHeight)
 ShapeId Shape_CreatePolygon(BodyId bodyId, const ShapeDef &def, const Polygon &polygon)
 {
     b2Body *b = body(bodyId);
-    if (!b || !isValidPolygon(polygon) || !isValidMaterial(def.density) || !isValidMaterial(def.friction)
-        || !isValidMaterial(def.restitution))
+    if (!b || !isValidPolygon(polygon) || !isValidMaterial(def.density)
+        || !isValidMaterial(def.friction) || !isValidMaterial(def.restitution))
         return {};
     return attachFixture(bodyId, b, toB2Polygon(polygon), def);
 }
@@ -555,7 +599,10 @@ ShapeId Shape_CreateCircle(BodyId bodyId, const ShapeDef &def, Vec2 center, floa
     return attachFixture(bodyId, b, circle, def);
 }
 
-bool Shape_IsValid(ShapeId id) { return fixture(id) != nullptr; }
+bool Shape_IsValid(ShapeId id)
+{
+    return fixture(id) != nullptr;
+}
 
 bool Shape_SetPolygon(ShapeId id, const Polygon &polygon)
 {
@@ -581,7 +628,8 @@ Polygon Shape_GetPolygon(ShapeId id)
 bool Shape_SetCircle(ShapeId id, Vec2 center, float radius)
 {
     b2Fixture *f = fixture(id);
-    if (!f || f->GetType() != b2Shape::e_circle || !finite(center) || !finite(radius) || radius <= 0.0f)
+    if (!f || f->GetType() != b2Shape::e_circle || !finite(center) || !finite(radius)
+        || radius <= 0.0f)
         return false;
     b2CircleShape circle;
     circle.m_p = toB2(center);
@@ -598,7 +646,8 @@ float Shape_GetCircleRadius(ShapeId id)
 bool Shape_SetDensity(ShapeId id, float density)
 {
     b2Fixture *f = fixture(id);
-    if (!f || !isValidMaterial(density) || !massIsSound(f->GetBody(), f->GetBody()->GetType(), f, nullptr, density))
+    if (!f || !isValidMaterial(density)
+        || !massIsSound(f->GetBody(), f->GetBody()->GetType(), f, nullptr, density))
         return false;
     f->SetDensity(density);
     f->GetBody()->ResetMassData();
@@ -646,10 +695,12 @@ JointId RevoluteJoint_Create(WorldId world, const RevoluteJointDef &def)
     WorldSlot *w = worldSlot(world);
     b2Body *a = body(def.bodyA);
     b2Body *b = body(def.bodyB);
-    if (!w || !a || !b || a == b || def.bodyA.world.index != world.index || def.bodyB.world.index != world.index)
+    if (!w || !a || !b || a == b || def.bodyA.world.index != world.index
+        || def.bodyB.world.index != world.index)
         return {};
-    if (!finite(def.localAnchorA) || !finite(def.localAnchorB) || !isValidLimits(def.lowerAngle, def.upperAngle)
-        || !isValidMaterial(def.maxMotorTorque) || !finite(def.motorSpeed))
+    if (!finite(def.localAnchorA) || !finite(def.localAnchorB)
+        || !isValidLimits(def.lowerAngle, def.upperAngle) || !isValidMaterial(def.maxMotorTorque)
+        || !finite(def.motorSpeed))
         return {};
     b2RevoluteJointDef jd;
     jd.bodyA = a;
@@ -679,7 +730,10 @@ void Joint_Destroy(JointId id)
     w->joints.release(id.index);
 }
 
-bool Joint_IsValid(JointId id) { return revolute(id) != nullptr; }
+bool Joint_IsValid(JointId id)
+{
+    return revolute(id) != nullptr;
+}
 
 bool RevoluteJoint_SetLimits(JointId id, float lower, float upper)
 {

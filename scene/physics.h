@@ -14,60 +14,74 @@ inline constexpr float kLinearSlop = 0.005f;
 // Joint limits are kept inside +-0.99 pi (178.2 degrees).
 inline constexpr float kMaxJointLimit = 0.99f * 3.14159265358979f;
 
-struct Vec2 {
+struct Vec2
+{
     float x = 0.0f;
     float y = 0.0f;
 };
 
-struct WorldId {
+struct WorldId
+{
     std::uint16_t index = 0; // 1-based; 0 is the null id
     std::uint16_t generation = 0;
 };
 
-struct BodyId {
+struct BodyId
+{
     WorldId world;
     std::int32_t index = -1;
     std::uint32_t generation = 0;
 };
 
-struct ShapeId {
+struct ShapeId
+{
     WorldId world;
     std::int32_t index = -1;
     std::uint32_t generation = 0;
 };
 
-struct JointId {
+struct JointId
+{
     WorldId world;
     std::int32_t index = -1;
     std::uint32_t generation = 0;
 };
 
-enum class BodyType { Static, Dynamic };
+enum class BodyType
+{
+    Static,
+    Dynamic
+};
 
-struct Hull {
+struct Hull
+{
     std::array<Vec2, kMaxPolygonVertices> points{};
     int count = 0; // 0 when the points form no valid hull
 };
 
-struct Polygon {
+struct Polygon
+{
     std::array<Vec2, kMaxPolygonVertices> vertices{};
     int count = 0;
     float radius = 0.0f;
 };
 
-struct BodyDef {
+struct BodyDef
+{
     BodyType type = BodyType::Static;
     Vec2 position;
     float angle = 0.0f; // radians, counter-clockwise
 };
 
-struct ShapeDef {
+struct ShapeDef
+{
     float density = 1.0f;
     float friction = 0.6f;
     float restitution = 0.0f;
 };
 
-struct RevoluteJointDef {
+struct RevoluteJointDef
+{
     BodyId bodyA;
     BodyId bodyB;
     Vec2 localAnchorA;

@@ -10,10 +10,16 @@ namespace {
 // Points of a shared edge count as the same when they are this close, in pixels.
 constexpr double kSamePointTolerance = 0.0001;
 
-double cross(QPointF u, QPointF v) { return u.x() * v.y() - u.y() * v.x(); }
+double cross(QPointF u, QPointF v)
+{
+    return u.x() * v.y() - u.y() * v.x();
+}
 
 // Turn at corner b between its neighbours a and c; convex for values >= 0 in our orientation.
-double turn(QPointF a, QPointF b, QPointF c) { return cross(b - a, c - b); }
+double turn(QPointF a, QPointF b, QPointF c)
+{
+    return cross(b - a, c - b);
+}
 
 double signedAreaTwice(const QPolygonF &poly)
 {
@@ -29,7 +35,8 @@ double signedAreaTwice(const QPolygonF &poly)
 
 bool samePoint(QPointF a, QPointF b)
 {
-    return std::abs(a.x() - b.x()) < kSamePointTolerance && std::abs(a.y() - b.y()) < kSamePointTolerance;
+    return std::abs(a.x() - b.x()) < kSamePointTolerance
+           && std::abs(a.y() - b.y()) < kSamePointTolerance;
 }
 
 // Inside or on the border of triangle (a, b, c) given in our orientation.
@@ -120,13 +127,16 @@ void mergePieces(QList<QPolygonF> &pieces)
 }
 
 // Where c lies off the line through a and b: positive on one side, negative on the other.
-double orientation(QPointF a, QPointF b, QPointF c) { return cross(b - a, c - a); }
+double orientation(QPointF a, QPointF b, QPointF c)
+{
+    return cross(b - a, c - a);
+}
 
 // For a point known to be on the line through a and b: whether it lies between them.
 bool withinBox(QPointF a, QPointF b, QPointF p)
 {
-    return std::min(a.x(), b.x()) <= p.x() && p.x() <= std::max(a.x(), b.x()) && std::min(a.y(), b.y()) <= p.y()
-           && p.y() <= std::max(a.y(), b.y());
+    return std::min(a.x(), b.x()) <= p.x() && p.x() <= std::max(a.x(), b.x())
+           && std::min(a.y(), b.y()) <= p.y() && p.y() <= std::max(a.y(), b.y());
 }
 
 // Whether the closed segments ab and cd share a point.
@@ -136,10 +146,11 @@ bool segmentsMeet(QPointF a, QPointF b, QPointF c, QPointF d)
     const double d2 = orientation(c, d, b);
     const double d3 = orientation(a, b, c);
     const double d4 = orientation(a, b, d);
-    if (((d1 > 0.0 && d2 < 0.0) || (d1 < 0.0 && d2 > 0.0)) && ((d3 > 0.0 && d4 < 0.0) || (d3 < 0.0 && d4 > 0.0)))
+    if (((d1 > 0.0 && d2 < 0.0) || (d1 < 0.0 && d2 > 0.0))
+        && ((d3 > 0.0 && d4 < 0.0) || (d3 < 0.0 && d4 > 0.0)))
         return true;
-    return (d1 == 0.0 && withinBox(c, d, a)) || (d2 == 0.0 && withinBox(c, d, b)) || (d3 == 0.0 && withinBox(a, b, c))
-           || (d4 == 0.0 && withinBox(a, b, d));
+    return (d1 == 0.0 && withinBox(c, d, a)) || (d2 == 0.0 && withinBox(c, d, b))
+           || (d3 == 0.0 && withinBox(a, b, c)) || (d4 == 0.0 && withinBox(a, b, d));
 }
 
 } // namespace
@@ -175,7 +186,8 @@ physics::Polygon makeBox2DPolygon(const QPolygonF &pixels, physics::Hull &hull)
     std::array<physics::Vec2, physics::kMaxPolygonVertices> points{};
     for (qsizetype i = 0; i < pixels.size(); ++i) {
         const QPointF m = units::toWorld(pixels[i]);
-        points[static_cast<std::size_t>(i)] = {static_cast<float>(m.x()), static_cast<float>(m.y())};
+        points[static_cast<std::size_t>(i)] = {static_cast<float>(m.x()),
+                                               static_cast<float>(m.y())};
     }
     hull = physics::ComputeHull(points.data(), static_cast<int>(pixels.size()));
     return physics::MakePolygon(hull, 0.0f);

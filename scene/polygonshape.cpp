@@ -9,7 +9,10 @@
 namespace {
 
 // The editor's world holds a 2 m square for every polygon body.
-physics::Polygon placeholderBox() { return physics::MakeBox(1.0f, 1.0f); }
+physics::Polygon placeholderBox()
+{
+    return physics::MakeBox(1.0f, 1.0f);
+}
 
 } // namespace
 
@@ -42,7 +45,8 @@ void PolygonShape::setBaseSize(double w, double h)
     Shape::setBaseSize(w, h);
 }
 
-void PolygonShape::resizeGeometry(const QPointF &newTopLeft, const QPointF &newBottomRight, const QPointF &shift)
+void PolygonShape::resizeGeometry(const QPointF &newTopLeft, const QPointF &newBottomRight,
+                                  const QPointF &shift)
 {
     Q_UNUSED(newBottomRight);
     QPolygonF scaled;

@@ -13,15 +13,16 @@ class PolygonShape final : public Shape
 public:
     // centre is the centre of the points' bounding box, w and h its size; points are in scene
     // coordinates.
-    PolygonShape(const QPointF &centre, double w, double h, const QPolygonF &points, physics::WorldId worldId,
-                 int id);
+    PolygonShape(const QPointF &centre, double w, double h, const QPolygonF &points,
+                 physics::WorldId worldId, int id);
     PolygonShape(physics::WorldId worldId, int id);
 
     int type() const override { return ItemType::PolygonShape; }
     void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override;
 
     void setBaseSize(double w, double h) override;
-    void resizeGeometry(const QPointF &newTopLeft, const QPointF &newBottomRight, const QPointF &shift) override;
+    void resizeGeometry(const QPointF &newTopLeft, const QPointF &newBottomRight,
+                        const QPointF &shift) override;
     bool readGeometry(QDataStream &stream) override;
     void writeGeometry(QDataStream &stream) const override;
 

@@ -49,16 +49,20 @@ InfoPanel *ProxyObject::createInfoPanel()
     auto *physicsSection = new InfoSection(QStringLiteral("Physics"));
     physicsSection->addRow(QStringLiteral("Gravity x:"), new InfoFloatEdit(this, "gravityX"));
     physicsSection->addRow(QStringLiteral("Gravity y:"), new InfoFloatEdit(this, "gravityY"));
-    physicsSection->addRow(QStringLiteral("Linear damping:"), new InfoFloatEdit(this, "gloLinDamp"));
-    physicsSection->addRow(QStringLiteral("Angular damping:"), new InfoFloatEdit(this, "gloAngDamp"));
+    physicsSection->addRow(QStringLiteral("Linear damping:"),
+                           new InfoFloatEdit(this, "gloLinDamp"));
+    physicsSection->addRow(QStringLiteral("Angular damping:"),
+                           new InfoFloatEdit(this, "gloAngDamp"));
     panel->addSection(physicsSection);
 
     // Integer settings share the float editor; the property system converts on write.
     auto *simulationSection = new InfoSection(QStringLiteral("Simulation"));
     simulationSection->addRow(QStringLiteral("Allow sleep:"), new InfoCheckBox(this, "doSleep"));
     simulationSection->addRow(QStringLiteral("Time step:"), new InfoFloatEdit(this, "timeStep"));
-    simulationSection->addRow(QStringLiteral("Velocity iterations:"), new InfoFloatEdit(this, "velIters"));
-    simulationSection->addRow(QStringLiteral("Position iterations:"), new InfoFloatEdit(this, "posIters"));
+    simulationSection->addRow(QStringLiteral("Velocity iterations:"),
+                              new InfoFloatEdit(this, "velIters"));
+    simulationSection->addRow(QStringLiteral("Position iterations:"),
+                              new InfoFloatEdit(this, "posIters"));
     simulationSection->addRow(QStringLiteral("Substepping:"), new InfoCheckBox(this, "subStep"));
     panel->addSection(simulationSection);
 

@@ -15,7 +15,10 @@ constexpr qint64 kDoubleSize = 8;
 constexpr qint64 kColorSize = 11;
 constexpr qint64 kPointSize = 2 * kDoubleSize;
 
-bool ok(const QDataStream &stream) { return stream.status() == QDataStream::Ok; }
+bool ok(const QDataStream &stream)
+{
+    return stream.status() == QDataStream::Ok;
+}
 
 // A count of `count` items of `itemSize` bytes fits into what is left of the stream.
 bool fits(const QDataStream &stream, quint32 count, qint64 itemSize)
@@ -199,7 +202,8 @@ bool readPen(QDataStream &stream, QPen &pen)
                            || joinStyle == Qt::RoundJoin || joinStyle == Qt::SvgMiterJoin;
     if (penStyle > Qt::CustomDashLine || capStyle > Qt::RoundCap || !knownJoin)
         return fail(stream);
-    QPen read(brush, width, Qt::PenStyle(penStyle), Qt::PenCapStyle(capStyle), Qt::PenJoinStyle(joinStyle));
+    QPen read(brush, width, Qt::PenStyle(penStyle), Qt::PenCapStyle(capStyle),
+              Qt::PenJoinStyle(joinStyle));
     read.setCosmetic(cosmetic);
     read.setMiterLimit(miterLimit);
     // A custom pattern must be set before the offset; a plain style keeps Qt's own pattern.

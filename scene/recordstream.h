@@ -31,11 +31,18 @@ qint64 bytesLeft(const QDataStream &stream);
 // Marks the stream as holding nonsense and returns false.
 bool fail(QDataStream &stream);
 
-inline bool isFinite(double v) { return std::isfinite(v); }
-inline bool isFinite(QPointF p) { return std::isfinite(p.x()) && std::isfinite(p.y()); }
+inline bool isFinite(double v)
+{
+    return std::isfinite(v);
+}
+inline bool isFinite(QPointF p)
+{
+    return std::isfinite(p.x()) && std::isfinite(p.y());
+}
 inline bool isFinite(const QRectF &r)
 {
-    return std::isfinite(r.x()) && std::isfinite(r.y()) && std::isfinite(r.width()) && std::isfinite(r.height());
+    return std::isfinite(r.x()) && std::isfinite(r.y()) && std::isfinite(r.width())
+           && std::isfinite(r.height());
 }
 
 } // namespace recordstream

@@ -11,7 +11,8 @@ RectShape::RectShape(const QPointF &centre, double w, double h, physics::WorldId
     : Shape(centre, worldId, id)
 {
     RectShape::setBaseSize(w, h);
-    physics::Polygon box = physics::MakeBox(float(units::toMetres(w) / 2.0), float(units::toMetres(h) / 2.0));
+    physics::Polygon box =
+        physics::MakeBox(float(units::toMetres(w) / 2.0), float(units::toMetres(h) / 2.0));
     // A size Box2D cannot take still leaves the body with a shape to carry its material.
     if (box.count == 0)
         box = physics::MakeBox(1.0f, 1.0f);
@@ -35,7 +36,8 @@ void RectShape::paint(QPainter *painter, const QStyleOptionGraphicsItem *option,
 void RectShape::syncToWorld()
 {
     const QRectF r = boundingRect();
-    m_polygon = makeBox2DPolygon(QPolygonF{r.topLeft(), r.topRight(), r.bottomRight(), r.bottomLeft()}, m_hull);
+    m_polygon = makeBox2DPolygon(
+        QPolygonF{r.topLeft(), r.topRight(), r.bottomRight(), r.bottomLeft()}, m_hull);
     if (m_polygon.count > 0)
         physics::Shape_SetPolygon(shapeId(), m_polygon);
     Shape::syncToWorld();
@@ -47,7 +49,8 @@ void RectShape::setBaseSize(double w, double h)
     setGeometryRect(QRectF(-w / 2.0, -h / 2.0, w, h));
 }
 
-void RectShape::resizeGeometry(const QPointF &newTopLeft, const QPointF &newBottomRight, const QPointF &shift)
+void RectShape::resizeGeometry(const QPointF &newTopLeft, const QPointF &newBottomRight,
+                               const QPointF &shift)
 {
     const QPointF size = newBottomRight - newTopLeft;
     setGeometryRect(QRectF(newTopLeft - shift, QSizeF(size.x(), size.y())));

@@ -16,7 +16,8 @@ public:
     void syncToWorld() override;
 
     void setBaseSize(double w, double h) override;
-    void resizeGeometry(const QPointF &newTopLeft, const QPointF &newBottomRight, const QPointF &shift) override;
+    void resizeGeometry(const QPointF &newTopLeft, const QPointF &newBottomRight,
+                        const QPointF &shift) override;
     bool readGeometry(QDataStream &stream) override;
     void writeGeometry(QDataStream &stream) const override;
 

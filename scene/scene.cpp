@@ -37,7 +37,6 @@
 
 namespace {
 
-
 // Drawings under this size in either direction make no body.
 constexpr double kMinBodySize = 5.0;
 
@@ -350,7 +349,8 @@ void Scene::queueSelectionHighlight(SceneObject *obj, bool on)
 
 void Scene::applySelectionHighlights()
 {
-    const QList<std::pair<QPointer<SceneObject>, bool>> pending = std::exchange(m_pendingHighlights, {});
+    const QList<std::pair<QPointer<SceneObject>, bool>> pending =
+        std::exchange(m_pendingHighlights, {});
     // With nothing selected every object looks plain. Turning the highlights off one by one
     // would recolour each body's whole subtree, over and over in a long chain.
     if (selectedItems().isEmpty()) {
@@ -431,7 +431,8 @@ void Scene::cutSelection(bool recursive)
 {
     if (m_mode != Mode::Select)
         return;
-    const QList<SceneObject *> objects = recursive ? expandToSubtrees(selectedObjects()) : selectedObjects();
+    const QList<SceneObject *> objects =
+        recursive ? expandToSubtrees(selectedObjects()) : selectedObjects();
     copyObjects(objects);
     destroyObjects(objects);
 }
@@ -470,7 +471,8 @@ void Scene::createBody(QGraphicsItem *preview, const QRectF &rect, int type)
 {
     if (std::abs(rect.width()) >= kMinBodySize && std::abs(rect.height()) >= kMinBodySize) {
         const auto *outline = qgraphicsitem_cast<QGraphicsPolygonItem *>(preview);
-        Shape *body = makeDrawnBody(type, rect, outline ? outline->polygon() : QPolygonF(), m_worldId, m_nextId);
+        Shape *body = makeDrawnBody(type, rect, outline ? outline->polygon() : QPolygonF(),
+                                    m_worldId, m_nextId);
         if (body) {
             takeNextId();
             assignGeneratedNames({body});
@@ -499,7 +501,8 @@ void Scene::mousePressEvent(QGraphicsSceneMouseEvent *event)
         break;
     case Mode::CreateRect:
     case Mode::CreateCircle:
-        m_dragGesture->begin(m_mode == Mode::CreateRect ? DragGesture::Kind::Rect : DragGesture::Kind::Circle,
+        m_dragGesture->begin(m_mode == Mode::CreateRect ? DragGesture::Kind::Rect
+                                                        : DragGesture::Kind::Circle,
                              drawingPoint(event));
         event->accept();
         break;
@@ -532,14 +535,16 @@ void Scene::selectPress(QGraphicsSceneMouseEvent *event)
         return;
     }
     // A handle has already shown its own body; anything else shows the scene.
-    const bool onHandle = top && top->type() >= ItemType::Handle && top->type() <= ItemType::RotateHandle;
+    const bool onHandle =
+        top && top->type() >= ItemType::Handle && top->type() <= ItemType::RotateHandle;
     if (!onHandle)
         emit inspectObject(m_proxy);
 }
 
 void Scene::jointPress(QGraphicsSceneMouseEvent *event)
 {
-    const JointMaker::PressResult result = m_jointMaker->press(topmostItemAt(event), event->scenePos());
+    const JointMaker::PressResult result =
+        m_jointMaker->press(topmostItemAt(event), event->scenePos());
     if (result.joint) {
         emit inspectObject(result.joint);
         m_history->recordCreated({result.joint});
@@ -593,7 +598,8 @@ void Scene::mouseReleaseEvent(QGraphicsSceneMouseEvent *event)
 void Scene::finishDrag(int type)
 {
     QRectF rect;
-    const auto kind = type == ItemType::RectShape ? DragGesture::Kind::Rect : DragGesture::Kind::Circle;
+    const auto kind =
+        type == ItemType::RectShape ? DragGesture::Kind::Rect : DragGesture::Kind::Circle;
     if (QGraphicsItem *preview = m_dragGesture->finish(kind, &rect))
         createBody(preview, rect, type);
 }
@@ -639,7 +645,8 @@ void Scene::contextMenuEvent(QGraphicsSceneContextMenuEvent *event)
         event->ignore();
         return;
     }
-    const QGraphicsView *view = event->widget() ? qobject_cast<QGraphicsView *>(event->widget()->parentWidget()) : nullptr;
+    const QGraphicsView *view =
+        event->widget() ? qobject_cast<QGraphicsView *>(event->widget()->parentWidget()) : nullptr;
     if (itemAt(event->scenePos(), view ? view->transform() : QTransform())) {
         QGraphicsScene::contextMenuEvent(event);
         return;
@@ -659,7 +666,8 @@ QPointF Scene::drawingPoint(const QGraphicsSceneMouseEvent *event) const
 
 QGraphicsItem *Scene::topmostItemAt(const QGraphicsSceneMouseEvent *event) const
 {
-    const QGraphicsView *view = event->widget() ? qobject_cast<QGraphicsView *>(event->widget()->parentWidget()) : nullptr;
+    const QGraphicsView *view =
+        event->widget() ? qobject_cast<QGraphicsView *>(event->widget()->parentWidget()) : nullptr;
     return itemAt(event->scenePos(), view ? view->transform() : QTransform());
 }
 

@@ -33,7 +33,14 @@ class Scene : public QGraphicsScene, public Workspace
 
 public:
     // The editing modes, in the order the mode buttons offer them.
-    enum class Mode { Select, CreateRect, CreatePolygon, CreateCircle, CreateJoint };
+    enum class Mode
+    {
+        Select,
+        CreateRect,
+        CreatePolygon,
+        CreateCircle,
+        CreateJoint
+    };
     Q_ENUM(Mode)
 
     Scene();

@@ -64,7 +64,8 @@ void SceneObject::initItem()
     // Nothing in a scene is ever translucent; ignoring the parent's opacity keeps Qt from
     // multiplying it up through every ancestor each time it decides whether an item needs a
     // repaint.
-    setFlags(ItemIsMovable | ItemIsSelectable | ItemSendsGeometryChanges | ItemIgnoresParentOpacity);
+    setFlags(ItemIsMovable | ItemIsSelectable | ItemSendsGeometryChanges
+             | ItemIgnoresParentOpacity);
     setAcceptHoverEvents(true);
     setAcceptedMouseButtons(Qt::LeftButton | Qt::RightButton);
 }
@@ -346,7 +347,8 @@ void SceneObject::notifyModified()
 SceneObject *SceneObject::parentShape() const
 {
     QGraphicsItem *parent = parentItem();
-    return parent && ItemType::isShape(parent->type()) ? static_cast<SceneObject *>(parent) : nullptr;
+    return parent && ItemType::isShape(parent->type()) ? static_cast<SceneObject *>(parent)
+                                                       : nullptr;
 }
 
 bool SceneObject::hasSelectedAncestor() const
@@ -393,12 +395,14 @@ Scene *SceneObject::ownerScene() const
 
 SceneObject *asSceneObject(QGraphicsItem *item)
 {
-    return item && ItemType::isSceneObject(item->type()) ? static_cast<SceneObject *>(item) : nullptr;
+    return item && ItemType::isSceneObject(item->type()) ? static_cast<SceneObject *>(item)
+                                                         : nullptr;
 }
 
 const SceneObject *asSceneObject(const QGraphicsItem *item)
 {
-    return item && ItemType::isSceneObject(item->type()) ? static_cast<const SceneObject *>(item) : nullptr;
+    return item && ItemType::isSceneObject(item->type()) ? static_cast<const SceneObject *>(item)
+                                                         : nullptr;
 }
 
 bool isSelfOrAncestor(const QGraphicsItem *a, const QGraphicsItem *b)

@@ -27,7 +27,12 @@ class SceneObject : public QGraphicsObject
 
 public:
     // Outline highlight states of setHighlight.
-    enum Highlight { Normal = 0, Selected = 1, Related = 2 };
+    enum Highlight
+    {
+        Normal = 0,
+        Selected = 1,
+        Related = 2
+    };
 
     SceneObject();
     SceneObject(physics::WorldId worldId, int id);

@@ -112,9 +112,10 @@ bool rewriteFile(const QString &scenePath, const QString &path, QString *error)
             *error = readWhole ? kNotAScene : file.errorString();
         return false;
     }
-    return filewriter::replace(scenePath, [&rewritten](QIODevice &device) {
-        return device.write(rewritten) == rewritten.size();
-    }, error);
+    return filewriter::replace(
+        scenePath,
+        [&rewritten](QIODevice &device) { return device.write(rewritten) == rewritten.size(); },
+        error);
 }
 
 QString resolve(const QString &scenePath, const QString &stored)

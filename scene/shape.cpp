@@ -20,9 +20,15 @@ namespace {
 
 const QColor kBodyFill(0xb0, 0xb0, 0xb0);
 
-physics::Vec2 toVec2(QPointF p) { return {float(p.x()), float(p.y())}; }
+physics::Vec2 toVec2(QPointF p)
+{
+    return {float(p.x()), float(p.y())};
+}
 
-bool isValidAngle(double deg) { return std::isfinite(deg); }
+bool isValidAngle(double deg)
+{
+    return std::isfinite(deg);
+}
 
 // Sets one end of a [min, max] pair unless that would leave min above max.
 void setBound(float &bound, float value, float min, float max)
@@ -113,7 +119,8 @@ QPointF Shape::toBase(const QPointF &current) const
 
 QPointF Shape::fromBase(const QPointF &base) const
 {
-    return {(base.x() - m_baseMinX) * m_scaleX + m_topLeft.x(), (base.y() - m_baseMinY) * m_scaleY + m_topLeft.y()};
+    return {(base.x() - m_baseMinX) * m_scaleX + m_topLeft.x(),
+            (base.y() - m_baseMinY) * m_scaleY + m_topLeft.y()};
 }
 
 bool Shape::resize(const QPointF &topLeftArg, const QPointF &bottomRightArg, bool silent)
@@ -491,7 +498,8 @@ void Shape::destroyObject()
 
 void Shape::syncToWorld()
 {
-    physics::Body_SetTransform(m_bodyId, toVec2(units::toWorld(scenePos())), float(units::toRadians(m_angle)));
+    physics::Body_SetTransform(m_bodyId, toVec2(units::toWorld(scenePos())),
+                               float(units::toRadians(m_angle)));
     Joint *joint = parentJoint();
     if (joint && joint->hasBothBodies())
         joint->syncToWorld();
@@ -589,15 +597,22 @@ InfoPanel *Shape::createInfoPanel()
     physicsSection->addRowGroup({QStringLiteral("x:"), QStringLiteral("y:")},
                                 {new InfoFloatEdit(this, "posX", &Shape::posXChanged),
                                  new InfoFloatEdit(this, "posY", &Shape::posYChanged)});
-    physicsSection->addRow(QStringLiteral("Angle:"), new InfoFloatEdit(this, "angle", &Shape::angleChanged));
-    physicsSection->addRowGroup({QStringLiteral("w:"), QStringLiteral("h:")},
-                                {(new InfoFloatEdit(this, "pWidth", &Shape::pWidthChanged))->applyWhenFinished(),
-                                 (new InfoFloatEdit(this, "pHeight", &Shape::pHeightChanged))->applyWhenFinished()});
+    physicsSection->addRow(QStringLiteral("Angle:"),
+                           new InfoFloatEdit(this, "angle", &Shape::angleChanged));
+    physicsSection->addRowGroup(
+        {QStringLiteral("w:"), QStringLiteral("h:")},
+        {(new InfoFloatEdit(this, "pWidth", &Shape::pWidthChanged))->applyWhenFinished(),
+         (new InfoFloatEdit(this, "pHeight", &Shape::pHeightChanged))->applyWhenFinished()});
     physicsSection->addRow(QStringLiteral("Dynamic:"), new InfoCheckBox(this, "enableDynamic"));
-    physicsSection->addRow(QStringLiteral("Density:"), (new InfoFloatEdit(this, "density", &Shape::densityChanged))->applyWhenFinished());
-    physicsSection->addRow(QStringLiteral("Friction:"), (new InfoFloatEdit(this, "friction", &Shape::frictionChanged))->applyWhenFinished());
-    physicsSection->addRow(QStringLiteral("Restitution:"),
-                           (new InfoFloatEdit(this, "restitution", &Shape::restitutionChanged))->applyWhenFinished());
+    physicsSection->addRow(
+        QStringLiteral("Density:"),
+        (new InfoFloatEdit(this, "density", &Shape::densityChanged))->applyWhenFinished());
+    physicsSection->addRow(
+        QStringLiteral("Friction:"),
+        (new InfoFloatEdit(this, "friction", &Shape::frictionChanged))->applyWhenFinished());
+    physicsSection->addRow(
+        QStringLiteral("Restitution:"),
+        (new InfoFloatEdit(this, "restitution", &Shape::restitutionChanged))->applyWhenFinished());
     physicsSection->addRow(QStringLiteral("Linear damping:"), new InfoFloatEdit(this, "linDamp"));
     physicsSection->addRow(QStringLiteral("Angular damping:"), new InfoFloatEdit(this, "angDamp"));
     panel->addSection(physicsSection);
@@ -612,14 +627,20 @@ InfoPanel *Shape::createInfoPanel()
 
     auto *action = new InfoSection(QStringLiteral("Action Space"));
     action->addRow(QStringLiteral("Force x:"), new InfoCheckBox(this, "actForceX"));
-    action->addRow(QStringLiteral("Min force x:"), (new InfoFloatEdit(this, "actMinForceX"))->applyWhenFinished());
-    action->addRow(QStringLiteral("Max force x:"), (new InfoFloatEdit(this, "actMaxForceX"))->applyWhenFinished());
+    action->addRow(QStringLiteral("Min force x:"),
+                   (new InfoFloatEdit(this, "actMinForceX"))->applyWhenFinished());
+    action->addRow(QStringLiteral("Max force x:"),
+                   (new InfoFloatEdit(this, "actMaxForceX"))->applyWhenFinished());
     action->addRow(QStringLiteral("Force y:"), new InfoCheckBox(this, "actForceY"));
-    action->addRow(QStringLiteral("Min force y:"), (new InfoFloatEdit(this, "actMinForceY"))->applyWhenFinished());
-    action->addRow(QStringLiteral("Max force y:"), (new InfoFloatEdit(this, "actMaxForceY"))->applyWhenFinished());
+    action->addRow(QStringLiteral("Min force y:"),
+                   (new InfoFloatEdit(this, "actMinForceY"))->applyWhenFinished());
+    action->addRow(QStringLiteral("Max force y:"),
+                   (new InfoFloatEdit(this, "actMaxForceY"))->applyWhenFinished());
     action->addRow(QStringLiteral("Torque:"), new InfoCheckBox(this, "actTorque"));
-    action->addRow(QStringLiteral("Min torque:"), (new InfoFloatEdit(this, "actMinTorque"))->applyWhenFinished());
-    action->addRow(QStringLiteral("Max torque:"), (new InfoFloatEdit(this, "actMaxTorque"))->applyWhenFinished());
+    action->addRow(QStringLiteral("Min torque:"),
+                   (new InfoFloatEdit(this, "actMinTorque"))->applyWhenFinished());
+    action->addRow(QStringLiteral("Max torque:"),
+                   (new InfoFloatEdit(this, "actMaxTorque"))->applyWhenFinished());
 
     auto *environment = new InfoSection(QStringLiteral("Environment"));
     environment->addWidget(observation);
@@ -641,17 +662,17 @@ bool Shape::readRecord(QDataStream &stream, bool asNew)
     QPointF topLeft, bottomRight;
     double scaleX = 0.0, scaleY = 0.0;
     QPointF anchorOwnBase, anchorParentBase, anchorOwn, anchorParent;
-    stream >> baseMinY >> baseMaxY >> baseMinX >> baseMaxX >> topLeft >> bottomRight >> scaleX >> scaleY
-        >> anchorOwnBase >> anchorParentBase >> anchorOwn >> anchorParent;
+    stream >> baseMinY >> baseMaxY >> baseMinX >> baseMaxX >> topLeft >> bottomRight >> scaleX
+        >> scaleY >> anchorOwnBase >> anchorParentBase >> anchorOwn >> anchorParent;
     if (stream.status() != QDataStream::Ok)
         return false;
-    const bool extentsSound = isFinite(baseMinX) && isFinite(baseMaxX) && isFinite(baseMinY) && isFinite(baseMaxY)
-                              && baseMaxX > baseMinX && baseMaxY > baseMinY && isFinite(topLeft)
-                              && isFinite(bottomRight) && bottomRight.x() > topLeft.x()
-                              && bottomRight.y() > topLeft.y() && isFinite(scaleX) && isFinite(scaleY)
-                              && scaleX > 0.0 && scaleY > 0.0;
-    if (!extentsSound || !isFinite(anchorOwnBase) || !isFinite(anchorParentBase) || !isFinite(anchorOwn)
-        || !isFinite(anchorParent))
+    const bool extentsSound =
+        isFinite(baseMinX) && isFinite(baseMaxX) && isFinite(baseMinY) && isFinite(baseMaxY)
+        && baseMaxX > baseMinX && baseMaxY > baseMinY && isFinite(topLeft) && isFinite(bottomRight)
+        && bottomRight.x() > topLeft.x() && bottomRight.y() > topLeft.y() && isFinite(scaleX)
+        && isFinite(scaleY) && scaleX > 0.0 && scaleY > 0.0;
+    if (!extentsSound || !isFinite(anchorOwnBase) || !isFinite(anchorParentBase)
+        || !isFinite(anchorOwn) || !isFinite(anchorParent))
         return fail(stream);
     m_baseMinY = baseMinY;
     m_baseMaxY = baseMaxY;
@@ -688,8 +709,9 @@ bool Shape::readRecord(QDataStream &stream, bool asNew)
     bool boundsFinite = true;
     for (float b : bounds)
         boundsFinite = boundsFinite && std::isfinite(b);
-    if (!isFinite(localPos) || !isFinite(localRotation) || !isFinite(angle) || !physics::isValidMaterial(density)
-        || !physics::isValidMaterial(friction) || !physics::isValidMaterial(restitution) || !boundsFinite)
+    if (!isFinite(localPos) || !isFinite(localRotation) || !isFinite(angle)
+        || !physics::isValidMaterial(density) || !physics::isValidMaterial(friction)
+        || !physics::isValidMaterial(restitution) || !boundsFinite)
         return fail(stream);
 
     // Everything is read and sound; only now does anything reach Box2D.
@@ -719,8 +741,10 @@ bool Shape::readRecord(QDataStream &stream, bool asNew)
     syncToWorld();
     // Box2D refuses a body whose mass it cannot compute soundly (say, a tiny shape far from the
     // body's origin); the file then cannot be what it claims.
-    if (!physics::Body_SetType(m_bodyId, dynamic ? physics::BodyType::Dynamic : physics::BodyType::Static)
-        || !physics::Shape_SetDensity(m_shapeId, density) || !physics::Shape_SetFriction(m_shapeId, friction)
+    if (!physics::Body_SetType(m_bodyId,
+                               dynamic ? physics::BodyType::Dynamic : physics::BodyType::Static)
+        || !physics::Shape_SetDensity(m_shapeId, density)
+        || !physics::Shape_SetFriction(m_shapeId, friction)
         || !physics::Shape_SetRestitution(m_shapeId, restitution))
         return fail(stream);
     m_obsPosX = obs[0];
@@ -744,12 +768,14 @@ bool Shape::readRecord(QDataStream &stream, bool asNew)
 void Shape::writeRecord(QDataStream &stream) const
 {
     SceneObject::writeRecord(stream);
-    stream << m_baseMinY << m_baseMaxY << m_baseMinX << m_baseMaxX << m_topLeft << m_bottomRight << m_scaleX
-           << m_scaleY << m_anchorOwnBase << m_anchorParentBase << m_anchorOwn << m_anchorParent;
+    stream << m_baseMinY << m_baseMaxY << m_baseMinX << m_baseMaxX << m_topLeft << m_bottomRight
+           << m_scaleX << m_scaleY << m_anchorOwnBase << m_anchorParentBase << m_anchorOwn
+           << m_anchorParent;
     writeGeometry(stream);
     m_localPos = pos();
     m_localRotation = rotation();
-    stream << m_localPos << m_localRotation << m_angle << enableDynamic() << density() << friction() << restitution();
+    stream << m_localPos << m_localRotation << m_angle << enableDynamic() << density() << friction()
+           << restitution();
     stream << m_obsPosX << m_obsPosY << m_obsAngle << m_obsLinVelX << m_obsLinVelY << m_obsAngVel;
     stream << m_actForceX << m_actMinForceX << m_actMaxForceX;
     stream << m_actForceY << m_actMinForceY << m_actMaxForceY;

@@ -4,8 +4,8 @@
 #include "scene/shapehandle.h"
 
 #include <QList>
-#include <QPointer>
 #include <QPointF>
+#include <QPointer>
 
 class Joint;
 
@@ -64,7 +64,8 @@ public:
 
     // Geometry operations of each body class.
     virtual void setBaseSize(double w, double h);
-    virtual void resizeGeometry(const QPointF &newTopLeft, const QPointF &newBottomRight, const QPointF &shift) = 0;
+    virtual void resizeGeometry(const QPointF &newTopLeft, const QPointF &newBottomRight,
+                                const QPointF &shift) = 0;
     virtual bool readGeometry(QDataStream &stream) = 0;
     virtual void writeGeometry(QDataStream &stream) const = 0;
 

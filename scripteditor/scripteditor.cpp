@@ -9,7 +9,6 @@
 #include <QFontDatabase>
 #include <QKeyEvent>
 #include <QTextStream>
-
 #include <Qsci/qsciapis.h>
 #include <Qsci/qscilexerpython.h>
 

@@ -12,6 +12,9 @@ bash "$here/scripts/install.sh"
 # The Ray venv too, so the test of training an exported package on Ray runs rather than skips.
 bash "$here/scripts/install-ray.sh"
 
+# The C++ sources keep the repository's .clang-format.
+bash "$here/scripts/format.sh" --check
+
 bash "$here/scripts/build.sh" "$release"
 ctest --test-dir "$release" --output-on-failure
 

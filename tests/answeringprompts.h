@@ -16,12 +16,14 @@ public:
     QStringList asked; // the texts of the questions, in order
     QStringList warnings;
 
-    QString askNewFileName(QWidget *, const QString &title, const QString &, const QString &) override
+    QString askNewFileName(QWidget *, const QString &title, const QString &,
+                           const QString &) override
     {
         asked.append(title);
         return nextPath();
     }
-    QString askOpenPath(QWidget *, const QString &caption, const QString &, const QString &) override
+    QString askOpenPath(QWidget *, const QString &caption, const QString &,
+                        const QString &) override
     {
         asked.append(caption);
         return nextPath();

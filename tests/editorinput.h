@@ -46,7 +46,8 @@ inline void release(QGraphicsView *view, QPointF scenePos, Qt::KeyboardModifiers
 }
 
 // Press at from, move there in a few steps, release at to.
-inline void drag(QGraphicsView *view, QPointF from, QPointF to, Qt::KeyboardModifiers modifiers = {})
+inline void drag(QGraphicsView *view, QPointF from, QPointF to,
+                 Qt::KeyboardModifiers modifiers = {})
 {
     press(view, from, modifiers);
     constexpr int steps = 4;
@@ -67,8 +68,9 @@ inline void wheel(QGraphicsView *view, int steps)
     QWidget *viewport = view->viewport();
     const QPointF pos(viewport->width() / 2.0, viewport->height() / 2.0);
     for (int i = 0; i < std::abs(steps); ++i) {
-        QWheelEvent event(pos, viewport->mapToGlobal(pos), QPoint(), QPoint(0, steps > 0 ? 120 : -120),
-                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QWheelEvent event(pos, viewport->mapToGlobal(pos), QPoint(),
+                          QPoint(0, steps > 0 ? 120 : -120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
         QApplication::sendEvent(viewport, &event);
     }
 }

@@ -6,8 +6,9 @@
 #include <QFile>
 #include <QString>
 
-#include <csignal>
 #include <sys/types.h>
+
+#include <csignal>
 
 namespace fakeprograms {
 
@@ -32,10 +33,14 @@ inline QString python(const QString &dir, const QString &name, const QByteArray 
 {
     return write(dir, name,
                  "case \"$*\" in\n"
-                 "  *python_version*) sleep " + delaySeconds + "; echo " + version + ";;\n"
-                 "  --version) echo Python " + version + ";;\n"
-                 "  *) exit 2;;\n"
-                 "esac");
+                 "  *python_version*) sleep "
+                     + delaySeconds + "; echo " + version
+                     + ";;\n"
+                       "  --version) echo Python "
+                     + version
+                     + ";;\n"
+                       "  *) exit 2;;\n"
+                       "esac");
 }
 
 // True while a process with this id exists and is not a zombie waiting for its parent.

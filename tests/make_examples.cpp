@@ -36,8 +36,10 @@ void cartPole(Scene &scene)
     setFlags(ground, kBodyObservations, false);
     ground->setFriction(0.0f);
     RectShape *cart = addRect(scene, QStringLiteral("cart"), 0.0, 0.15, 0.8, 0.3);
-    setFlags(cart, {QStringLiteral("obsPosY"), QStringLiteral("obsAngle"), QStringLiteral("obsLinVelY"),
-                    QStringLiteral("obsAngVel")}, false);
+    setFlags(cart,
+             {QStringLiteral("obsPosY"), QStringLiteral("obsAngle"), QStringLiteral("obsLinVelY"),
+              QStringLiteral("obsAngVel")},
+             false);
     cart->setFriction(0.0f);
     cart->setDensity(4.0f);
     cart->setProperty("actForceX", true);
@@ -101,8 +103,11 @@ int main(int argc, char *argv[])
         return 2;
     }
     const QDir dir(QString::fromLocal8Bit(argv[1]));
-    const bool ok = write(dir.filePath(QStringLiteral("cartpole.envscn")), QStringLiteral("cartpole.py"), cartPole)
-                    && write(dir.filePath(QStringLiteral("pendulum.envscn")), QStringLiteral("pendulum.py"), pendulum)
-                    && write(dir.filePath(QStringLiteral("lander.envscn")), QStringLiteral("lander.py"), lander);
+    const bool ok = write(dir.filePath(QStringLiteral("cartpole.envscn")),
+                          QStringLiteral("cartpole.py"), cartPole)
+                    && write(dir.filePath(QStringLiteral("pendulum.envscn")),
+                             QStringLiteral("pendulum.py"), pendulum)
+                    && write(dir.filePath(QStringLiteral("lander.envscn")),
+                             QStringLiteral("lander.py"), lander);
     return ok ? 0 : 1;
 }

@@ -22,8 +22,7 @@ namespace scenebuilder {
 
 // Adds an object the way the editing modes do: the next free id, registered in the scene and
 // given a generated name.
-template <typename T, typename... Args>
-T *add(Scene &scene, Args &&...args)
+template <typename T, typename... Args> T *add(Scene &scene, Args &&...args)
 {
     auto *obj = new T(std::forward<Args>(args)..., scene.worldId(), scene.takeNextId());
     scene.addObject(obj);
@@ -40,10 +39,12 @@ inline Joint *join(Scene &scene, QPointF at, Shape *child, Shape *parent)
     return joint;
 }
 
-inline QPointF px(double x, double y) { return units::toScene(QPointF(x, y)); }
+inline QPointF px(double x, double y)
+{
+    return units::toScene(QPointF(x, y));
+}
 
-template <typename T>
-T *named(Scene &scene, T *obj, const QString &name)
+template <typename T> T *named(Scene &scene, T *obj, const QString &name)
 {
     scene.addObject(obj);
     obj->setName(name);
@@ -53,17 +54,20 @@ T *named(Scene &scene, T *obj, const QString &name)
 inline RectShape *addRect(Scene &scene, const QString &name, double x, double y, double w, double h,
                           bool dynamic = true)
 {
-    auto *body = named(scene, new RectShape(px(x, y), units::toPixels(w), units::toPixels(h),
-                                            scene.worldId(), scene.takeNextId()), name);
+    auto *body = named(scene,
+                       new RectShape(px(x, y), units::toPixels(w), units::toPixels(h),
+                                     scene.worldId(), scene.takeNextId()),
+                       name);
     body->setEnableDynamic(dynamic);
     return body;
 }
 
-inline CircleShape *addCircle(Scene &scene, const QString &name, double x, double y, double diameter,
-                              bool dynamic = true)
+inline CircleShape *addCircle(Scene &scene, const QString &name, double x, double y,
+                              double diameter, bool dynamic = true)
 {
     const double d = units::toPixels(diameter);
-    auto *body = named(scene, new CircleShape(px(x, y), d, d, scene.worldId(), scene.takeNextId()), name);
+    auto *body =
+        named(scene, new CircleShape(px(x, y), d, d, scene.worldId(), scene.takeNextId()), name);
     body->setEnableDynamic(dynamic);
     return body;
 }
@@ -76,13 +80,16 @@ inline PolygonShape *addPolygon(Scene &scene, const QString &name, double x, dou
     for (const QPointF &p : points)
         scenePoints << px(x + p.x(), y + p.y());
     const QRectF box = scenePoints.boundingRect();
-    auto *body = named(scene, new PolygonShape(box.center(), box.width(), box.height(), scenePoints,
-                                               scene.worldId(), scene.takeNextId()), name);
+    auto *body = named(scene,
+                       new PolygonShape(box.center(), box.width(), box.height(), scenePoints,
+                                        scene.worldId(), scene.takeNextId()),
+                       name);
     body->setEnableDynamic(dynamic);
     return body;
 }
 
-inline Joint *addJoint(Scene &scene, const QString &name, double x, double y, Shape *child, Shape *parent)
+inline Joint *addJoint(Scene &scene, const QString &name, double x, double y, Shape *child,
+                       Shape *parent)
 {
     return named(scene, new Joint(px(x, y), child, parent, scene.takeNextId()), name);
 }
@@ -103,8 +110,9 @@ inline const QStringList kBodyObservations = {
 // of them if negative) are chained by joints between neighbours, in limbs of `chainLength` bodies;
 // a length of at least `chained` makes one chain, the deepest object tree a scene can have.
 // Returns the bodies in order.
-inline std::vector<Shape *> addChainedBodies(Scene &scene, int bodies, int chainLength, double spacing = 60.0,
-                                             bool rectsOnly = false, int chained = -1)
+inline std::vector<Shape *> addChainedBodies(Scene &scene, int bodies, int chainLength,
+                                             double spacing = 60.0, bool rectsOnly = false,
+                                             int chained = -1)
 {
     std::vector<Shape *> made;
     const int columns = 40;
@@ -126,7 +134,8 @@ inline std::vector<Shape *> addChainedBodies(Scene &scene, int bodies, int chain
     for (int i = 1; i < chained; ++i) {
         if (i % chainLength == 0)
             continue; // a new limb starts here
-        const QPointF at = (made[std::size_t(i - 1)]->scenePos() + made[std::size_t(i)]->scenePos()) / 2.0;
+        const QPointF at =
+            (made[std::size_t(i - 1)]->scenePos() + made[std::size_t(i)]->scenePos()) / 2.0;
         join(scene, at, made[std::size_t(i)], made[std::size_t(i - 1)]);
     }
     return made;

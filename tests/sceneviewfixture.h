@@ -3,11 +3,10 @@
 // A shown view of a fresh scene, with the gestures that make and select bodies and joints the
 // way the user does. Construct it, then QVERIFY(fixture.exposed()).
 
-#include "editorinput.h"
-
 #include "editor/history/scenehistory.h"
 #include "editor/modeactions.h"
 #include "editor/view.h"
+#include "editorinput.h"
 #include "scene/joint.h"
 #include "scene/rectshape.h"
 #include "scene/scene.h"
@@ -39,8 +38,10 @@ struct SceneViewFixture
 
     RectShape *rect(QPointF centre, double w = 80, double h = 40)
     {
-        Shape *made = drawBody(Scene::Mode::CreateRect, centre - QPointF(w / 2, h / 2), centre + QPointF(w / 2, h / 2));
-        return made && made->type() == ItemType::RectShape ? static_cast<RectShape *>(made) : nullptr;
+        Shape *made = drawBody(Scene::Mode::CreateRect, centre - QPointF(w / 2, h / 2),
+                               centre + QPointF(w / 2, h / 2));
+        return made && made->type() == ItemType::RectShape ? static_cast<RectShape *>(made)
+                                                           : nullptr;
     }
 
     // Child, then parent, then the joint's place, as the joint mode asks for them.
@@ -68,7 +69,10 @@ struct SceneViewFixture
     void dragBody(QPointF from, QPointF to) { editorinput::drag(&view, from, to); }
 
     int steps() const { return scene->history().steps().size(); }
-    const HistoryEntry &lastStep() const { return scene->history().steps().entry(scene->history().steps().index()); }
+    const HistoryEntry &lastStep() const
+    {
+        return scene->history().steps().entry(scene->history().steps().index());
+    }
     SceneObject *named(const QString &name) const
     {
         for (SceneObject *obj : scene->sceneObjects()) {

@@ -29,16 +29,20 @@ void TestAnalysisInterpreter::choice_data()
 
     const QStringList all = {"app/python/python3", "app/python/python", "chosen/python3.11",
                              "path/python3"};
-    QTest::newRow("beside the program") << all << "3.11.4" << "app/python/python3";
+    QTest::newRow("beside the program") << all << "3.11.4"
+                                        << "app/python/python3";
     QTest::newRow("beside, other name")
         << QStringList{"app/python/python", "chosen/python3.11", "path/python3"} << "3.11.4"
         << "app/python/python";
     QTest::newRow("chosen when recent")
-        << QStringList{"chosen/python3.11", "path/python3"} << "3.9.0" << "chosen/python3.11";
-    QTest::newRow("chosen too old")
-        << QStringList{"chosen/python3.11", "path/python3"} << "3.8.10" << "path/python3";
-    QTest::newRow("chosen missing") << QStringList{"path/python3"} << "3.12.1" << "path/python3";
-    QTest::newRow("none") << QStringList{} << "3.12.1" << "";
+        << QStringList{"chosen/python3.11", "path/python3"} << "3.9.0"
+        << "chosen/python3.11";
+    QTest::newRow("chosen too old") << QStringList{"chosen/python3.11", "path/python3"} << "3.8.10"
+                                    << "path/python3";
+    QTest::newRow("chosen missing") << QStringList{"path/python3"} << "3.12.1"
+                                    << "path/python3";
+    QTest::newRow("none") << QStringList{} << "3.12.1"
+                          << "";
 }
 
 void TestAnalysisInterpreter::choice()

@@ -47,7 +47,8 @@ Result finish(QProcess &process, int timeoutMs)
     return result;
 }
 
-Result qorv(const QStringList &arguments, const QString &workingDir = QString(), int timeoutMs = 300000)
+Result qorv(const QStringList &arguments, const QString &workingDir = QString(),
+            int timeoutMs = 300000)
 {
     QProcess process;
     process.setProcessEnvironment(headless());
@@ -115,17 +116,21 @@ void TestCommandLine::helpAndVersion_data()
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QString>("expected"); // in standard output, or in standard error on failure
-    QTest::newRow("help") << QStringList{QStringLiteral("--help")} << 0 << QStringLiteral("Commands:");
-    QTest::newRow("version") << QStringList{QStringLiteral("--version")} << 0 << QStringLiteral("qorv 0.1");
-    QTest::newRow("export help") << QStringList{QStringLiteral("export"), QStringLiteral("--help")} << 0
-                                 << QStringLiteral("Usage: qorv export [options] SCENE");
+    QTest::newRow("help") << QStringList{QStringLiteral("--help")} << 0
+                          << QStringLiteral("Commands:");
+    QTest::newRow("version") << QStringList{QStringLiteral("--version")} << 0
+                             << QStringLiteral("qorv 0.1");
+    QTest::newRow("export help") << QStringList{QStringLiteral("export"), QStringLiteral("--help")}
+                                 << 0 << QStringLiteral("Usage: qorv export [options] SCENE");
     QTest::newRow("help train") << QStringList{QStringLiteral("help"), QStringLiteral("train")} << 0
                                 << QStringLiteral("--algo <ALGO>");
-    QTest::newRow("unknown option") << QStringList{QStringLiteral("train"), QStringLiteral("--nope")} << 2
-                                    << QStringLiteral("Try 'qorv train --help'.");
-    QTest::newRow("bad algorithm") << QStringList{QStringLiteral("train"), example(QStringLiteral("cartpole.envscn")),
-                                                  QStringLiteral("--algo"), QStringLiteral("dqn")}
-                                   << 2 << QStringLiteral("--algo takes ppo, sac or a Python file");
+    QTest::newRow("unknown option")
+        << QStringList{QStringLiteral("train"), QStringLiteral("--nope")} << 2
+        << QStringLiteral("Try 'qorv train --help'.");
+    QTest::newRow("bad algorithm")
+        << QStringList{QStringLiteral("train"), example(QStringLiteral("cartpole.envscn")),
+                       QStringLiteral("--algo"), QStringLiteral("dqn")}
+        << 2 << QStringLiteral("--algo takes ppo, sac or a Python file");
 }
 
 void TestCommandLine::helpAndVersion()
@@ -135,7 +140,8 @@ void TestCommandLine::helpAndVersion()
     QFETCH(QString, expected);
     const Result result = qorv(arguments);
     QCOMPARE(result.exitCode, exitCode);
-    QVERIFY2((exitCode == 0 ? result.out : result.err).contains(expected), qPrintable(result.out + result.err));
+    QVERIFY2((exitCode == 0 ? result.out : result.err).contains(expected),
+             qPrintable(result.out + result.err));
 }
 
 void TestCommandLine::exportPassesTheCheckers()
@@ -143,24 +149,25 @@ void TestCommandLine::exportPassesTheCheckers()
     QTemporaryDir dir;
     const QString root = dir.filePath(QStringLiteral("pkg"));
     // The example names its script relative to its own folder; the command runs elsewhere.
-    const Result result = qorv({QStringLiteral("export"), example(QStringLiteral("cartpole.envscn")),
-                                QStringLiteral("--out"), root, QStringLiteral("--name"), QStringLiteral("cart_pole")},
-                               dir.path());
+    const Result result =
+        qorv({QStringLiteral("export"), example(QStringLiteral("cartpole.envscn")),
+              QStringLiteral("--out"), root, QStringLiteral("--name"), QStringLiteral("cart_pole")},
+             dir.path());
     QVERIFY2(result.exitCode == 0, qPrintable(result.err));
     QVERIFY(result.out.contains(QStringLiteral("class CartPoleEnv")));
 
-    const exportpython::Run check = exportpython::run({exportpython::driver(QStringLiteral("check_package.py")),
-                                                       dir.path(), QStringLiteral("pkg"), QStringLiteral("cart_pole"),
-                                                       QStringLiteral("CartPoleEnv")});
+    const exportpython::Run check = exportpython::run(
+        {exportpython::driver(QStringLiteral("check_package.py")), dir.path(),
+         QStringLiteral("pkg"), QStringLiteral("cart_pole"), QStringLiteral("CartPoleEnv")});
     QVERIFY2(check.exitCode == 0, check.err.constData());
     // The script's reward reaches the package's environment: a point per step.
-    const exportpython::Run step = exportpython::run(
-        {QStringLiteral("-c"),
-         QStringLiteral("import sys; sys.path.insert(0, sys.argv[1])\n"
-                        "from pkg.cart_pole import CartPoleEnv\n"
-                        "env = CartPoleEnv(); env.reset(seed=0)\n"
-                        "print(env.step(env.action_space.sample())[1])"),
-         dir.path()});
+    const exportpython::Run step =
+        exportpython::run({QStringLiteral("-c"),
+                           QStringLiteral("import sys; sys.path.insert(0, sys.argv[1])\n"
+                                          "from pkg.cart_pole import CartPoleEnv\n"
+                                          "env = CartPoleEnv(); env.reset(seed=0)\n"
+                                          "print(env.step(env.action_space.sample())[1])"),
+                           dir.path()});
     QCOMPARE(step.out.trimmed(), QByteArray("1.0"));
 }
 
@@ -174,12 +181,15 @@ void TestCommandLine::exportFailures_data()
     const QByteArray whole = cartpole.readAll();
     QTest::newRow("cut short") << whole.left(whole.size() / 2) << QByteArray()
                                << QStringLiteral("Reading scene: ");
-    QTest::newRow("not a scene") << QByteArray("hello") << QByteArray() << QStringLiteral("Reading scene: ");
-    QTest::newRow("script error") << whole
-                                  << QByteArray("class X(BaseEnv):\n    def step(self, action, step_num):\n"
-                                                "        reward(1\n")
-                                  << QStringLiteral("Parsing script: line 3: ");
-    QTest::newRow("script missing") << whole << QByteArray() << QStringLiteral("cartpole.py does not exist");
+    QTest::newRow("not a scene") << QByteArray("hello") << QByteArray()
+                                 << QStringLiteral("Reading scene: ");
+    QTest::newRow("script error")
+        << whole
+        << QByteArray("class X(BaseEnv):\n    def step(self, action, step_num):\n"
+                      "        reward(1\n")
+        << QStringLiteral("Parsing script: line 3: ");
+    QTest::newRow("script missing")
+        << whole << QByteArray() << QStringLiteral("cartpole.py does not exist");
 }
 
 void TestCommandLine::exportFailures()
@@ -197,7 +207,8 @@ void TestCommandLine::exportFailures()
         QVERIFY(scriptFile.open(QIODevice::WriteOnly) && scriptFile.write(script) == script.size());
     }
     const QString out = dir.filePath(QStringLiteral("out"));
-    const Result result = qorv({QStringLiteral("export"), sceneFile.fileName(), QStringLiteral("--out"), out});
+    const Result result =
+        qorv({QStringLiteral("export"), sceneFile.fileName(), QStringLiteral("--out"), out});
     QCOMPARE(result.exitCode, 1);
     QVERIFY2(result.err.startsWith(QStringLiteral("qorv export: ")) && result.err.contains(message),
              qPrintable(result.err));
@@ -207,15 +218,17 @@ void TestCommandLine::exportFailures()
 void TestCommandLine::trainSavesModelAndRun()
 {
     QTemporaryDir dir;
-    const Result result = qorv({QStringLiteral("train"), example(QStringLiteral("cartpole.envscn")),
-                                QStringLiteral("--algo"), QStringLiteral("ppo"), QStringLiteral("--steps"),
-                                QStringLiteral("256"), QStringLiteral("--seed"), QStringLiteral("3"),
-                                QStringLiteral("--python"), QStringLiteral(QORV_VENV_PYTHON), QStringLiteral("--out"),
-                                dir.path()});
+    const Result result =
+        qorv({QStringLiteral("train"), example(QStringLiteral("cartpole.envscn")),
+              QStringLiteral("--algo"), QStringLiteral("ppo"), QStringLiteral("--steps"),
+              QStringLiteral("256"), QStringLiteral("--seed"), QStringLiteral("3"),
+              QStringLiteral("--python"), QStringLiteral(QORV_VENV_PYTHON), QStringLiteral("--out"),
+              dir.path()});
     QVERIFY2(result.exitCode == 0, qPrintable(result.out + result.err));
     // One rollout of the budget: the summary counts exactly the steps the run file holds.
-    const QRegularExpressionMatch summary
-        = QRegularExpression(QStringLiteral("Training finished: (\\d+) steps in (\\d+) episodes")).match(result.out);
+    const QRegularExpressionMatch summary =
+        QRegularExpression(QStringLiteral("Training finished: (\\d+) steps in (\\d+) episodes"))
+            .match(result.out);
     QVERIFY2(summary.hasMatch(), qPrintable(result.out));
     QCOMPARE(summary.captured(1).toInt(), 256);
 
@@ -244,8 +257,9 @@ void TestCommandLine::sigtermStopsAndSaves()
     QProcess process;
     process.setProcessEnvironment(headless());
     process.start(QStringLiteral(QORV_EXECUTABLE),
-                  {QStringLiteral("train"), example(QStringLiteral("cartpole.envscn")), QStringLiteral("--algo"),
-                   QStringLiteral("ppo"), QStringLiteral("--steps"), QStringLiteral("1000000"), QStringLiteral("--python"),
+                  {QStringLiteral("train"), example(QStringLiteral("cartpole.envscn")),
+                   QStringLiteral("--algo"), QStringLiteral("ppo"), QStringLiteral("--steps"),
+                   QStringLiteral("1000000"), QStringLiteral("--python"),
                    QStringLiteral(QORV_VENV_PYTHON), QStringLiteral("--out"), dir.path()});
     QVERIFY(process.waitForStarted());
     // Stopped once training is under way: after the first progress line.
@@ -264,7 +278,8 @@ void TestCommandLine::sigtermStopsAndSaves()
     QVERIFY2(result.out.contains(QStringLiteral("Stopped by SIGTERM")), qPrintable(result.out));
     // The training child went with it.
     for (const qint64 child : children)
-        QVERIFY2(!QFileInfo::exists(QStringLiteral("/proc/%1").arg(child)), qPrintable(QString::number(child)));
+        QVERIFY2(!QFileInfo::exists(QStringLiteral("/proc/%1").arg(child)),
+                 qPrintable(QString::number(child)));
     const std::unique_ptr<Trainer> run = savedRunIn(dir.path());
     QVERIFY(run);
     QVERIFY(run->records().stepCount() > 0);

@@ -50,7 +50,8 @@ QPolygonF slitSquare(double gap)
 
 } // namespace
 
-class TestDecomposition : public QObject {
+class TestDecomposition : public QObject
+{
     Q_OBJECT
 
 private slots:
@@ -69,18 +70,24 @@ void TestDecomposition::decompose_data()
 
     // Pixel coordinates, y down: a positive signed area runs clockwise on screen.
     QTest::newRow("triangle") << QPolygonF{{0, 0}, {10, 0}, {0, 10}} << QList<int>{3} << false;
-    QTest::newRow("triangle given the other way") << QPolygonF{{0, 0}, {0, 10}, {10, 0}} << QList<int>{3} << true;
+    QTest::newRow("triangle given the other way")
+        << QPolygonF{{0, 0}, {0, 10}, {10, 0}} << QList<int>{3} << true;
     QTest::newRow("quadrilateral clockwise in box2d terms")
         << QPolygonF{{0, 0}, {0, 10}, {20, 12}, {18, -2}} << QList<int>{4} << true;
     QTest::newRow("L-shaped hexagon")
-        << QPolygonF{{0, 0}, {20, 0}, {20, 10}, {10, 10}, {10, 20}, {0, 20}} << QList<int>{4, 4} << false;
+        << QPolygonF{{0, 0}, {20, 0}, {20, 10}, {10, 10}, {10, 20}, {0, 20}} << QList<int>{4, 4}
+        << false;
     QTest::newRow("convex octagon stays whole") << regularPolygon(8, 100) << QList<int>{8} << false;
-    QTest::newRow("convex decagon exceeds eight points") << regularPolygon(10, 100) << QList<int>{4, 8} << false;
+    QTest::newRow("convex decagon exceeds eight points")
+        << regularPolygon(10, 100) << QList<int>{4, 8} << false;
     // The two pieces left and right of the notch meet only at its tip.
     QTest::newRow("pieces sharing only a vertex stay apart")
-        << QPolygonF{{0, 0}, {4, 0}, {5, 5}, {6, 0}, {10, 0}, {10, 10}, {0, 10}} << QList<int>{3, 4, 4} << false;
-    QTest::newRow("slit lips within tolerance are one edge") << slitSquare(0.00005) << QList<int>{7} << false;
-    QTest::newRow("slit lips beyond tolerance stay apart") << slitSquare(0.001) << QList<int>{3, 4, 4} << false;
+        << QPolygonF{{0, 0}, {4, 0}, {5, 5}, {6, 0}, {10, 0}, {10, 10}, {0, 10}}
+        << QList<int>{3, 4, 4} << false;
+    QTest::newRow("slit lips within tolerance are one edge")
+        << slitSquare(0.00005) << QList<int>{7} << false;
+    QTest::newRow("slit lips beyond tolerance stay apart")
+        << slitSquare(0.001) << QList<int>{3, 4, 4} << false;
 }
 
 void TestDecomposition::decompose()
@@ -101,7 +108,8 @@ void TestDecomposition::decompose()
     double area = 0.0;
     for (const QPolygonF &piece : pieces) {
         sizes << int(piece.size());
-        QVERIFY2(piece.size() >= 3 && piece.size() <= physics::kMaxPolygonVertices, qPrintable(QString::number(piece.size())));
+        QVERIFY2(piece.size() >= 3 && piece.size() <= physics::kMaxPolygonVertices,
+                 qPrintable(QString::number(piece.size())));
         QVERIFY(turnsOneWay(piece));
         QVERIFY(signedAreaTwice(piece) >= 0.0);
         area += signedAreaTwice(piece);
@@ -124,7 +132,8 @@ void TestDecomposition::box2DPolygon()
 {
     // An 80 x 40 px box centred on the origin is 1 m x 0.5 m, y flipped.
     physics::Hull hull;
-    const physics::Polygon polygon = makeBox2DPolygon(QPolygonF{{-40, -20}, {40, -20}, {40, 20}, {-40, 20}}, hull);
+    const physics::Polygon polygon =
+        makeBox2DPolygon(QPolygonF{{-40, -20}, {40, -20}, {40, 20}, {-40, 20}}, hull);
     QCOMPARE(polygon.count, 4);
     QCOMPARE(hull.count, 4);
     QCOMPARE(polygon.radius, 0.0f);
@@ -146,7 +155,8 @@ void TestDecomposition::box2DPolygon()
     QCOMPARE(shifted.count, 3);
     bool found = false;
     for (int i = 0; i < shifted.count; ++i)
-        found |= shifted.vertices[std::size_t(i)].x == 1.0f && shifted.vertices[std::size_t(i)].y == -1.0f;
+        found |= shifted.vertices[std::size_t(i)].x == 1.0f
+                 && shifted.vertices[std::size_t(i)].y == -1.0f;
     QVERIFY(found);
 }
 

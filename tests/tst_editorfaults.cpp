@@ -1,13 +1,11 @@
-#include "editorinput.h"
-
 #include "editor/handles/resizehandle.h"
 #include "editor/history/scenehistory.h"
 #include "editor/modeactions.h"
 #include "editor/polygongesture.h"
 #include "editor/view.h"
+#include "editorinput.h"
 #include "export/packageexport.h"
 #include "export/scenedescription.h"
-#include "tst_exportpython.h"
 #include "inspector/infocheckbox.h"
 #include "inspector/infodropdown.h"
 #include "inspector/infofloatedit.h"
@@ -17,6 +15,7 @@
 #include "scene/polygonshape.h"
 #include "scene/scene.h"
 #include "scene/shape.h"
+#include "tst_exportpython.h"
 
 #include <QApplication>
 #include <QDataStream>
@@ -80,7 +79,8 @@ struct Editor
     {
         for (ShapeHandle *h : body->handles()) {
             if (h->type() == type
-                && (type == ItemType::RotateHandle || static_cast<ResizeHandle *>(h)->position() == position))
+                && (type == ItemType::RotateHandle
+                    || static_cast<ResizeHandle *>(h)->position() == position))
                 return h;
         }
         return nullptr;
@@ -103,8 +103,7 @@ struct Editor
     }
 
     // Any editor of the panel beside `label`.
-    template <typename Editor>
-    Editor *editor(const QString &label) const
+    template <typename Editor> Editor *editor(const QString &label) const
     {
         QWidget *panel = inspector->childWidget();
         for (QLabel *text : panel ? panel->findChildren<QLabel *>() : QList<QLabel *>()) {
@@ -155,7 +154,10 @@ QString staleAngles(Scene *scene)
             continue;
         const double diff = std::abs(Shape::wrapAngle(drawnAngle(body) - body->angle()));
         if (diff > 1e-6)
-            stale += QStringLiteral("%1 drawn %2 stored %3; ").arg(body->name()).arg(drawnAngle(body)).arg(body->angle());
+            stale += QStringLiteral("%1 drawn %2 stored %3; ")
+                         .arg(body->name())
+                         .arg(drawnAngle(body))
+                         .arg(body->angle());
     }
     return stale;
 }
@@ -167,16 +169,16 @@ QByteArray difference(const QString &actual, const QString &expected)
     while (i < actual.size() && i < expected.size() && actual.at(i) == expected.at(i))
         ++i;
     const qsizetype from = qMax<qsizetype>(0, i - 120);
-    return (QStringLiteral("...") + actual.mid(from, 200) + QStringLiteral("\n--- expected ---\n...")
-            + expected.mid(from, 200))
+    return (QStringLiteral("...") + actual.mid(from, 200)
+            + QStringLiteral("\n--- expected ---\n...") + expected.mid(from, 200))
         .toUtf8();
 }
 
-#define COMPARE_DESCRIBED(actual, expected)                                                                 \
-    do {                                                                                                    \
-        const QString a_ = (actual);                                                                        \
-        const QString e_ = (expected);                                                                      \
-        QVERIFY2(a_ == e_, difference(a_, e_).constData());                                                 \
+#define COMPARE_DESCRIBED(actual, expected)                                                        \
+    do {                                                                                           \
+        const QString a_ = (actual);                                                               \
+        const QString e_ = (expected);                                                             \
+        QVERIFY2(a_ == e_, difference(a_, e_).constData());                                        \
     } while (false)
 
 } // namespace
@@ -204,7 +206,8 @@ void TestEditorFaults::undoRedoKeepsChainDescribed_data()
 {
     QTest::addColumn<QString>("edit");
     QTest::addColumn<int>("level"); // 0 the root of the chain, 1 its child, 2 the grandchild
-    for (const QString &edit : {QStringLiteral("move"), QStringLiteral("rotate"), QStringLiteral("resize")}) {
+    for (const QString &edit :
+         {QStringLiteral("move"), QStringLiteral("rotate"), QStringLiteral("resize")}) {
         for (int level = 0; level < 3; ++level) {
             const QByteArray name = QStringLiteral("%1 level %2").arg(edit).arg(level).toUtf8();
             QTest::newRow(name.constData()) << edit << level;
@@ -237,12 +240,14 @@ void TestEditorFaults::undoRedoKeepsChainDescribed()
     } else if (edit == QLatin1String("rotate")) {
         ShapeHandle *h = e.handle(target, ItemType::RotateHandle);
         QVERIFY(h && h->isVisible());
-        const QPointF pivot = target->parentJoint() ? target->parentJoint()->scenePos() : target->scenePos();
+        const QPointF pivot =
+            target->parentJoint() ? target->parentJoint()->scenePos() : target->scenePos();
         e.dragFrom(h->scenePos(), pivot + QPointF(70, 40));
     } else {
         ShapeHandle *h = e.handle(target, ItemType::ResizeHandle, ResizeHandle::Right);
         QVERIFY(h && h->isVisible());
-        e.dragFrom(h->scenePos(), h->scenePos() + target->mapToScene(QPointF(30, 0)) - target->scenePos());
+        e.dragFrom(h->scenePos(),
+                   h->scenePos() + target->mapToScene(QPointF(30, 0)) - target->scenePos());
     }
     QCOMPARE(e.steps(), steps + 1);
     const QString after = e.described();
@@ -296,12 +301,16 @@ void TestEditorFaults::exportedFirstFrameMatchesEditor()
     const QString root = parentDir.filePath(QStringLiteral("pkg"));
     QVERIFY(QDir().mkdir(root));
     QString error;
-    QVERIFY2(!exportScenePackage(e.scene, root, QStringLiteral("env"), QStringLiteral("Env"), &error).isEmpty(),
-             qPrintable(error));
-    const exportpython::Run run = exportpython::run(
-        {exportpython::driver(QStringLiteral("first_frame.py")), parentDir.path(), "pkg", "env", "EnvEnv"});
+    QVERIFY2(
+        !exportScenePackage(e.scene, root, QStringLiteral("env"), QStringLiteral("Env"), &error)
+             .isEmpty(),
+        qPrintable(error));
+    const exportpython::Run run =
+        exportpython::run({exportpython::driver(QStringLiteral("first_frame.py")), parentDir.path(),
+                           "pkg", "env", "EnvEnv"});
     QVERIFY2(run.exitCode == 0, run.err.constData());
-    const QStringList lines = QString::fromUtf8(run.out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const QStringList lines =
+        QString::fromUtf8(run.out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     const QList<Shape *> bodies = describedObjects(e.scene).bodies;
     QCOMPARE(lines.size(), bodies.size());
     for (qsizetype i = 0; i < bodies.size(); ++i) {
@@ -310,7 +319,8 @@ void TestEditorFaults::exportedFirstFrameMatchesEditor()
         const double angle = -drawnAngle(body) * M_PI / 180.0;
         QVERIFY2(std::abs(v.at(0).toDouble() - body->scenePos().x() * 0.0125) < 1e-4
                      && std::abs(v.at(1).toDouble() + body->scenePos().y() * 0.0125) < 1e-4
-                     && std::abs(Shape::wrapAngle((v.at(2).toDouble() - angle) * 180.0 / M_PI)) < 1e-3,
+                     && std::abs(Shape::wrapAngle((v.at(2).toDouble() - angle) * 180.0 / M_PI))
+                            < 1e-3,
                  qPrintable(body->name() + QStringLiteral(": ") + lines.at(i)));
     }
 }
@@ -446,11 +456,15 @@ void TestEditorFaults::simpleOutlines_data()
     QTest::addColumn<QPolygonF>("outline");
     QTest::addColumn<bool>("simple");
     QTest::newRow("triangle") << QPolygonF{{0, 0}, {100, 0}, {0, 100}} << true;
-    QTest::newRow("concave L") << QPolygonF{{0, 0}, {100, 0}, {100, 40}, {40, 40}, {40, 100}, {0, 100}} << true;
+    QTest::newRow("concave L") << QPolygonF{{0, 0},   {100, 0},  {100, 40},
+                                            {40, 40}, {40, 100}, {0, 100}}
+                               << true;
     QTest::newRow("straight corner") << QPolygonF{{0, 0}, {50, 0}, {100, 0}, {0, 100}} << true;
     QTest::newRow("bow-tie") << QPolygonF{{0, 0}, {100, 100}, {100, 0}, {0, 100}} << false;
-    QTest::newRow("corner on an edge") << QPolygonF{{0, 0}, {100, 0}, {100, 100}, {50, 0}, {0, 100}} << false;
-    QTest::newRow("spike back over its edge") << QPolygonF{{0, 0}, {100, 0}, {50, 0}, {0, 100}} << false;
+    QTest::newRow("corner on an edge")
+        << QPolygonF{{0, 0}, {100, 0}, {100, 100}, {50, 0}, {0, 100}} << false;
+    QTest::newRow("spike back over its edge")
+        << QPolygonF{{0, 0}, {100, 0}, {50, 0}, {0, 100}} << false;
     QTest::newRow("repeated corner") << QPolygonF{{0, 0}, {100, 0}, {100, 0}, {0, 100}} << false;
     QTest::newRow("flat triangle") << QPolygonF{{0, 0}, {50, 0}, {100, 0}} << false;
     QTest::newRow("two points") << QPolygonF{{0, 0}, {100, 0}} << false;
@@ -475,12 +489,14 @@ void TestEditorFaults::polygonGestureRefusesCrossingOutline()
     const int nextId = e.scene->nextId();
     key(e.view, Qt::Key_Return);
     QCOMPARE(e.scene->nextId(), nextId);
-    QCOMPARE(prompts.constLast().at(0).toString(), QStringLiteral("The outline crosses itself; press ESC to cancel"));
+    QCOMPARE(prompts.constLast().at(0).toString(),
+             QStringLiteral("The outline crosses itself; press ESC to cancel"));
     QVERIFY(e.scene->polygonGesture().isActive());
     key(e.view, Qt::Key_Escape);
     QVERIFY(!e.scene->polygonGesture().isActive());
 
-    for (QPointF corner : {QPointF(0, 0), QPointF(100, 0), QPointF(100, 0), QPointF(100, 100), QPointF(0, 0)})
+    for (QPointF corner :
+         {QPointF(0, 0), QPointF(100, 0), QPointF(100, 0), QPointF(100, 100), QPointF(0, 0)})
         click(e.view, corner);
     key(e.view, Qt::Key_Return);
     auto *body = dynamic_cast<PolygonShape *>(e.scene->findObject(nextId));
@@ -493,7 +509,8 @@ void TestEditorFaults::fileWithCrossingPolygonIsRefused()
 {
     const QPolygonF bowTie{{-50, -50}, {50, 50}, {50, -50}, {-50, 50}};
     Scene source;
-    source.addObject(new PolygonShape(QPointF(0, 0), 100, 100, bowTie, source.worldId(), source.takeNextId()));
+    source.addObject(
+        new PolygonShape(QPointF(0, 0), 100, 100, bowTie, source.worldId(), source.takeNextId()));
     QByteArray bytes;
     {
         QDataStream out(&bytes, QIODevice::WriteOnly);

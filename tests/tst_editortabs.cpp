@@ -108,7 +108,8 @@ void TestEditorTabs::welcomePageAndMark()
     const int index = desk.tabs.indexOf(view);
     QCOMPARE(desk.tabs.tabText(index), QStringLiteral("arena.envscn"));
     QVERIFY(!desk.tabs.tabBar()->isHidden());
-    QVERIFY(!desk.tabs.tabBar()->isTabVisible(desk.tabs.QTabWidget::indexOf(desk.tabs.welcomePage())));
+    QVERIFY(
+        !desk.tabs.tabBar()->isTabVisible(desk.tabs.QTabWidget::indexOf(desk.tabs.welcomePage())));
 
     edit(view);
     QCOMPARE(desk.tabs.tabText(index), QStringLiteral("*arena.envscn"));
@@ -125,7 +126,12 @@ void TestEditorTabs::welcomePageAndMark()
     QVERIFY(desk.prompts.asked.filter(QStringLiteral("Save changes")).isEmpty());
 }
 
-enum Failure { NoFailure, WriteFails, Untitled };
+enum Failure
+{
+    NoFailure,
+    WriteFails,
+    Untitled
+};
 
 void TestEditorTabs::closeTab_data()
 {
@@ -139,8 +145,10 @@ void TestEditorTabs::closeTab_data()
     QTest::newRow("No") << true << SaveAnswer::Discard << int(NoFailure) << false << false;
     QTest::newRow("Cancel") << true << SaveAnswer::Cancel << int(NoFailure) << true << false;
     QTest::newRow("Yes, saved") << true << SaveAnswer::Save << int(NoFailure) << false << true;
-    QTest::newRow("Yes, save fails") << true << SaveAnswer::Save << int(WriteFails) << true << false;
-    QTest::newRow("Yes, dialog cancelled") << true << SaveAnswer::Save << int(Untitled) << true << false;
+    QTest::newRow("Yes, save fails")
+        << true << SaveAnswer::Save << int(WriteFails) << true << false;
+    QTest::newRow("Yes, dialog cancelled")
+        << true << SaveAnswer::Save << int(Untitled) << true << false;
 }
 
 void TestEditorTabs::closeTab()
@@ -331,7 +339,8 @@ void makeFixture(const QString &root)
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("x = 1\n");
     }
-    QVERIFY(QFile::link(dir.filePath(QStringLiteral("outside")), dir.filePath(QStringLiteral("ws/link"))));
+    QVERIFY(QFile::link(dir.filePath(QStringLiteral("outside")),
+                        dir.filePath(QStringLiteral("ws/link"))));
 }
 
 QStringList shownRows(Explorer &explorer, const QModelIndex &parent)
@@ -368,10 +377,12 @@ void TestEditorTabs::explorerListing()
     QCOMPARE(scenesOpened.size(), 0);
     desk.explorer.activate(model->index(QDir(ws).filePath(QStringLiteral("a.envscn"))));
     QCOMPARE(scenesOpened.size(), 1);
-    std::unique_ptr<QMenu> sceneMenu(desk.explorer.createMenu(model->index(QDir(ws).filePath(QStringLiteral("a.envscn")))));
+    std::unique_ptr<QMenu> sceneMenu(
+        desk.explorer.createMenu(model->index(QDir(ws).filePath(QStringLiteral("a.envscn")))));
     QVERIFY(sceneMenu);
     QCOMPARE(sceneMenu->actions().size(), 7);
-    std::unique_ptr<QMenu> capitalsMenu(desk.explorer.createMenu(model->index(QDir(ws).filePath(QStringLiteral("B.ENVSCN")))));
+    std::unique_ptr<QMenu> capitalsMenu(
+        desk.explorer.createMenu(model->index(QDir(ws).filePath(QStringLiteral("B.ENVSCN")))));
     QCOMPARE(capitalsMenu->actions().size(), 2);
 
     // The workspace folder's own row offers no commands and is not renamed.
@@ -432,13 +443,20 @@ void TestEditorTabs::explorerRefusals_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("newName");
     QTest::addColumn<bool>("renamed");
-    QTest::newRow("scene, new name") << "a.envscn" << "arena.envscn" << true;
-    QTest::newRow("scene, other suffix") << "a.envscn" << "a.txt" << false;
-    QTest::newRow("scene, suffix in capitals") << "a.envscn" << "a.ENVSCN" << false;
-    QTest::newRow("scene, leading dot") << "a.envscn" << ".a.envscn" << false;
-    QTest::newRow("script, onto another file") << "b.py" << "a.py" << false;
-    QTest::newRow("folder, new name") << "sub" << "sub2" << true;
-    QTest::newRow("folder, leading dot") << "sub" << ".sub" << false;
+    QTest::newRow("scene, new name") << "a.envscn"
+                                     << "arena.envscn" << true;
+    QTest::newRow("scene, other suffix") << "a.envscn"
+                                         << "a.txt" << false;
+    QTest::newRow("scene, suffix in capitals") << "a.envscn"
+                                               << "a.ENVSCN" << false;
+    QTest::newRow("scene, leading dot") << "a.envscn"
+                                        << ".a.envscn" << false;
+    QTest::newRow("script, onto another file") << "b.py"
+                                               << "a.py" << false;
+    QTest::newRow("folder, new name") << "sub"
+                                      << "sub2" << true;
+    QTest::newRow("folder, leading dot") << "sub"
+                                         << ".sub" << false;
 }
 
 void TestEditorTabs::explorerRefusals()

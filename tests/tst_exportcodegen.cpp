@@ -12,8 +12,9 @@ namespace {
 
 // Placeholders that only the script merge fills.
 const QStringList kScriptPlaceholders = {
-    "'<GEN>'", "'<COUNT_CONTACTS>'", "'<REWARD_NAMES>'", "'<USER_ENVNAME>'", "'<USER_OBS_SPACE>'",
-    "'<USER_ACT_SPACE>'", "'<USER_SCRIPT>'",
+    "'<GEN>'",          "'<COUNT_CONTACTS>'", "'<REWARD_NAMES>'",
+    "'<USER_ENVNAME>'", "'<USER_OBS_SPACE>'", "'<USER_ACT_SPACE>'",
+    "'<USER_SCRIPT>'",
 };
 
 QStringList placeholdersIn(const QString &text)
@@ -87,18 +88,23 @@ void TestExportCodegen::trainingVariant()
     QVERIFY(module.contains(QLatin1String("class DummyFlatEnv(DummyBaseEnv):")));
     QVERIFY(module.contains(QLatin1String("def __init__(self, config=None, render_mode=None):")));
     QVERIFY(module.contains(QLatin1String("RECORD_STREAM = True")));
-    QVERIFY(module.contains(QLatin1String("        self.ue.body_1: b2Body = None\n        self.ue.body_2: b2Body = None\n")));
-    QVERIFY(module.contains(QLatin1String("            ue.body_1.ApplyForceToCenter, _reader(ue.body_1, \"angle\"),\n")));
-    QVERIFY(module.contains(QLatin1String("        # body_1: force along its own x axis\n"
-                                          "        force = -10.0 + 10.0 * (a[0] + 1.0)\n"
-                                          "        angle = body_1_angle()\n"
-                                          "        body_1_push((force * _cos(angle), force * _sin(angle)), True)\n")));
-    QVERIFY(module.contains(QLatin1String("            _view(ue.body_1.position), _reader(ue.body_1, \"angle\"),\n")));
-    QVERIFY(module.contains(QLatin1String("        (\n            body_1_position, body_1_angle,\n"
-                                          "        ) = self._observed\n"
-                                          "        self._obs_struct.pack_into(\n            self.obs, 0,\n"
-                                          "            _x(body_1_position), _y(body_1_position), body_1_angle(),\n"
-                                          "        )\n")));
+    QVERIFY(module.contains(QLatin1String(
+        "        self.ue.body_1: b2Body = None\n        self.ue.body_2: b2Body = None\n")));
+    QVERIFY(module.contains(QLatin1String(
+        "            ue.body_1.ApplyForceToCenter, _reader(ue.body_1, \"angle\"),\n")));
+    QVERIFY(module.contains(
+        QLatin1String("        # body_1: force along its own x axis\n"
+                      "        force = -10.0 + 10.0 * (a[0] + 1.0)\n"
+                      "        angle = body_1_angle()\n"
+                      "        body_1_push((force * _cos(angle), force * _sin(angle)), True)\n")));
+    QVERIFY(module.contains(
+        QLatin1String("            _view(ue.body_1.position), _reader(ue.body_1, \"angle\"),\n")));
+    QVERIFY(module.contains(
+        QLatin1String("        (\n            body_1_position, body_1_angle,\n"
+                      "        ) = self._observed\n"
+                      "        self._obs_struct.pack_into(\n            self.obs, 0,\n"
+                      "            _x(body_1_position), _y(body_1_position), body_1_angle(),\n"
+                      "        )\n")));
     // Standard output is the record stream's before any third-party module can print on import.
     const qsizetype takeover = module.indexOf(QLatin1String("_records = _open_record_stream()"));
     QVERIFY(takeover > 0);
@@ -116,11 +122,13 @@ void TestExportCodegen::exportVariant()
 {
     Scene scene;
     buildExampleScene(scene);
-    const PackageTexts texts = buildExportModules(&scene, QStringLiteral("my_env"), QStringLiteral("MyEnv"));
+    const PackageTexts texts =
+        buildExportModules(&scene, QStringLiteral("my_env"), QStringLiteral("MyEnv"));
 
     QCOMPARE(texts.json, describeScene(&scene).json);
     const QString &module = texts.environmentModule;
-    QVERIFY(module.contains(QLatin1String("def __init__(self, config=None, render_mode=None, path=\"my_env.json\"):")));
+    QVERIFY(module.contains(
+        QLatin1String("def __init__(self, config=None, render_mode=None, path=\"my_env.json\"):")));
     QVERIFY(module.contains(QLatin1String("json_path = os.path.join(root_dir, \"assets\", path)")));
     QVERIFY(module.contains(QLatin1String("RECORD_STREAM = False")));
     QVERIFY(module.contains(QLatin1String("class MyEnvFlatEnv(MyEnvBaseEnv):")));
@@ -137,11 +145,14 @@ void TestExportCodegen::exportVariant()
 void TestExportCodegen::inlineSceneLiteral()
 {
     SceneDescription d;
-    d.json = QStringLiteral("{\n\t\"name\": \"trueBody\",\n\t\"other\": \"falsey\",\n\t\"doSleep\": true,\n"
-                            "\t\"subStep\": false\n}");
-    const QString module = buildEnvironmentModule(d, QStringLiteral("dummy"), QStringLiteral("Dummy"), true);
-    QVERIFY(module.contains(QLatin1String("self._scene = {\n\t\"name\": \"trueBody\",\n\t\"other\": \"falsey\",\n"
-                                          "\t\"doSleep\": True,\n\t\"subStep\": False\n}")));
+    d.json = QStringLiteral(
+        "{\n\t\"name\": \"trueBody\",\n\t\"other\": \"falsey\",\n\t\"doSleep\": true,\n"
+        "\t\"subStep\": false\n}");
+    const QString module =
+        buildEnvironmentModule(d, QStringLiteral("dummy"), QStringLiteral("Dummy"), true);
+    QVERIFY(module.contains(
+        QLatin1String("self._scene = {\n\t\"name\": \"trueBody\",\n\t\"other\": \"falsey\",\n"
+                      "\t\"doSleep\": True,\n\t\"subStep\": False\n}")));
 }
 
 void TestExportCodegen::defaultReplacements()
@@ -173,10 +184,12 @@ void TestExportCodegen::compiles()
         setFlags(box, kBodyObservations, false);
         box->setProperty("actForceX", true);
     }
-    const QString training = applyReplacements(buildTrainingModule(&scene), defaultScriptReplacements());
+    const QString training =
+        applyReplacements(buildTrainingModule(&scene), defaultScriptReplacements());
     QString error = compileError(training);
     QVERIFY2(error.isEmpty(), qPrintable(error));
-    const PackageTexts texts = buildExportModules(&scene, QStringLiteral("env"), QStringLiteral("Env"));
+    const PackageTexts texts =
+        buildExportModules(&scene, QStringLiteral("env"), QStringLiteral("Env"));
     error = compileError(texts.environmentModule);
     QVERIFY2(error.isEmpty(), qPrintable(error));
     error = compileError(texts.topLevelModule);

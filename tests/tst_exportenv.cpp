@@ -35,7 +35,8 @@ QString writeTrainingModule(Scene &scene, const QTemporaryDir &dir)
     const QString path = dir.filePath(QStringLiteral("env.py"));
     QFile file(path);
     if (file.open(QIODevice::WriteOnly))
-        file.write(applyReplacements(buildTrainingModule(&scene), defaultScriptReplacements()).toUtf8());
+        file.write(
+            applyReplacements(buildTrainingModule(&scene), defaultScriptReplacements()).toUtf8());
     return path;
 }
 
@@ -60,34 +61,53 @@ void TestExportEnv::recordStream_data()
     // x, y, width, height of every body, as the first record must give them.
     QTest::addColumn<QList<float>>("bodies");
 
-    QTest::newRow("rectangle and circle") << SceneBuilder(buildExampleScene) << Counts{2, 1, 0, 0, 1}
-                                          << QList<float>{1.5f, 2.0f, 1.0f, 0.5f, 0.0f, -3.0f, 0.5f, 0.5f};
+    QTest::newRow("rectangle and circle")
+        << SceneBuilder(buildExampleScene) << Counts{2, 1, 0, 0, 1}
+        << QList<float>{1.5f, 2.0f, 1.0f, 0.5f, 0.0f, -3.0f, 0.5f, 0.5f};
 
     QTest::newRow("concave polygon") << SceneBuilder([](Scene &scene) {
         addRect(scene, QStringLiteral("ground"), 0.0, -1.0, 8.0, 0.5, false);
-        PolygonShape *ell = addPolygon(scene, QStringLiteral("ell"), 1.0, 1.0,
-                                       {{-0.5, -0.5}, {0.5, -0.5}, {0.5, 0.0}, {0.0, 0.0}, {0.0, 0.5}, {-0.5, 0.5}});
+        PolygonShape *ell = addPolygon(
+            scene, QStringLiteral("ell"), 1.0, 1.0,
+            {{-0.5, -0.5}, {0.5, -0.5}, {0.5, 0.0}, {0.0, 0.0}, {0.0, 0.5}, {-0.5, 0.5}});
         ell->setProperty("actTorque", true);
     }) << Counts{2, 1, 0, 6, 1} << QList<float>{0.0f, -1.0f, 8.0f, 0.5f, 1.0f, 1.0f, 1.0f, 1.0f};
 
     // The body's origin is the centre of the outline's bounding box.
-    QTest::newRow("self-intersecting polygon") << SceneBuilder([](Scene &scene) {
-        QList<QPointF> outline;
-        for (const QPointF &p : QPolygonF{{-6, 42}, {-7, 53}, {66, -46}, {-86, 10}, {49, -6}, {-7, -62},
-                                          {2, -54}, {-90, -58}, {-66, 4}, {-79, -21}, {-80, 2}, {-54, -42}})
-            outline << units::toWorld(p);
-        PolygonShape *star = addPolygon(scene, QStringLiteral("star"), 0.0, 0.0, outline);
-        star->setProperty("actForceY", true);
-    }) << Counts{1, 1, 0, 12, 1} << QList<float>{-12.0f / 80.0f, 4.5f / 80.0f, 156.0f / 80.0f, 115.0f / 80.0f};
+    QTest::newRow("self-intersecting polygon")
+        << SceneBuilder([](Scene &scene) {
+               QList<QPointF> outline;
+               for (const QPointF &p : QPolygonF{{-6, 42},
+                                                 {-7, 53},
+                                                 {66, -46},
+                                                 {-86, 10},
+                                                 {49, -6},
+                                                 {-7, -62},
+                                                 {2, -54},
+                                                 {-90, -58},
+                                                 {-66, 4},
+                                                 {-79, -21},
+                                                 {-80, 2},
+                                                 {-54, -42}})
+                   outline << units::toWorld(p);
+               PolygonShape *star = addPolygon(scene, QStringLiteral("star"), 0.0, 0.0, outline);
+               star->setProperty("actForceY", true);
+           })
+        << Counts{1, 1, 0, 12, 1}
+        << QList<float>{-12.0f / 80.0f, 4.5f / 80.0f, 156.0f / 80.0f, 115.0f / 80.0f};
 
-    QTest::newRow("two-link arm with motors and limits") << SceneBuilder(buildArm) << Counts{3, 2, 2, 0, 2}
+    QTest::newRow("two-link arm with motors and limits")
+        << SceneBuilder(buildArm) << Counts{3, 2, 2, 0, 2}
         << QList<float>{0.0f, 0.0f, 1.0f, 0.5f, 0.0f, 1.0f, 0.2f, 1.0f, 0.0f, 2.0f, 0.2f, 1.0f};
 
     QTest::newRow("static bodies with actions") << SceneBuilder([](Scene &scene) {
-        addRect(scene, QStringLiteral("left"), -2.0, 0.0, 1.0, 1.0, false)->setProperty("actForceX", true);
-        addRect(scene, QStringLiteral("right"), 2.0, 0.0, 1.0, 1.0, false)->setProperty("actTorque", true);
+        addRect(scene, QStringLiteral("left"), -2.0, 0.0, 1.0, 1.0, false)
+            ->setProperty("actForceX", true);
+        addRect(scene, QStringLiteral("right"), 2.0, 0.0, 1.0, 1.0, false)
+            ->setProperty("actTorque", true);
         addCircle(scene, QStringLiteral("ball"), 0.0, 3.0, 0.5);
-    }) << Counts{3, 1, 0, 0, 2} << QList<float>{-2.0f, 0.0f, 1.0f, 1.0f, 2.0f, 0.0f, 1.0f, 1.0f, 0.0f, 3.0f, 0.5f, 0.5f};
+    }) << Counts{3, 1, 0, 0, 2} << QList<float>{-2.0f, 0.0f, 1.0f, 1.0f, 2.0f, 0.0f,
+                                                1.0f,  1.0f, 0.0f, 3.0f, 0.5f, 0.5f};
 
     QTest::newRow("no observations") << SceneBuilder([](Scene &scene) {
         RectShape *box = addRect(scene, QStringLiteral("box"), 0.0, 0.0, 1.0, 1.0);
@@ -106,7 +126,8 @@ void TestExportEnv::recordStream()
     build(scene);
     QTemporaryDir dir;
     const exportpython::Run run =
-        exportpython::run({exportpython::driver(QStringLiteral("random_steps.py")), writeTrainingModule(scene, dir), "50"});
+        exportpython::run({exportpython::driver(QStringLiteral("random_steps.py")),
+                           writeTrainingModule(scene, dir), "50"});
     QVERIFY2(run.exitCode == 0, run.err.constData());
 
     const RecordLayout layout = recordLayoutOf(&scene);
@@ -114,7 +135,8 @@ void TestExportEnv::recordStream()
     QCOMPARE(layout.polygonVertices, counts.polygonVertices);
     QCOMPARE(layout.actions.size(), qsizetype(counts.actions));
     TrainingRecordReader reader(8 * counts.bodies + 4 * counts.joints + 2 * counts.polygonVertices,
-                                6 * counts.dynamicBodies + 4 * counts.joints + counts.actions + counts.rewards,
+                                6 * counts.dynamicBodies + 4 * counts.joints + counts.actions
+                                    + counts.rewards,
                                 counts.rewards);
     reader.feed(run.out);
     QVERIFY2(!reader.isCorrupt(), qPrintable(reader.error()));
@@ -140,7 +162,8 @@ void TestExportEnv::noActions()
     addRect(scene, QStringLiteral("box"), 0.0, 0.0, 1.0, 1.0);
     QTemporaryDir dir;
     const exportpython::Run run =
-        exportpython::run({exportpython::driver(QStringLiteral("random_steps.py")), writeTrainingModule(scene, dir), "5"});
+        exportpython::run({exportpython::driver(QStringLiteral("random_steps.py")),
+                           writeTrainingModule(scene, dir), "5"});
     QCOMPARE(run.exitCode, 0);
     QVERIFY2(run.err.contains("<<ACTION_SPACE>>\n"), run.err.constData());
     QVERIFY(run.out.isEmpty());
@@ -153,7 +176,8 @@ void TestExportEnv::physicsFidelity_data()
 
     // A box dropped onto a ground slab; the slab's (ineffective) action keeps the run going.
     QTest::newRow("drop") << SceneBuilder([](Scene &scene) {
-        addRect(scene, QStringLiteral("ground"), 0.0, -1.0, 4.0, 0.5, false)->setProperty("actForceX", true);
+        addRect(scene, QStringLiteral("ground"), 0.0, -1.0, 4.0, 0.5, false)
+            ->setProperty("actForceX", true);
         addRect(scene, QStringLiteral("box"), 0.25, 2.0, 0.5, 0.5);
     }) << QStringLiteral(R"({"steps": 120, "bodies": [
         {"name": "ground", "dynamic": false, "position": [0, -1], "angle": 0, "box": [2, 0.25],
@@ -183,8 +207,9 @@ void TestExportEnv::physicsFidelity()
     Scene scene;
     build(scene);
     QTemporaryDir dir;
-    const exportpython::Run run = exportpython::run(
-        {exportpython::driver(QStringLiteral("physics_fidelity.py")), writeTrainingModule(scene, dir), reference});
+    const exportpython::Run run =
+        exportpython::run({exportpython::driver(QStringLiteral("physics_fidelity.py")),
+                           writeTrainingModule(scene, dir), reference});
     QVERIFY2(run.exitCode == 0, run.err.constData());
     QJsonObject result;
     for (const QByteArray &line : run.err.split('\n')) {

@@ -32,7 +32,8 @@ bool writeFile(const QString &path, const QByteArray &bytes)
 
 // Exports the scene with the script through the real analysis, in the venv's interpreter.
 Outcome exportWith(Scene &scene, const QByteArray &script, const QTemporaryDir &dir,
-                   const QString &interpreter = QStringLiteral(QORV_VENV_PYTHON), int timeoutMs = 15000)
+                   const QString &interpreter = QStringLiteral(QORV_VENV_PYTHON),
+                   int timeoutMs = 15000)
 {
     Outcome outcome;
     const QString path = dir.filePath(QStringLiteral("script.py"));
@@ -43,13 +44,16 @@ Outcome exportWith(Scene &scene, const QByteArray &script, const QTemporaryDir &
     Exporter exporter;
     exporter.setAnalysisInterpreter(interpreter);
     exporter.setAnalysisTimeout(timeoutMs);
-    QObject::connect(&exporter, &Exporter::statusChanged, [&](Status s) { outcome.statuses.append(int(s)); });
-    QObject::connect(&exporter, &Exporter::exported, [&](const QString &code, const SceneMeta &meta) {
-        outcome.exported = true;
-        outcome.code = code;
-        outcome.meta = meta;
-    });
-    QObject::connect(&exporter, &Exporter::failed, [&](const QString &msg) { outcome.failure = msg; });
+    QObject::connect(&exporter, &Exporter::statusChanged,
+                     [&](Status s) { outcome.statuses.append(int(s)); });
+    QObject::connect(&exporter, &Exporter::exported,
+                     [&](const QString &code, const SceneMeta &meta) {
+                         outcome.exported = true;
+                         outcome.code = code;
+                         outcome.meta = meta;
+                     });
+    QObject::connect(&exporter, &Exporter::failed,
+                     [&](const QString &msg) { outcome.failure = msg; });
     exporter.exportForTraining(&scene);
     QDeadlineTimer deadline(timeoutMs + 20000);
     while (!outcome.exported && outcome.failure.isEmpty() && !deadline.hasExpired())
@@ -65,9 +69,9 @@ QJsonObject runModule(const QString &code, const QTemporaryDir &dir, const QJson
     const QString report = dir.filePath(QStringLiteral("report.json"));
     QFile::remove(report);
     writeFile(module, code.toUtf8());
-    const exportpython::Run run = exportpython::run(
-        {exportpython::driver(QStringLiteral("script_env.py")), module, report,
-         QString::fromUtf8(QJsonDocument(plan).toJson(QJsonDocument::Compact))});
+    const exportpython::Run run =
+        exportpython::run({exportpython::driver(QStringLiteral("script_env.py")), module, report,
+                           QString::fromUtf8(QJsonDocument(plan).toJson(QJsonDocument::Compact))});
     QFile file(report);
     if (run.exitCode != 0 || !file.open(QIODevice::ReadOnly))
         return {{QStringLiteral("error"), QString::fromUtf8(run.err)}};
@@ -162,9 +166,11 @@ void TestExporter::endToEnd()
     QJsonObject p = plan(0, 0, {QStringLiteral("box"), QStringLiteral("ground")}, true);
     p[QStringLiteral("episodes")] = QJsonArray{episodeA, episodeB};
     const QJsonObject report = runModule(outcome.code, dir, p);
-    QVERIFY2(!report.contains(QLatin1String("error")), qPrintable(report.value(QLatin1String("error")).toString()));
+    QVERIFY2(!report.contains(QLatin1String("error")),
+             qPrintable(report.value(QLatin1String("error")).toString()));
     QCOMPARE(report.value(QLatin1String("warnings")).toArray(), QJsonArray());
-    QCOMPARE(report.value(QLatin1String("reward_names")).toArray(), QJsonArray({"default", "alive", "touch"}));
+    QCOMPARE(report.value(QLatin1String("reward_names")).toArray(),
+             QJsonArray({"default", "alive", "touch"}));
 
     const QJsonArray episodes = report.value(QLatin1String("episodes")).toArray();
     bool seam = false;
@@ -210,49 +216,64 @@ void TestExporter::scripts_data()
 
     const QByteArray head = "class E(BaseEnv):\n";
     QTest::newRow("non-ASCII before a call")
-        << head + "    def step(self, action, n):\n        s = 'éé€😀'; reward(1, 'é')\n" << 20.0 << -1 << QString();
-    QTest::newRow("BOM and CR LF")
-        << QByteArray("\xEF\xBB\xBF") + "class E(BaseEnv):\r\n    def step(self, action, n):\r\n        reward(\r\n  1)\r\n" << 20.0
-        << -1 << QString();
+        << head + "    def step(self, action, n):\n        s = 'éé€😀'; reward(1, 'é')\n"
+        << 20.0 << -1 << QString();
+    QTest::newRow("BOM and CR LF") << QByteArray("\xEF\xBB\xBF")
+                                          + "class E(BaseEnv):\r\n    def step(self, action, "
+                                            "n):\r\n        reward(\r\n  1)\r\n"
+                                   << 20.0 << -1 << QString();
     QTest::newRow("placeholder-like text and %1")
-        << head + "    def step(self, action, n):\n        s = \"'<GEN>' '<USER_SCRIPT>' %1\"\n"
-                  "        reward(len(s) / 26, '%1 %2')\n"
+        << head
+               + "    def step(self, action, n):\n        s = \"'<GEN>' '<USER_SCRIPT>' %1\"\n"
+                 "        reward(len(s) / 26, '%1 %2')\n"
         << 20.0 << -1 << QString();
     QTest::newRow("longest name starts with __")
-        << head + "    __a_very_long_private_name_indeed = 2\n    def step(self, action, n):\n"
-                  "        reward(self.__a_very_long_private_name_indeed / 2)\n"
+        << head
+               + "    __a_very_long_private_name_indeed = 2\n    def step(self, action, n):\n"
+                 "        reward(self.__a_very_long_private_name_indeed / 2)\n"
         << 20.0 << -1 << QString();
     QTest::newRow("early returns")
-        << head + "    def reset(self):\n        return\n    def step(self, action, n):\n        reward(1)\n"
-                  "        if n >= 0:\n            return\n        reward(5)\n"
+        << head
+               + "    def reset(self):\n        return\n    def step(self, action, n):\n        "
+                 "reward(1)\n"
+                 "        if n >= 0:\n            return\n        reward(5)\n"
         << 20.0 << -1 << QString();
-    QTest::newRow("one-line methods")
-        << head + "    def reset(self): self.k = 2\n    def step(self, action, n): reward(self.k / 2)\n" << 20.0 << -1
-        << QString();
+    QTest::newRow("one-line methods") << head
+                                             + "    def reset(self): self.k = 2\n    def "
+                                               "step(self, action, n): reward(self.k / 2)\n"
+                                      << 20.0 << -1 << QString();
     QTest::newRow("tab-indented class")
-        << QByteArray("class E(BaseEnv):\n\tdef reset(self):\n\t\tself.k = 1\n\tdef step(self, action, n):\n\t\treward(self.k)\n")
+        << QByteArray("class E(BaseEnv):\n\tdef reset(self):\n\t\tself.k = 1\n\tdef step(self, "
+                      "action, n):\n\t\treward(self.k)\n")
         << 20.0 << -1 << QString();
-    QTest::newRow("nested collided")
-        << head + "    def step(self, action, n):\n        reward(2 * collided(self.box, self.ground), 't')\n" << 40.0 << -1
-        << QString();
+    QTest::newRow("nested collided") << head
+                                            + "    def step(self, action, n):\n        reward(2 * "
+                                              "collided(self.box, self.ground), 't')\n"
+                                     << 40.0 << -1 << QString();
     QTest::newRow("keyword spaces")
-        << head + "    def init(self):\n        add_observation_space(low=[0], high=[1])\n"
-                  "        self.add_action_space(high=[1, 1], low=[-1, -1])\n"
-                  "    def get_observation(self, out):\n        out[0] = 0.5\n"
-                  "    def step(self, action, n):\n        reward(len(action) / 2 + len(self.q_obs()) - 1)\n"
-                  "    def q_obs(self):\n        return [0]\n"
+        << head
+               + "    def init(self):\n        add_observation_space(low=[0], high=[1])\n"
+                 "        self.add_action_space(high=[1, 1], low=[-1, -1])\n"
+                 "    def get_observation(self, out):\n        out[0] = 0.5\n"
+                 "    def step(self, action, n):\n        reward(len(action) / 2 + "
+                 "len(self.q_obs()) - 1)\n"
+                 "    def q_obs(self):\n        return [0]\n"
         << 20.0 << -1 << QString();
     QTest::newRow("helper function after the class")
-        << head + "    def step(self, action, n):\n        reward(helper(1))\n\n\ndef helper(x):\n    return x\n" << 20.0 << -1
-        << QString();
+        << head
+               + "    def step(self, action, n):\n        reward(helper(1))\n\n\ndef helper(x):\n  "
+                 "  return x\n"
+        << 20.0 << -1 << QString();
     QTest::newRow("reward(inf) never reached")
         << "from math import inf\n" + head
-               + "    def step(self, action, n):\n        if n < 0:\n            reward(inf)\n            reward(1e999)\n"
+               + "    def step(self, action, n):\n        if n < 0:\n            reward(inf)\n     "
+                 "       reward(1e999)\n"
                  "        reward(1)\n"
         << 20.0 << -1 << QString();
     QTest::newRow("a user object's terminate")
         << "class P:\n    def terminate(self):\n        self.done = True\n\n" + head
-               + "    def init(self):\n        self.p = P()\n    def step(self, action, n):\n        self.p.terminate()\n"
+               + "    def init(self):\n        self.p = P()\n    def step(self, action, n):\n      "
+                 "  self.p.terminate()\n"
                  "        reward(1)\n"
         << 20.0 << -1 << QString();
     QByteArray big = head + "    def step(self, action, n):\n";
@@ -261,29 +282,40 @@ void TestExporter::scripts_data()
     big += '#' + QByteArray(100 * 1024, 'x') + '\n';
     QTest::newRow("script over 128 KiB, reply over 64 KiB") << big << 20000.0 << -1 << QString();
     QTest::newRow("step returns its own rewards")
-        << head + "    def step(self, action, n):\n        reward(5, 'ignored')\n        return [0.5, 0.5], False, False\n"
+        << head
+               + "    def step(self, action, n):\n        reward(5, 'ignored')\n        return "
+                 "[0.5, 0.5], False, False\n"
         << 20.0 << -1 << QString();
     QTest::newRow("step returns too few rewards")
-        << head + "    def step(self, action, n):\n        reward(5, 'named')\n        return [1], False, False\n"
-        << 0.0 << -3 << QStringLiteral("step() gave 1 rewards for the 2 reward names ['default', 'named']");
+        << head
+               + "    def step(self, action, n):\n        reward(5, 'named')\n        return [1], "
+                 "False, False\n"
+        << 0.0 << -3
+        << QStringLiteral("step() gave 1 rewards for the 2 reward names ['default', 'named']");
     QTest::newRow("json.py in the working folder")
-        << head + "    def step(self, action, n):\n        reward(1)\n" << 20.0 << -2 << QString();
+        << head + "    def step(self, action, n):\n        reward(1)\n"
+        << 20.0 << -2 << QString();
 
-    QTest::newRow("syntax error") << head + "    def step(self, action, n):\n        reward(1\n" << 0.0
-                                  << int(ParsingScript) << QStringLiteral("line 3: ");
+    QTest::newRow("syntax error") << head + "    def step(self, action, n):\n        reward(1\n"
+                                  << 0.0 << int(ParsingScript) << QStringLiteral("line 3: ");
     QTest::newRow("reward in an expression")
-        << head + "    def step(self, action, n):\n        a = reward(1)\n" << 0.0 << int(ParsingScript)
+        << head + "    def step(self, action, n):\n        a = reward(1)\n"
+        << 0.0 << int(ParsingScript)
         << QStringLiteral("line 3: reward() must stand as a statement of its own");
     QTest::newRow("reward name from a variable")
-        << head + "    def step(self, action, n):\n        name = 'x'\n        reward(1, name)\n" << 0.0 << int(ParsingScript)
+        << head + "    def step(self, action, n):\n        name = 'x'\n        reward(1, name)\n"
+        << 0.0 << int(ParsingScript)
         << QStringLiteral("line 4: the name of a reward must be a string literal");
     QTest::newRow("unknown keyword")
-        << head + "    def init(self):\n        add_observation_space(lo=[0], high=[1])\n" << 0.0 << int(ParsingScript)
+        << head + "    def init(self):\n        add_observation_space(lo=[0], high=[1])\n"
+        << 0.0 << int(ParsingScript)
         << QStringLiteral("line 3: add_observation_space() has no argument 'lo'");
-    QTest::newRow("not UTF-8") << head + "    def step(self, action, n):\n        s = '\xE9'\n" << 0.0
-                               << int(ParsingScript) << QStringLiteral("line 3: the script is not UTF-8 text");
+    QTest::newRow("not UTF-8") << head + "    def step(self, action, n):\n        s = '\xE9'\n"
+                               << 0.0 << int(ParsingScript)
+                               << QStringLiteral("line 3: the script is not UTF-8 text");
     QTest::newRow("no class deriving from BaseEnv")
-        << QByteArray("class E:\n    def step(self, action, n):\n        reward(1)\n") << 0.0 << int(GeneratingEnvironment)
+        << QByteArray("class E:\n    def step(self, action, n):\n        reward(1)\n") << 0.0
+        << int(GeneratingEnvironment)
         << QStringLiteral("the script has no class derived from BaseEnv");
 }
 
@@ -302,7 +334,8 @@ void TestExporter::scripts()
     const QString previous = QDir::currentPath();
     if (failStatus == -2) {
         // A json.py that the analysis would import from the working folder without -I.
-        writeFile(dir.filePath(QStringLiteral("json.py")), "raise SystemExit('imported the wrong json')\n");
+        writeFile(dir.filePath(QStringLiteral("json.py")),
+                  "raise SystemExit('imported the wrong json')\n");
         QDir::setCurrent(dir.path());
     }
     const Outcome outcome = exportWith(scene, script, dir);
@@ -312,8 +345,9 @@ void TestExporter::scripts()
         QVERIFY(!outcome.exported);
         QCOMPARE(outcome.statuses.last(), failStatus);
         QVERIFY2(outcome.failure.contains(failText), qPrintable(outcome.failure));
-        const QString stage = failStatus == ParsingScript ? QStringLiteral("Parsing script: ")
-                                                          : QStringLiteral("Generating environment: ");
+        const QString stage = failStatus == ParsingScript
+                                  ? QStringLiteral("Parsing script: ")
+                                  : QStringLiteral("Generating environment: ");
         QVERIFY2(outcome.failure.startsWith(stage), qPrintable(outcome.failure));
         return;
     }
@@ -325,8 +359,14 @@ void TestExporter::scripts()
                  qPrintable(report.value(QLatin1String("error")).toString()));
         return;
     }
-    QVERIFY2(!report.contains(QLatin1String("error")), qPrintable(report.value(QLatin1String("error")).toString()));
-    const QJsonArray rewards = report.value(QLatin1String("episodes")).toArray().at(0).toObject().value(QLatin1String("rewards")).toArray();
+    QVERIFY2(!report.contains(QLatin1String("error")),
+             qPrintable(report.value(QLatin1String("error")).toString()));
+    const QJsonArray rewards = report.value(QLatin1String("episodes"))
+                                   .toArray()
+                                   .at(0)
+                                   .toObject()
+                                   .value(QLatin1String("rewards"))
+                                   .toArray();
     QCOMPARE(rewards.size(), 20);
     QCOMPARE(sum(rewards), rewardSum);
 }
@@ -338,7 +378,8 @@ void TestExporter::noScript()
     RectShape *box = addRect(scene, QStringLiteral("box"), 0.0, 1.0, 1.0, 0.5);
     box->setProperty("actForceX", true);
     box->setProperty("actTorque", true);
-    addPolygon(scene, QStringLiteral("rock"), 0.0, -1.0, {{-1, 0}, {-0.5, 0.5}, {0.5, 0.5}, {1, 0}, {0, -0.5}}, false);
+    addPolygon(scene, QStringLiteral("rock"), 0.0, -1.0,
+               {{-1, 0}, {-0.5, 0.5}, {0.5, 0.5}, {1, 0}, {0, -0.5}}, false);
     RectShape *arm = addRect(scene, QStringLiteral("arm"), 0.0, 2.0, 0.2, 1.0);
     addJoint(scene, QStringLiteral("hinge"), 0.0, 1.5, arm, box);
     QTemporaryDir dir;
@@ -357,7 +398,8 @@ void TestExporter::noScript()
     QCOMPARE(m.dynamicBodies, QList<int>({0, 2}));
     QCOMPARE(m.rewardNames, QStringList({"default"}));
     const QJsonObject report = runModule(outcome.code, dir, plan(5, 0.0));
-    QVERIFY2(!report.contains(QLatin1String("error")), qPrintable(report.value(QLatin1String("error")).toString()));
+    QVERIFY2(!report.contains(QLatin1String("error")),
+             qPrintable(report.value(QLatin1String("error")).toString()));
 }
 
 void TestExporter::unreadableScript()
@@ -369,7 +411,8 @@ void TestExporter::unreadableScript()
     const Outcome outcome = exportWith(scene, QByteArray(), dir);
     QVERIFY(!outcome.exported);
     QCOMPARE(outcome.statuses, QList<int>({ProcessingScene, ParsingScript}));
-    QVERIFY2(outcome.failure.startsWith(QLatin1String("Parsing script: cannot read the script ")), qPrintable(outcome.failure));
+    QVERIFY2(outcome.failure.startsWith(QLatin1String("Parsing script: cannot read the script ")),
+             qPrintable(outcome.failure));
     QVERIFY2(outcome.failure.contains(QLatin1String("missing.py")), qPrintable(outcome.failure));
 }
 
@@ -388,24 +431,31 @@ void TestExporter::bentArmKeepsJointZero()
     QTemporaryDir dir;
     // Step i reports the joint's own reading at reset, the bodies' relative angle and the
     // two limits.
-    const QByteArray probe = "class Arm(BaseEnv):\n"
-                             "    def reset(self):\n"
-                             "        self.start = (self.shoulder.angle, self.upper.angle - self.base.angle,\n"
-                             "                      self.shoulder.limits[0], self.shoulder.limits[1])\n"
-                             "    def step(self, action, n):\n"
-                             "        reward(self.start[n])\n";
+    const QByteArray probe =
+        "class Arm(BaseEnv):\n"
+        "    def reset(self):\n"
+        "        self.start = (self.shoulder.angle, self.upper.angle - self.base.angle,\n"
+        "                      self.shoulder.limits[0], self.shoulder.limits[1])\n"
+        "    def step(self, action, n):\n"
+        "        reward(self.start[n])\n";
     const Outcome outcome = exportWith(scene, probe, dir);
     QVERIFY2(outcome.exported, qPrintable(outcome.failure));
     const QJsonObject report = runModule(outcome.code, dir, plan(4, 0.0));
-    QVERIFY2(!report.contains(QLatin1String("error")), qPrintable(report.value(QLatin1String("error")).toString()));
-    const QJsonArray values = report.value(QLatin1String("episodes")).toArray().at(0).toObject()
-                                  .value(QLatin1String("rewards")).toArray();
+    QVERIFY2(!report.contains(QLatin1String("error")),
+             qPrintable(report.value(QLatin1String("error")).toString()));
+    const QJsonArray values = report.value(QLatin1String("episodes"))
+                                  .toArray()
+                                  .at(0)
+                                  .toObject()
+                                  .value(QLatin1String("rewards"))
+                                  .toArray();
     QCOMPARE(values.size(), 4);
     // Clockwise 20 degrees in the editor is -20 degrees in Box2D.
     const double degree = M_PI / 180;
     const double expected[4] = {-20 * degree, -20 * degree, -90 * degree, 45 * degree};
     for (int i = 0; i < 4; ++i)
-        QVERIFY2(std::abs(values.at(i).toDouble() - expected[i]) < 1e-4, qPrintable(QString::number(i)));
+        QVERIFY2(std::abs(values.at(i).toDouble() - expected[i]) < 1e-4,
+                 qPrintable(QString::number(i)));
 }
 
 // A second export while the first one's analysis runs: the first one's processes are stopped
@@ -415,8 +465,10 @@ void TestExporter::secondExportWins()
     QTemporaryDir dir;
     const QString first = dir.filePath(QStringLiteral("first.py"));
     const QString second = dir.filePath(QStringLiteral("second.py"));
-    writeFile(first, "class A(BaseEnv):\n    def step(self, action, n):\n        reward(1, 'first')\n");
-    writeFile(second, "class B(BaseEnv):\n    def step(self, action, n):\n        reward(1, 'second')\n");
+    writeFile(first,
+              "class A(BaseEnv):\n    def step(self, action, n):\n        reward(1, 'first')\n");
+    writeFile(second,
+              "class B(BaseEnv):\n    def step(self, action, n):\n        reward(1, 'second')\n");
     Scene sceneA;
     buildGroundAndBox(sceneA);
     sceneA.setScriptPath(first);
@@ -434,7 +486,8 @@ void TestExporter::secondExportWins()
     exporter.exportForTraining(&sceneB);
     QTRY_COMPARE_WITH_TIMEOUT(exported.size() + failed.size(), 1, 20000);
     QCOMPARE(failed.size(), 0);
-    QCOMPARE(exported.at(0).at(1).value<SceneMeta>().rewardNames, QStringList({"default", "second"}));
+    QCOMPARE(exported.at(0).at(1).value<SceneMeta>().rewardNames,
+             QStringList({"default", "second"}));
     QVERIFY(exported.at(0).at(0).toString().contains(QLatin1String("class B(BaseEnv)")));
     QVERIFY(!exported.at(0).at(0).toString().contains(QLatin1String("class A(BaseEnv)")));
 
@@ -447,7 +500,8 @@ void TestExporter::secondExportWins()
     exporter.exportForTraining(&sceneB);
     QTRY_COMPARE_WITH_TIMEOUT(exported.size() + failed.size(), 3, 20000);
     QCOMPARE(failed.size(), 0);
-    QCOMPARE(exported.at(2).at(1).value<SceneMeta>().rewardNames, QStringList({"default", "second"}));
+    QCOMPARE(exported.at(2).at(1).value<SceneMeta>().rewardNames,
+             QStringList({"default", "second"}));
 }
 
 void TestExporter::analysisFailures_data()
@@ -455,19 +509,22 @@ void TestExporter::analysisFailures_data()
     QTest::addColumn<QByteArray>("program");
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("runs too long") << QByteArray("exec sleep 30\n") << QStringLiteral("ran longer than");
-    QTest::newRow("exits silently") << QByteArray("exit 0\n") << QStringLiteral("the analysis reply is not a JSON object");
-    QTest::newRow("exits with an error")
-        << QByteArray("echo 'Traceback (most recent call last):' >&2\necho 'ValueError: boom' >&2\nexit 1\n")
-        << QStringLiteral("exited with code 1 (ValueError: boom)");
+    QTest::newRow("runs too long")
+        << QByteArray("exec sleep 30\n") << QStringLiteral("ran longer than");
+    QTest::newRow("exits silently")
+        << QByteArray("exit 0\n") << QStringLiteral("the analysis reply is not a JSON object");
+    QTest::newRow("exits with an error") << QByteArray(
+        "echo 'Traceback (most recent call last):' >&2\necho 'ValueError: boom' >&2\nexit 1\n")
+                                         << QStringLiteral("exited with code 1 (ValueError: boom)");
     QTest::newRow("Infinity in the reply")
-        << QByteArray("echo '{\"calls\": [], \"longest\": Infinity}'\n") << QStringLiteral("not a JSON object");
+        << QByteArray("echo '{\"calls\": [], \"longest\": Infinity}'\n")
+        << QStringLiteral("not a JSON object");
     QTest::newRow("wrong shape") << QByteArray("echo '{\"calls\": 5, \"longest\": \"\"}'\n")
                                  << QStringLiteral("the analysis reply has the wrong shape");
-    QTest::newRow("position outside the script")
-        << QByteArray("echo '{\"calls\": [{\"name\": \"terminate\", \"line\": 1, \"call\": [99, 0, 99, 11], "
-                      "\"callee\": [99, 0, 99, 9], \"receiver\": \"self\"}], \"longest\": \"x\"}'\n")
-        << QStringLiteral("a call of the wrong shape");
+    QTest::newRow("position outside the script") << QByteArray(
+        "echo '{\"calls\": [{\"name\": \"terminate\", \"line\": 1, \"call\": [99, 0, 99, 11], "
+        "\"callee\": [99, 0, 99, 9], \"receiver\": \"self\"}], \"longest\": \"x\"}'\n")
+                                                 << QStringLiteral("a call of the wrong shape");
     QTest::newRow("missing interpreter") << QByteArray() << QStringLiteral("Could not start");
 }
 
@@ -492,7 +549,8 @@ void TestExporter::analysisFailures()
     QVERIFY(clock.elapsed() < 10000);
     QVERIFY(!outcome.exported);
     QCOMPARE(outcome.statuses.last(), int(ParsingScript));
-    QVERIFY2(outcome.failure.startsWith(QLatin1String("Parsing script: ")), qPrintable(outcome.failure));
+    QVERIFY2(outcome.failure.startsWith(QLatin1String("Parsing script: ")),
+             qPrintable(outcome.failure));
     QVERIFY2(outcome.failure.contains(expected), qPrintable(outcome.failure));
 }
 

@@ -51,7 +51,8 @@ void click(QWidget *dialog, const QString &text)
 
 // Answers the modal windows that open while `action` runs: `handle` gets each export dialog,
 // every warning box is closed and its text collected.
-QStringList answerModals(const std::function<void(ExportDialog *)> &handle, const std::function<void()> &action)
+QStringList answerModals(const std::function<void(ExportDialog *)> &handle,
+                         const std::function<void()> &action)
 {
     QStringList warnings;
     QTimer timer;
@@ -100,15 +101,18 @@ void TestExportPackage::packageChecks()
     QVERIFY(QDir().mkdir(root));
 
     QString error;
-    const QString topLevel = exportScenePackage(&scene, root, QStringLiteral("cart_pole"), QStringLiteral("CartPole"), &error);
+    const QString topLevel = exportScenePackage(&scene, root, QStringLiteral("cart_pole"),
+                                                QStringLiteral("CartPole"), &error);
     QCOMPARE(topLevel, root + QStringLiteral("/cart_pole.py"));
     QVERIFY(error.isEmpty());
-    QCOMPARE(filesUnder(root), QStringList({"assets/cart_pole.json", "base/cart_pole.py", "cart_pole.py"}));
+    QCOMPARE(filesUnder(root),
+             QStringList({"assets/cart_pole.json", "base/cart_pole.py", "cart_pole.py"}));
     QCOMPARE(readFile(root + QStringLiteral("/assets/cart_pole.json")), describeScene(&scene).json);
 
     // Both checkers, then a few steps and a frame; nothing may reach standard output.
-    const exportpython::Run run = exportpython::run({exportpython::driver(QStringLiteral("check_package.py")),
-                                                     parent.path(), "cartpkg", "cart_pole", "CartPoleEnv"});
+    const exportpython::Run run =
+        exportpython::run({exportpython::driver(QStringLiteral("check_package.py")), parent.path(),
+                           "cartpkg", "cart_pole", "CartPoleEnv"});
     QVERIFY2(run.exitCode == 0, run.err.constData());
     QVERIFY2(run.out.isEmpty(), run.out.constData());
     QVERIFY2(run.err.contains("rgb_array 640 800 3"), run.err.constData());
@@ -123,10 +127,13 @@ void TestExportPackage::makeEnvFromConfig()
     QTemporaryDir parent;
     const QString root = parent.filePath(QStringLiteral("cartpkg"));
     QVERIFY(QDir().mkdir(root));
-    QVERIFY(!exportScenePackage(&scene, root, QStringLiteral("cart_pole"), QStringLiteral("CartPole")).isEmpty());
+    QVERIFY(
+        !exportScenePackage(&scene, root, QStringLiteral("cart_pole"), QStringLiteral("CartPole"))
+             .isEmpty());
 
-    const exportpython::Run run = exportpython::run({exportpython::driver(QStringLiteral("check_make_env.py")),
-                                                     parent.path(), "cartpkg", "cart_pole"});
+    const exportpython::Run run =
+        exportpython::run({exportpython::driver(QStringLiteral("check_make_env.py")), parent.path(),
+                           "cartpkg", "cart_pole"});
     QVERIFY2(run.exitCode == 0, run.err.constData());
     QVERIFY2(run.err.contains("episodes 50 50"), run.err.constData());
 }
@@ -146,11 +153,13 @@ void TestExportPackage::demonstrationStops()
     Scene scene;
     buildExampleScene(scene);
     QTemporaryDir root;
-    QVERIFY(!exportScenePackage(&scene, root.path(), QStringLiteral("demo"), QStringLiteral("Demo")).isEmpty());
+    QVERIFY(!exportScenePackage(&scene, root.path(), QStringLiteral("demo"), QStringLiteral("Demo"))
+                 .isEmpty());
 
-    const exportpython::Run run = exportpython::run(
-        {exportpython::driver(QStringLiteral("run_demo.py")), how, root.filePath(QStringLiteral("base/demo.py"))},
-        60000);
+    const exportpython::Run run =
+        exportpython::run({exportpython::driver(QStringLiteral("run_demo.py")), how,
+                           root.filePath(QStringLiteral("base/demo.py"))},
+                          60000);
     QVERIFY2(run.exitCode == 0, run.err.constData());
     QVERIFY2(run.out.endsWith("3 closed\n"), run.out.constData());
 }
@@ -161,15 +170,18 @@ void TestExportPackage::rewriteExport()
     Scene first;
     buildArm(first);
     buildExampleScene(first);
-    QVERIFY(!exportScenePackage(&first, root.path(), QStringLiteral("env"), QStringLiteral("Env")).isEmpty());
+    QVERIFY(!exportScenePackage(&first, root.path(), QStringLiteral("env"), QStringLiteral("Env"))
+                 .isEmpty());
 
     Scene second;
     buildExampleScene(second);
     second.proxy()->setGravityY(-3.5f);
-    QVERIFY(!exportScenePackage(&second, root.path(), QStringLiteral("env"), QStringLiteral("Env")).isEmpty());
+    QVERIFY(!exportScenePackage(&second, root.path(), QStringLiteral("env"), QStringLiteral("Env"))
+                 .isEmpty());
 
     // The shorter second export replaces the files entirely; the folders are reused.
-    const PackageTexts texts = buildExportModules(&second, QStringLiteral("env"), QStringLiteral("Env"));
+    const PackageTexts texts =
+        buildExportModules(&second, QStringLiteral("env"), QStringLiteral("Env"));
     QCOMPARE(readFile(root.filePath(QStringLiteral("assets/env.json"))), texts.json);
     QCOMPARE(readFile(root.filePath(QStringLiteral("base/env.py"))), texts.environmentModule);
     QCOMPARE(readFile(root.filePath(QStringLiteral("env.py"))), texts.topLevelModule);
@@ -183,14 +195,18 @@ void TestExportPackage::folderFailure()
     Scene scene;
     buildExampleScene(scene);
     // A dangling link named "assets" is an entry that is no folder and cannot become one.
-    QVERIFY(QFile::link(root.filePath(QStringLiteral("nowhere")), root.filePath(QStringLiteral("assets"))));
+    QVERIFY(QFile::link(root.filePath(QStringLiteral("nowhere")),
+                        root.filePath(QStringLiteral("assets"))));
     QString error;
-    QVERIFY(exportScenePackage(&scene, root.path(), QStringLiteral("env"), QStringLiteral("Env"), &error).isEmpty());
+    QVERIFY(exportScenePackage(&scene, root.path(), QStringLiteral("env"), QStringLiteral("Env"),
+                               &error)
+                .isEmpty());
     QCOMPARE(error, QStringLiteral("Could not create 'assets' directory."));
     QVERIFY(filesUnder(root.path()).isEmpty());
 
-    QVERIFY(exportScenePackage(&scene, root.filePath(QStringLiteral("missing")), QStringLiteral("env"),
-                               QStringLiteral("Env"), &error).isEmpty());
+    QVERIFY(exportScenePackage(&scene, root.filePath(QStringLiteral("missing")),
+                               QStringLiteral("env"), QStringLiteral("Env"), &error)
+                .isEmpty());
     QCOMPARE(error, QStringLiteral("Could not create 'base' directory."));
 }
 
@@ -199,7 +215,8 @@ void TestExportPackage::fileFailureIsReported()
     QTemporaryDir root;
     Scene scene;
     buildExampleScene(scene);
-    QVERIFY(!exportScenePackage(&scene, root.path(), QStringLiteral("env"), QStringLiteral("Env")).isEmpty());
+    QVERIFY(!exportScenePackage(&scene, root.path(), QStringLiteral("env"), QStringLiteral("Env"))
+                 .isEmpty());
     const QString json = readFile(root.filePath(QStringLiteral("assets/env.json")));
 
     // A folder where the environment module should go cannot be replaced by a file: the
@@ -207,8 +224,11 @@ void TestExportPackage::fileFailureIsReported()
     QVERIFY(QFile::remove(root.filePath(QStringLiteral("base/env.py"))));
     QVERIFY(QDir(root.path()).mkpath(QStringLiteral("base/env.py")));
     QString error;
-    QVERIFY(exportScenePackage(&scene, root.path(), QStringLiteral("env"), QStringLiteral("Env"), &error).isEmpty());
-    QVERIFY2(error.startsWith(QLatin1String("Could not write ")) && error.contains(QLatin1String("env.py")),
+    QVERIFY(exportScenePackage(&scene, root.path(), QStringLiteral("env"), QStringLiteral("Env"),
+                               &error)
+                .isEmpty());
+    QVERIFY2(error.startsWith(QLatin1String("Could not write "))
+                 && error.contains(QLatin1String("env.py")),
              qPrintable(error));
     QCOMPARE(readFile(root.filePath(QStringLiteral("assets/env.json"))), json);
 }
@@ -218,12 +238,18 @@ void TestExportPackage::classNameFromFileName_data()
     QTest::addColumn<QString>("fileName");
     QTest::addColumn<QString>("className");
 
-    QTest::newRow("underscores") << "cart_pole" << "CartPole";
-    QTest::newRow("space") << "cart pole" << "CartPole";
-    QTest::newRow("empty") << "" << "";
-    QTest::newRow("hyphen") << "cart-pole" << "CartPole";
-    QTest::newRow("leading digit") << "3d_arm" << "DArm";
-    QTest::newRow("doubled separators") << "__my__env_" << "MyEnv";
+    QTest::newRow("underscores") << "cart_pole"
+                                 << "CartPole";
+    QTest::newRow("space") << "cart pole"
+                           << "CartPole";
+    QTest::newRow("empty") << ""
+                           << "";
+    QTest::newRow("hyphen") << "cart-pole"
+                            << "CartPole";
+    QTest::newRow("leading digit") << "3d_arm"
+                                   << "DArm";
+    QTest::newRow("doubled separators") << "__my__env_"
+                                        << "MyEnv";
 }
 
 void TestExportPackage::classNameFromFileName()
@@ -243,17 +269,36 @@ void TestExportPackage::refusedInput_data()
     QTest::addColumn<QString>("warning");
 
     const QString noRoot = QStringLiteral("Root directory does not exist.");
-    const QString notModule = QStringLiteral("Env name must be a Python name: a letter or an underscore, "
-                                             "then letters, digits and underscores.");
-    QTest::newRow("empty root") << "" << "env" << "Env" << noRoot;
-    QTest::newRow("relative root") << "out" << "env" << "Env" << noRoot;
-    QTest::newRow("missing root") << "<tmp>/missing" << "env" << "Env" << noRoot;
-    QTest::newRow("empty file name") << "<tmp>" << "" << "Env" << QStringLiteral("Env name cannot be empty.");
-    QTest::newRow("hyphen") << "<tmp>" << "cart-pole" << "CartPole" << notModule;
-    QTest::newRow("leading digit") << "<tmp>" << "3d" << "D" << notModule;
-    QTest::newRow("keyword") << "<tmp>" << "class" << "Class" << notModule;
-    QTest::newRow("empty class name") << "<tmp>" << "env" << "" << QStringLiteral("Class name cannot be empty.");
-    QTest::newRow("accepted") << "<tmp>" << "cart_pole" << "CartPole" << QString();
+    const QString notModule =
+        QStringLiteral("Env name must be a Python name: a letter or an underscore, "
+                       "then letters, digits and underscores.");
+    QTest::newRow("empty root") << ""
+                                << "env"
+                                << "Env" << noRoot;
+    QTest::newRow("relative root") << "out"
+                                   << "env"
+                                   << "Env" << noRoot;
+    QTest::newRow("missing root") << "<tmp>/missing"
+                                  << "env"
+                                  << "Env" << noRoot;
+    QTest::newRow("empty file name") << "<tmp>"
+                                     << ""
+                                     << "Env" << QStringLiteral("Env name cannot be empty.");
+    QTest::newRow("hyphen") << "<tmp>"
+                            << "cart-pole"
+                            << "CartPole" << notModule;
+    QTest::newRow("leading digit") << "<tmp>"
+                                   << "3d"
+                                   << "D" << notModule;
+    QTest::newRow("keyword") << "<tmp>"
+                             << "class"
+                             << "Class" << notModule;
+    QTest::newRow("empty class name") << "<tmp>"
+                                      << "env"
+                                      << "" << QStringLiteral("Class name cannot be empty.");
+    QTest::newRow("accepted") << "<tmp>"
+                              << "cart_pole"
+                              << "CartPole" << QString();
 }
 
 void TestExportPackage::refusedInput()
@@ -272,7 +317,8 @@ void TestExportPackage::refusedInput()
 
     ExportDialog dialog(nullptr, root, fileName, className);
     dialog.show();
-    const QStringList warnings = answerModals([](ExportDialog *) {}, [&] { click(&dialog, QStringLiteral("OK")); });
+    const QStringList warnings =
+        answerModals([](ExportDialog *) {}, [&] { click(&dialog, QStringLiteral("OK")); });
     QDir::setCurrent(previous);
 
     if (warning.isEmpty()) {
@@ -293,21 +339,25 @@ void TestExportPackage::interactiveExport()
     ExportSettings settings{root.path(), QStringLiteral("untitled"), QStringLiteral("Untitled")};
 
     // Cancelled: nothing written, nothing stored.
-    answerModals([](ExportDialog *dialog) {
-        edit(dialog, "fileNameEdit")->setText(QStringLiteral("other"));
-        click(dialog, QStringLiteral("Cancel"));
-    }, [&] { QVERIFY(exportSceneInteractive(&scene, nullptr, settings, QString()).isEmpty()); });
+    answerModals(
+        [](ExportDialog *dialog) {
+            edit(dialog, "fileNameEdit")->setText(QStringLiteral("other"));
+            click(dialog, QStringLiteral("Cancel"));
+        },
+        [&] { QVERIFY(exportSceneInteractive(&scene, nullptr, settings, QString()).isEmpty()); });
     QCOMPARE(settings.name, QStringLiteral("untitled"));
     QVERIFY(filesUnder(root.path()).isEmpty());
 
     // Typed file name: the class name follows every keystroke.
     QString path;
-    answerModals([](ExportDialog *dialog) {
-        QLineEdit *fileName = edit(dialog, "fileNameEdit");
-        fileName->clear();
-        QTest::keyClicks(fileName, QStringLiteral("my_cart"));
-        click(dialog, QStringLiteral("OK"));
-    }, [&] { path = exportSceneInteractive(&scene, nullptr, settings, QString()); });
+    answerModals(
+        [](ExportDialog *dialog) {
+            QLineEdit *fileName = edit(dialog, "fileNameEdit");
+            fileName->clear();
+            QTest::keyClicks(fileName, QStringLiteral("my_cart"));
+            click(dialog, QStringLiteral("OK"));
+        },
+        [&] { path = exportSceneInteractive(&scene, nullptr, settings, QString()); });
     QCOMPARE(path, root.filePath(QStringLiteral("my_cart.py")));
     QCOMPARE(settings.name, QStringLiteral("my_cart"));
     QCOMPARE(settings.className, QStringLiteral("MyCart"));
@@ -315,11 +365,14 @@ void TestExportPackage::interactiveExport()
 
     // Accepted settings are kept even when the export then fails.
     QVERIFY(QDir(root.path()).mkdir(QStringLiteral("sub")));
-    QVERIFY(QFile::link(root.filePath(QStringLiteral("nowhere")), root.filePath(QStringLiteral("sub/base"))));
-    const QStringList warnings = answerModals([&](ExportDialog *dialog) {
-        edit(dialog, "rootDirEdit")->setText(root.filePath(QStringLiteral("sub")));
-        click(dialog, QStringLiteral("OK"));
-    }, [&] { QVERIFY(exportSceneInteractive(&scene, nullptr, settings, QString()).isEmpty()); });
+    QVERIFY(QFile::link(root.filePath(QStringLiteral("nowhere")),
+                        root.filePath(QStringLiteral("sub/base"))));
+    const QStringList warnings = answerModals(
+        [&](ExportDialog *dialog) {
+            edit(dialog, "rootDirEdit")->setText(root.filePath(QStringLiteral("sub")));
+            click(dialog, QStringLiteral("OK"));
+        },
+        [&] { QVERIFY(exportSceneInteractive(&scene, nullptr, settings, QString()).isEmpty()); });
     QCOMPARE(warnings, QStringList{QStringLiteral("Could not create 'base' directory.")});
     QCOMPARE(settings.dir, root.filePath(QStringLiteral("sub")));
 }

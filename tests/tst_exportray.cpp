@@ -45,7 +45,9 @@ bool exportCartPole(const QString &parent, QString *error)
     }
     const QString root = QDir(parent).filePath(QStringLiteral("cartpkg"));
     return QDir().mkpath(root)
-           && !exportScenePackage(&scene, root, QStringLiteral("cartpole"), QStringLiteral("CartPole"), error).isEmpty();
+           && !exportScenePackage(&scene, root, QStringLiteral("cartpole"),
+                                  QStringLiteral("CartPole"), error)
+                   .isEmpty();
 }
 
 } // namespace
@@ -61,12 +63,14 @@ void TestExportRay::packageFitsRayGymnasium()
     QVERIFY2(exportCartPole(parent.path(), &error), qPrintable(error));
 
     QProcess process;
-    process.start(rayPython, {QStringLiteral(QORV_SOURCE_DIR "/tests/python/check_make_env.py"), parent.path(),
-                              QStringLiteral("cartpkg"), QStringLiteral("cartpole")});
+    process.start(rayPython,
+                  {QStringLiteral(QORV_SOURCE_DIR "/tests/python/check_make_env.py"), parent.path(),
+                   QStringLiteral("cartpkg"), QStringLiteral("cartpole")});
     QVERIFY(process.waitForStarted());
     QVERIFY(process.waitForFinished(120000));
     const QByteArray err = process.readAllStandardError();
-    QVERIFY2(process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0, err.constData());
+    QVERIFY2(process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0,
+             err.constData());
     QVERIFY2(err.contains("episodes 50 50"), err.constData());
 }
 
@@ -82,8 +86,9 @@ void TestExportRay::rllibTrainsExportedCartPole()
 
     constexpr int steps = 4000;
     QProcess process;
-    process.start(rayPython, {QStringLiteral(QORV_SOURCE_DIR "/tests/python/train_rllib.py"), parent.path(),
-                           QStringLiteral("cartpkg"), QStringLiteral("cartpole"), QString::number(steps)});
+    process.start(rayPython,
+                  {QStringLiteral(QORV_SOURCE_DIR "/tests/python/train_rllib.py"), parent.path(),
+                   QStringLiteral("cartpkg"), QStringLiteral("cartpole"), QString::number(steps)});
     QElapsedTimer clock;
     clock.start();
     QVERIFY2(process.waitForStarted(), qPrintable(process.errorString()));
@@ -93,7 +98,8 @@ void TestExportRay::rllibTrainsExportedCartPole()
         QFAIL("the Ray run did not finish in 8 minutes");
     }
     const QByteArray err = process.readAllStandardError();
-    QVERIFY2(process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0, err.right(4000).constData());
+    QVERIFY2(process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0,
+             err.right(4000).constData());
     qInfo("Ray run: %.1f s wall time", double(clock.elapsed()) / 1000.0);
 
     const QByteArray out = process.readAllStandardOutput().trimmed();
@@ -110,7 +116,8 @@ void TestExportRay::rllibTrainsExportedCartPole()
     const QJsonArray files = summary.value(QStringLiteral("worker_files")).toArray();
     QCOMPARE(files.size(), 2);
     for (const QJsonValue &path : files) {
-        QVERIFY2(path.toString().endsWith(QLatin1String("/cartpkg/cartpole.py")), qPrintable(path.toString()));
+        QVERIFY2(path.toString().endsWith(QLatin1String("/cartpkg/cartpole.py")),
+                 qPrintable(path.toString()));
         QVERIFY2(!path.toString().startsWith(root + QLatin1Char('/')), qPrintable(path.toString()));
     }
 }

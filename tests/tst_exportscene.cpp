@@ -78,14 +78,19 @@ void TestExportScene::example()
     const SceneDescription d = describeScene(&scene);
 
     QCOMPARE(d.json, golden(QStringLiteral("example_scene.json")));
-    QCOMPARE(d.observedBindings, QStringList({"_view(ue.body_1.position), _reader(ue.body_1, \"angle\"),"}));
+    QCOMPARE(d.observedBindings,
+             QStringList({"_view(ue.body_1.position), _reader(ue.body_1, \"angle\"),"}));
     QCOMPARE(d.observedLocals, QStringList({"body_1_position, body_1_angle,"}));
-    QCOMPARE(d.observedValues, QStringList({"_x(body_1_position), _y(body_1_position), body_1_angle(),"}));
-    QCOMPARE(d.actuatedBindings, QStringList({"ue.body_1.ApplyForceToCenter, _reader(ue.body_1, \"angle\"),"}));
-    QCOMPARE(d.actionCode, QStringList({"# body_1: force along its own x axis", "force = -10.0 + 10.0 * (a[0] + 1.0)",
-                                        "angle = body_1_angle()",
-                                        "body_1_push((force * _cos(angle), force * _sin(angle)), True)"}));
-    QCOMPARE(d.declarations, QStringList({"self.ue.body_1: b2Body = None", "self.ue.body_2: b2Body = None"}));
+    QCOMPARE(d.observedValues,
+             QStringList({"_x(body_1_position), _y(body_1_position), body_1_angle(),"}));
+    QCOMPARE(d.actuatedBindings,
+             QStringList({"ue.body_1.ApplyForceToCenter, _reader(ue.body_1, \"angle\"),"}));
+    QCOMPARE(d.actionCode,
+             QStringList({"# body_1: force along its own x axis",
+                          "force = -10.0 + 10.0 * (a[0] + 1.0)", "angle = body_1_angle()",
+                          "body_1_push((force * _cos(angle), force * _sin(angle)), True)"}));
+    QCOMPARE(d.declarations,
+             QStringList({"self.ue.body_1: b2Body = None", "self.ue.body_2: b2Body = None"}));
 }
 
 void TestExportScene::polygonFixture()
@@ -104,8 +109,9 @@ void TestExportScene::emptyScene()
 {
     Scene scene;
     const SceneDescription d = describeScene(&scene);
-    for (const char *line : {"\n\t\"obs\": [],\n", "\n\t\t\"act_bounds\": []\n", "\n\t\"num_actions\": 0,\n",
-                             "\n\t\"bodies\": [],\n", "\n\t\"joints\": []\n}"})
+    for (const char *line :
+         {"\n\t\"obs\": [],\n", "\n\t\t\"act_bounds\": []\n", "\n\t\"num_actions\": 0,\n",
+          "\n\t\"bodies\": [],\n", "\n\t\"joints\": []\n}"})
         QVERIFY2(d.json.contains(QLatin1String(line)), line);
     QVERIFY(d.observedBindings.isEmpty() && d.observedValues.isEmpty() && d.actionCode.isEmpty()
             && d.declarations.isEmpty());
@@ -124,11 +130,15 @@ void TestExportScene::observationEntries()
     setFlags(velY, {QStringLiteral("obsLinVelY"), QStringLiteral("obsAngVel")}, true);
 
     const SceneDescription d = describeScene(&scene);
-    QVERIFY(d.json.contains(QLatin1String("\"obs\": [\n\t\t[-62.5, 62.5],\n\t\t[-100, 100],\n\t\t[-100, 100]\n\t]")));
-    QCOMPARE(d.observedBindings, QStringList({"_view(ue.only_x.position),",
-                                              "_view(ue.vel_y.linearVelocity), _reader(ue.vel_y, \"angularVelocity\"),"}));
+    QVERIFY(d.json.contains(
+        QLatin1String("\"obs\": [\n\t\t[-62.5, 62.5],\n\t\t[-100, 100],\n\t\t[-100, 100]\n\t]")));
+    QCOMPARE(
+        d.observedBindings,
+        QStringList({"_view(ue.only_x.position),",
+                     "_view(ue.vel_y.linearVelocity), _reader(ue.vel_y, \"angularVelocity\"),"}));
     QCOMPARE(d.observedLocals, QStringList({"only_x_position,", "vel_y_velocity, vel_y_spin,"}));
-    QCOMPARE(d.observedValues, QStringList({"_x(only_x_position),", "_y(vel_y_velocity), vel_y_spin(),"}));
+    QCOMPARE(d.observedValues,
+             QStringList({"_x(only_x_position),", "_y(vel_y_velocity), vel_y_spin(),"}));
     // The static wall observes nothing but still acts.
     QCOMPARE(actionHeads(d), QStringList({"# wall: force along its own x axis"}));
     QCOMPARE(parsed(d)["num_actions"].toInt(), 1);
@@ -138,14 +148,18 @@ void TestExportScene::actionEntries()
 {
     Scene scene;
     RectShape *box = addRect(scene, QStringLiteral("box"), 0.0, 0.0, 1.0, 1.0);
-    setFlags(box, {QStringLiteral("actForceX"), QStringLiteral("actForceY"), QStringLiteral("actTorque")}, true);
+    setFlags(
+        box,
+        {QStringLiteral("actForceX"), QStringLiteral("actForceY"), QStringLiteral("actTorque")},
+        true);
     box->setProperty("actMinForceY", -2.5f);
     box->setProperty("actMaxTorque", 0.3f);
     const SceneDescription d = describeScene(&scene);
 
-    QVERIFY(d.json.contains(QLatin1String("\"act_bounds\": [\n\t\t\t[-1, 1],\n\t\t\t[-2.5, 1],\n\t\t\t[-1, 0.3]\n\t\t]")));
-    QCOMPARE(actionHeads(d), QStringList({"# box: force along its own x axis", "# box: force along its own y axis",
-                                          "# box: torque"}));
+    QVERIFY(d.json.contains(QLatin1String(
+        "\"act_bounds\": [\n\t\t\t[-1, 1],\n\t\t\t[-2.5, 1],\n\t\t\t[-1, 0.3]\n\t\t]")));
+    QCOMPARE(actionHeads(d), QStringList({"# box: force along its own x axis",
+                                          "# box: force along its own y axis", "# box: torque"}));
     // The literals are the numbers the JSON holds: 0.3, not the single-precision value.
     QVERIFY(d.actionCode.contains(QStringLiteral("force = -2.5 + 1.75 * (a[1] + 1.0)")));
     QVERIFY(d.actionCode.contains(QStringLiteral("box_twist(-1.0 + 0.65 * (a[2] + 1.0), True)")));
@@ -182,10 +196,12 @@ void TestExportScene::jointBounds()
     joint->setProperty("actMaxMotorSpeed", 2.0f);
 
     const SceneDescription d = describeScene(&scene);
-    QVERIFY2(d.json.contains(QStringLiteral("\"obs\": [\n\t\t%1,\n\t\t[-10, 10]\n\t]").arg(angleBounds)),
-             qPrintable(d.json));
+    QVERIFY2(
+        d.json.contains(QStringLiteral("\"obs\": [\n\t\t%1,\n\t\t[-10, 10]\n\t]").arg(angleBounds)),
+        qPrintable(d.json));
     QCOMPARE(d.observedValues, QStringList({"hinge_angle(), hinge_speed(),"}));
-    QCOMPARE(d.actionCode, QStringList({"# hinge: motor speed", "hinge_motor_speed(-2.0 + 2.0 * (a[0] + 1.0))"}));
+    QCOMPARE(d.actionCode,
+             QStringList({"# hinge: motor speed", "hinge_motor_speed(-2.0 + 2.0 * (a[0] + 1.0))"}));
 
     const QJsonObject json = parsed(d);
     const QJsonObject meta = json["joints"][0]["meta"].toObject();
@@ -208,7 +224,8 @@ void TestExportScene::idOrder()
     first->setZValue(5.0); // on top, so listed first by the scene
     second->setZValue(-5.0);
     const SceneDescription d = describeScene(&scene);
-    QCOMPARE(d.declarations, QStringList({"self.ue.first: b2Body = None", "self.ue.second: b2Body = None"}));
+    QCOMPARE(d.declarations,
+             QStringList({"self.ue.first: b2Body = None", "self.ue.second: b2Body = None"}));
     const QJsonArray bodies = parsed(d)["bodies"].toArray();
     QCOMPARE(bodies[0]["meta"]["name"].toString(), QStringLiteral("first"));
     QCOMPARE(bodies[1]["data"]["body"]["position"].toArray(), QJsonArray({2, 0}));
@@ -241,13 +258,15 @@ void TestExportScene::polygonOrientation()
 {
     Scene scene;
     // Counter-clockwise in metres (y up) is a negative sum in pixels: written reversed.
-    addPolygon(scene, QStringLiteral("ccw"), 0.0, 0.0, {{-0.5, -0.5}, {0.5, -0.5}, {0.5, 0.5}, {-0.5, 0.5}});
-    addPolygon(scene, QStringLiteral("cw"), 3.0, 0.0, {{-0.5, -0.5}, {-0.5, 0.5}, {0.5, 0.5}, {0.5, -0.5}});
+    addPolygon(scene, QStringLiteral("ccw"), 0.0, 0.0,
+               {{-0.5, -0.5}, {0.5, -0.5}, {0.5, 0.5}, {-0.5, 0.5}});
+    addPolygon(scene, QStringLiteral("cw"), 3.0, 0.0,
+               {{-0.5, -0.5}, {-0.5, 0.5}, {0.5, 0.5}, {0.5, -0.5}});
     const QJsonArray bodies = parsed(describeScene(&scene))["bodies"].toArray();
 
     const QJsonArray reversed = bodies[0]["data"]["fixture"]["orig_vertices"].toArray();
-    QCOMPARE(reversed, QJsonArray({QJsonArray{-0.5, 0.5}, QJsonArray{0.5, 0.5}, QJsonArray{0.5, -0.5},
-                                   QJsonArray{-0.5, -0.5}}));
+    QCOMPARE(reversed, QJsonArray({QJsonArray{-0.5, 0.5}, QJsonArray{0.5, 0.5},
+                                   QJsonArray{0.5, -0.5}, QJsonArray{-0.5, -0.5}}));
     const QJsonArray kept = bodies[1]["data"]["fixture"]["orig_vertices"].toArray();
     QCOMPARE(kept, QJsonArray({QJsonArray{-0.5, -0.5}, QJsonArray{-0.5, 0.5}, QJsonArray{0.5, 0.5},
                                QJsonArray{0.5, -0.5}}));
@@ -261,11 +280,12 @@ void TestExportScene::nonSimplePolygon()
 {
     // A self-intersecting outline: clipping stops early and leaves a piece of nine points,
     // too many for pybox2d.
-    const QPolygonF star{{-6, 42},  {-7, 53},   {66, -46},  {-86, 10},  {49, -6},   {-7, -62},
-                         {2, -54},  {-90, -58}, {-66, 4},   {-79, -21}, {-80, 2},   {-54, -42}};
+    const QPolygonF star{{-6, 42}, {-7, 53},   {66, -46}, {-86, 10},  {49, -6}, {-7, -62},
+                         {2, -54}, {-90, -58}, {-66, 4},  {-79, -21}, {-80, 2}, {-54, -42}};
     QPolygonF copy = star;
     const QList<QPolygonF> raw = decomposeConvex(copy);
-    QVERIFY(std::any_of(raw.cbegin(), raw.cend(), [](const QPolygonF &p) { return !isValidPiece(p); }));
+    QVERIFY(
+        std::any_of(raw.cbegin(), raw.cend(), [](const QPolygonF &p) { return !isValidPiece(p); }));
 
     const QList<QPolygonF> pieces = polygonPieces(star);
     QVERIFY(!pieces.isEmpty());
@@ -284,7 +304,8 @@ void TestExportScene::nonSimplePolygon()
     for (const QPointF &p : std::as_const(star))
         metres << units::toWorld(p);
     PolygonShape *body = addPolygon(scene, QStringLiteral("star"), 0.0, 0.0, metres);
-    const QJsonArray written = parsed(describeScene(&scene))["bodies"][0]["data"]["fixture"]["vertices"].toArray();
+    const QJsonArray written =
+        parsed(describeScene(&scene))["bodies"][0]["data"]["fixture"]["vertices"].toArray();
     QCOMPARE(written.size(), polygonPieces(body->polygon()).size());
     for (const QJsonValue &piece : written)
         QVERIFY(piece.toArray().size() <= 8);

@@ -15,7 +15,10 @@ inline void buildExampleScene(Scene &scene)
 {
     RectShape *box = addRect(scene, QStringLiteral("body_1"), 1.5, 2.0, 1.0, 0.5);
     box->setFriction(0.5f);
-    setFlags(box, {QStringLiteral("obsLinVelX"), QStringLiteral("obsLinVelY"), QStringLiteral("obsAngVel")}, false);
+    setFlags(
+        box,
+        {QStringLiteral("obsLinVelX"), QStringLiteral("obsLinVelY"), QStringLiteral("obsAngVel")},
+        false);
     box->setProperty("actForceX", true);
     box->setProperty("actMinForceX", -10.0f);
     box->setProperty("actMaxForceX", 10.0f);

@@ -37,7 +37,8 @@ QByteArray readFile(const QString &path)
 
 // The training module of the scene, with its script merged through the real analysis when one
 // is given; empty with the failure in `failure` otherwise.
-QString trainingModule(Scene &scene, const QByteArray &script, const QTemporaryDir &dir, QString &failure)
+QString trainingModule(Scene &scene, const QByteArray &script, const QTemporaryDir &dir,
+                       QString &failure)
 {
     if (script.isEmpty())
         return applyReplacements(buildTrainingModule(&scene), defaultScriptReplacements());
@@ -59,8 +60,11 @@ QString trainingModule(Scene &scene, const QByteArray &script, const QTemporaryD
 
 QString digest(const QString &name, const QByteArray &bytes)
 {
-    return QStringLiteral("%1 %2 %3").arg(name).arg(bytes.size())
-        .arg(QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex()));
+    return QStringLiteral("%1 %2 %3")
+        .arg(name)
+        .arg(bytes.size())
+        .arg(QString::fromLatin1(
+            QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex()));
 }
 
 // The golden lines by stream name.
@@ -69,7 +73,8 @@ QMap<QString, QString> readGolden()
     QMap<QString, QString> lines;
     for (const QByteArray &line : readFile(kGoldenFile).split('\n')) {
         if (!line.isEmpty())
-            lines.insert(QString::fromLatin1(line.left(line.indexOf(' '))), QString::fromLatin1(line));
+            lines.insert(QString::fromLatin1(line.left(line.indexOf(' '))),
+                         QString::fromLatin1(line));
     }
     return lines;
 }
@@ -82,8 +87,9 @@ void buildMixed(Scene &scene)
     PolygonShape *ground = addPolygon(scene, QStringLiteral("ground"), 0.0, -1.5, valley, false);
     ground->setProperty("actForceX", true);
 
-    PolygonShape *ell = addPolygon(scene, QStringLiteral("ell"), 1.0, 0.5,
-                                   {{-0.5, -0.5}, {0.5, -0.5}, {0.5, 0.0}, {0.0, 0.0}, {0.0, 0.5}, {-0.5, 0.5}});
+    PolygonShape *ell =
+        addPolygon(scene, QStringLiteral("ell"), 1.0, 0.5,
+                   {{-0.5, -0.5}, {0.5, -0.5}, {0.5, 0.0}, {0.0, 0.0}, {0.0, 0.5}, {-0.5, 0.5}});
     ell->setAngle(30.0);
     ell->setProperty("actTorque", true);
     ell->setProperty("actMinTorque", -2.0f);
@@ -94,7 +100,9 @@ void buildMixed(Scene &scene)
 
     RectShape *box = addRect(scene, QStringLiteral("box"), -1.0, 0.5, 0.5, 0.3);
     setFlags(box, kBodyObservations, false);
-    setFlags(box, {QStringLiteral("obsPosX"), QStringLiteral("obsLinVelY"), QStringLiteral("obsAngVel")}, true);
+    setFlags(box,
+             {QStringLiteral("obsPosX"), QStringLiteral("obsLinVelY"), QStringLiteral("obsAngVel")},
+             true);
     box->setAngle(-15.0);
     box->setProperty("actForceX", true);
     box->setProperty("actMinForceX", -0.3f);
@@ -105,7 +113,9 @@ void buildMixed(Scene &scene)
 
     CircleShape *ball = addCircle(scene, QStringLiteral("ball"), 0.0, 2.0, 0.4);
     setFlags(ball, kBodyObservations, false);
-    setFlags(ball, {QStringLiteral("obsPosY"), QStringLiteral("obsLinVelX"), QStringLiteral("obsAngle")}, true);
+    setFlags(ball,
+             {QStringLiteral("obsPosY"), QStringLiteral("obsLinVelX"), QStringLiteral("obsAngle")},
+             true);
 
     RectShape *base = addRect(scene, QStringLiteral("base"), 2.5, -0.5, 1.0, 0.5, false);
     RectShape *upper = addRect(scene, QStringLiteral("upper"), 2.5, 0.5, 0.2, 1.0);
@@ -190,7 +200,8 @@ const char *const kArmScript = R"(class ArmEnv(BaseEnv):
 // every reset and build another one in its place.
 void buildFallingBox(Scene &scene)
 {
-    addRect(scene, QStringLiteral("ground"), 0.0, -2.0, 8.0, 0.5, false)->setProperty("actForceX", true);
+    addRect(scene, QStringLiteral("ground"), 0.0, -2.0, 8.0, 0.5, false)
+        ->setProperty("actForceX", true);
     addRect(scene, QStringLiteral("box"), 0.0, 0.0, 0.5, 0.5);
 }
 
@@ -248,7 +259,9 @@ private:
 void TestExportSteps::cleanupTestCase()
 {
     if (m_write)
-        QVERIFY(writeFile(kGoldenFile, (QStringList(m_golden.values()).join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8()));
+        QVERIFY(writeFile(
+            kGoldenFile,
+            (QStringList(m_golden.values()).join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8()));
 }
 
 void TestExportSteps::matchesGolden_data()
@@ -258,7 +271,8 @@ void TestExportSteps::matchesGolden_data()
 
     QTest::newRow("mixed") << SceneBuilder(buildMixed) << QByteArray();
     QTest::newRow("user_spaces") << SceneBuilder(buildPushAndBall) << QByteArray(kPushScript);
-    QTest::newRow("user_actions_only") << SceneBuilder(buildScriptDrivenArm) << QByteArray(kArmScript);
+    QTest::newRow("user_actions_only")
+        << SceneBuilder(buildScriptDrivenArm) << QByteArray(kArmScript);
     QTest::newRow("no_observations") << SceneBuilder([](Scene &scene) {
         RectShape *box = addRect(scene, QStringLiteral("box"), 0.0, 0.0, 1.0, 1.0);
         setFlags(box, kBodyObservations, false);
@@ -287,24 +301,29 @@ void TestExportSteps::matchesGolden()
     const QString publicModule = dir.filePath(QStringLiteral("env_public.py"));
     const QString check = QStringLiteral("_FAST_ACCESS = _fast_access_works()");
     QVERIFY(code.contains(check));
-    QVERIFY(writeFile(publicModule, QString(code).replace(check, QStringLiteral("_FAST_ACCESS = False")).toUtf8()));
+    QVERIFY(
+        writeFile(publicModule,
+                  QString(code).replace(check, QStringLiteral("_FAST_ACCESS = False")).toUtf8()));
 
-    const QStringList runs = {QStringLiteral("DummyFlatEnv"), QStringLiteral("DummyBaseEnv"), QStringLiteral("public")};
+    const QStringList runs = {QStringLiteral("DummyFlatEnv"), QStringLiteral("DummyBaseEnv"),
+                              QStringLiteral("public")};
     for (const QString &runName : runs) {
         const bool isPublic = runName == QLatin1String("public");
         const QString cls = isPublic ? QStringLiteral("DummyFlatEnv") : runName;
         if (isPublic && m_write)
             continue;
         const QString out = dir.filePath(QStringLiteral("steps.bin"));
-        const exportpython::Run run = exportpython::run({exportpython::driver(QStringLiteral("golden_steps.py")),
-                                                         isPublic ? publicModule : module, out, cls, kSteps});
+        const exportpython::Run run =
+            exportpython::run({exportpython::driver(QStringLiteral("golden_steps.py")),
+                               isPublic ? publicModule : module, out, cls, kSteps});
         QVERIFY2(run.exitCode == 0, run.err.constData());
         const QByteArray steps = readFile(out);
         QVERIFY(steps.size() > 300);
         QVERIFY(!run.out.isEmpty());
         const QString name = QString::fromLatin1(QTest::currentDataTag()) + QLatin1Char('.') + cls;
-        for (const auto &[stream, bytes] : {std::pair(name + QStringLiteral(".steps"), steps),
-                                            std::pair(name + QStringLiteral(".records"), run.out)}) {
+        for (const auto &[stream, bytes] :
+             {std::pair(name + QStringLiteral(".steps"), steps),
+              std::pair(name + QStringLiteral(".records"), run.out)}) {
             if (m_write)
                 m_golden.insert(stream, digest(stream, bytes));
             else
@@ -326,8 +345,9 @@ void TestExportSteps::bodiesRebuiltByReset()
     const QString module = dir.filePath(QStringLiteral("env.py"));
     QVERIFY(writeFile(module, code.toUtf8()));
     const QString out = dir.filePath(QStringLiteral("steps.bin"));
-    const exportpython::Run run = exportpython::run(
-        {exportpython::driver(QStringLiteral("golden_steps.py")), module, out, QStringLiteral("DummyFlatEnv"), "150"});
+    const exportpython::Run run =
+        exportpython::run({exportpython::driver(QStringLiteral("golden_steps.py")), module, out,
+                           QStringLiteral("DummyFlatEnv"), "150"});
     QVERIFY2(run.exitCode == 0, run.err.constData());
 
     // Observation of the box: x, y, angle, linear velocity x and y, angular velocity.

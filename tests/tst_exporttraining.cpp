@@ -29,13 +29,16 @@ void TestExportTraining::armTrains()
     const QString root = parent.filePath(QStringLiteral("armpkg"));
     QVERIFY(QDir().mkdir(root));
     QString error;
-    QVERIFY2(!exportScenePackage(&scene, root, QStringLiteral("arm"), QStringLiteral("Arm"), &error).isEmpty(),
+    QVERIFY2(!exportScenePackage(&scene, root, QStringLiteral("arm"), QStringLiteral("Arm"), &error)
+                  .isEmpty(),
              qPrintable(error));
 
     QElapsedTimer clock;
     clock.start();
-    const exportpython::Run run = exportpython::run({exportpython::driver(QStringLiteral("train_package.py")),
-                                                     parent.path(), "armpkg", "arm", "ArmEnv"}, 240000);
+    const exportpython::Run run =
+        exportpython::run({exportpython::driver(QStringLiteral("train_package.py")), parent.path(),
+                           "armpkg", "arm", "ArmEnv"},
+                          240000);
     qInfo("training took %lld ms", clock.elapsed());
     QVERIFY2(run.exitCode == 0, run.err.constData());
     QVERIFY2(!run.err.contains("Traceback"), run.err.constData());

@@ -1,9 +1,8 @@
-#include "sceneviewfixture.h"
-
 #include "editor/handles/resizehandle.h"
 #include "editor/handles/rotatehandle.h"
 #include "scene/circleshape.h"
 #include "scene/rectshape.h"
+#include "sceneviewfixture.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -75,7 +74,8 @@ ShapeHandle *TestHandles::handleAt(Shape *body, int type, int position)
     for (ShapeHandle *handle : body->handles()) {
         if (handle->type() != type)
             continue;
-        if (type == ItemType::RotateHandle || static_cast<ResizeHandle *>(handle)->position() == position)
+        if (type == ItemType::RotateHandle
+            || static_cast<ResizeHandle *>(handle)->position() == position)
             return handle;
     }
     return nullptr;
@@ -83,7 +83,8 @@ ShapeHandle *TestHandles::handleAt(Shape *body, int type, int position)
 
 QRectF TestHandles::sceneExtent(const Shape *body) const
 {
-    return QRectF(body->mapToScene(body->topLeft()), body->mapToScene(body->bottomRight())).normalized();
+    return QRectF(body->mapToScene(body->topLeft()), body->mapToScene(body->bottomRight()))
+        .normalized();
 }
 
 void TestHandles::resizeGeometry_data()
@@ -97,22 +98,29 @@ void TestHandles::resizeGeometry_data()
     // An 80 x 40 outline centred on the origin.
     QTest::newRow("right edge") << int(ResizeHandle::Right) << QPointF(60, 99) << false << false
                                 << QRectF(QPointF(-40, -20), QPointF(60, 20));
-    QTest::newRow("top edge, symmetric") << int(ResizeHandle::Top) << QPointF(99, -30) << true << false
-                                         << QRectF(QPointF(-40, -30), QPointF(40, 30));
-    QTest::newRow("bottom-left corner") << int(ResizeHandle::BottomLeft) << QPointF(-50, 25) << false << false
-                                        << QRectF(QPointF(-50, -20), QPointF(40, 25));
-    QTest::newRow("left edge past the right one") << int(ResizeHandle::Left) << QPointF(100, 0) << false << false
-                                                  << QRectF(QPointF(35, -20), QPointF(40, 20));
-    QTest::newRow("bottom edge past the top one") << int(ResizeHandle::Bottom) << QPointF(0, -90) << false << false
-                                                  << QRectF(QPointF(-40, -20), QPointF(40, -15));
-    QTest::newRow("symmetric through the origin") << int(ResizeHandle::Right) << QPointF(-30, 0) << true << false
-                                                  << QRectF(QPointF(-2.5, -20), QPointF(2.5, 20));
-    QTest::newRow("proportional corner") << int(ResizeHandle::BottomRight) << QPointF(120, 60) << false << true
-                                         << QRectF(QPointF(-40, -20), QPointF(120, 60));
-    QTest::newRow("proportional corner, too small") << int(ResizeHandle::TopRight) << QPointF(-40, 20) << false
-                                                    << true << QRectF(QPointF(-40, 15), QPointF(-30, 20));
-    QTest::newRow("proportional, symmetric") << int(ResizeHandle::TopLeft) << QPointF(-80, -40) << true << true
-                                             << QRectF(QPointF(-80, -40), QPointF(80, 40));
+    QTest::newRow("top edge, symmetric") << int(ResizeHandle::Top) << QPointF(99, -30) << true
+                                         << false << QRectF(QPointF(-40, -30), QPointF(40, 30));
+    QTest::newRow("bottom-left corner")
+        << int(ResizeHandle::BottomLeft) << QPointF(-50, 25) << false << false
+        << QRectF(QPointF(-50, -20), QPointF(40, 25));
+    QTest::newRow("left edge past the right one")
+        << int(ResizeHandle::Left) << QPointF(100, 0) << false << false
+        << QRectF(QPointF(35, -20), QPointF(40, 20));
+    QTest::newRow("bottom edge past the top one")
+        << int(ResizeHandle::Bottom) << QPointF(0, -90) << false << false
+        << QRectF(QPointF(-40, -20), QPointF(40, -15));
+    QTest::newRow("symmetric through the origin")
+        << int(ResizeHandle::Right) << QPointF(-30, 0) << true << false
+        << QRectF(QPointF(-2.5, -20), QPointF(2.5, 20));
+    QTest::newRow("proportional corner")
+        << int(ResizeHandle::BottomRight) << QPointF(120, 60) << false << true
+        << QRectF(QPointF(-40, -20), QPointF(120, 60));
+    QTest::newRow("proportional corner, too small")
+        << int(ResizeHandle::TopRight) << QPointF(-40, 20) << false << true
+        << QRectF(QPointF(-40, 15), QPointF(-30, 20));
+    QTest::newRow("proportional, symmetric")
+        << int(ResizeHandle::TopLeft) << QPointF(-80, -40) << true << true
+        << QRectF(QPointF(-80, -40), QPointF(80, 40));
 }
 
 void TestHandles::resizeGeometry()
@@ -124,9 +132,11 @@ void TestHandles::resizeGeometry()
     QFETCH(QRectF, expected);
 
     const ResizeHandle::Extent current{QPointF(-40, -20), QPointF(40, 20)};
-    const ResizeHandle::Extent result = ResizeHandle::resized(position, p, current, symmetric, proportional);
+    const ResizeHandle::Extent result =
+        ResizeHandle::resized(position, p, current, symmetric, proportional);
     QVERIFY2(close(result.topLeft, expected.topLeft()), qPrintable(text(result.topLeft)));
-    QVERIFY2(close(result.bottomRight, expected.bottomRight()), qPrintable(text(result.bottomRight)));
+    QVERIFY2(close(result.bottomRight, expected.bottomRight()),
+             qPrintable(text(result.bottomRight)));
 }
 
 void TestHandles::resizeByDragging_data()
@@ -139,12 +149,14 @@ void TestHandles::resizeByDragging_data()
     // The body is an 80 x 40 rectangle centred on (0, 0).
     QTest::newRow("right edge") << int(ResizeHandle::Right) << QPointF(20, 7) << int(Qt::NoModifier)
                                 << QRectF(-40, -20, 100, 40);
-    QTest::newRow("right edge with Ctrl") << int(ResizeHandle::Right) << QPointF(20, 7) << int(Qt::ControlModifier)
-                                          << QRectF(-60, -20, 120, 40);
+    QTest::newRow("right edge with Ctrl") << int(ResizeHandle::Right) << QPointF(20, 7)
+                                          << int(Qt::ControlModifier) << QRectF(-60, -20, 120, 40);
     QTest::newRow("corner with Shift lands on the grid")
-        << int(ResizeHandle::TopLeft) << QPointF(-7, -13) << int(Qt::ShiftModifier) << QRectF(-40, -40, 80, 60);
+        << int(ResizeHandle::TopLeft) << QPointF(-7, -13) << int(Qt::ShiftModifier)
+        << QRectF(-40, -40, 80, 60);
     QTest::newRow("corner with Alt keeps the proportions")
-        << int(ResizeHandle::BottomRight) << QPointF(40, 0) << int(Qt::AltModifier) << QRectF(-40, -20, 112, 56);
+        << int(ResizeHandle::BottomRight) << QPointF(40, 0) << int(Qt::AltModifier)
+        << QRectF(-40, -20, 112, 56);
     QTest::newRow("edge past the opposite side") << int(ResizeHandle::Right) << QPointF(-300, 0)
                                                  << int(Qt::NoModifier) << QRectF(-40, -20, 5, 40);
 }
@@ -171,9 +183,11 @@ void TestHandles::resizeByDragging()
     release(view, start + delta, mods);
 
     const QRectF extent = sceneExtent(body);
-    QVERIFY2(close(extent.topLeft(), expected.topLeft()) && close(extent.bottomRight(), expected.bottomRight()),
+    QVERIFY2(close(extent.topLeft(), expected.topLeft())
+                 && close(extent.bottomRight(), expected.bottomRight()),
              qPrintable(text(extent.topLeft()) + text(extent.bottomRight())));
-    QVERIFY(close(handle->scenePos(), body->mapToScene(ResizeHandle::placeOn(position, {body->topLeft(), body->bottomRight()}))));
+    QVERIFY(close(handle->scenePos(), body->mapToScene(ResizeHandle::placeOn(
+                                          position, {body->topLeft(), body->bottomRight()}))));
     QCOMPARE(scene->history().steps().size(), steps + 1);
     QCOMPARE(scene->history().steps().entry(steps).kind, int(HistoryEntry::Changed));
 
@@ -254,9 +268,11 @@ void TestHandles::rotate()
     move(view, pointer, Qt::LeftButton, mods);
     release(view, pointer, mods);
 
-    QVERIFY2(qAbs(body->angle() - angle) < 1e-4, qPrintable(QString::number(body->angle(), 'g', 10)));
+    QVERIFY2(qAbs(body->angle() - angle) < 1e-4,
+             qPrintable(QString::number(body->angle(), 'g', 10)));
     QCOMPARE(body->scenePos(), QPointF(0, 0));
-    QCOMPARE(scene->history().steps().entry(scene->history().steps().index()).kind, int(HistoryEntry::Changed));
+    QCOMPARE(scene->history().steps().entry(scene->history().steps().index()).kind,
+             int(HistoryEntry::Changed));
     scene->undoStep();
     QCOMPARE(body->angle(), 0.0);
 }
@@ -281,7 +297,8 @@ void TestHandles::childTurnsAboutItsJoint()
     release(view, jointPos + QPointF(60, 80));
 
     QVERIFY(close(joint->scenePos(), jointPos));
-    QVERIFY2(qAbs(qAbs(child->angle()) - 180.0) < 1e-6, qPrintable(QString::number(child->angle())));
+    QVERIFY2(qAbs(qAbs(child->angle()) - 180.0) < 1e-6,
+             qPrintable(QString::number(child->angle())));
     // The centre went round the joint: it was 30 px left of it, it is now 30 px right.
     QVERIFY2(close(child->scenePos(), QPointF(60, 0)), qPrintable(text(child->scenePos())));
     QVERIFY(close(parent->scenePos(), QPointF(100, 0)));

@@ -1,10 +1,9 @@
-#include "sceneviewfixture.h"
-
 #include "editor/history/historydata.h"
 #include "editor/history/sceneclipboard.h"
 #include "editor/history/undohistory.h"
 #include "scene/proxyobject.h"
 #include "scene/rectshape.h"
+#include "sceneviewfixture.h"
 
 #include <QDataStream>
 #include <QSignalSpy>
@@ -63,7 +62,8 @@ void TestHistory::undoHistory_data()
     QTest::newRow("push after undoing all") << "ppuup" << 1 << 0 << QList<int>{2};
     QTest::newRow("200 fit") << QString(200, 'p') << 200 << 199 << QList<int>{0};
     QTest::newRow("205 keep the last 200") << QString(205, 'p') << 200 << 199 << QList<int>{5};
-    QTest::newRow("only 200 undo") << QString(205, 'p') + QString(205, 'u') << 200 << -1 << QList<int>{5};
+    QTest::newRow("only 200 undo")
+        << QString(205, 'p') + QString(205, 'u') << 200 << -1 << QList<int>{5};
 }
 
 void TestHistory::undoHistory()
@@ -352,11 +352,11 @@ void TestHistory::clipboardLinkBytes()
 {
     Fixture f;
     QVERIFY(f.exposed());
-    Shape *child = f.rect(QPointF(0, 0));  // id 0
-    Shape *parent = f.rect(QPointF(200, 0)); // id 1
-    Joint *joint = f.join(child, parent, QPointF(100, 0)); // id 2
-    Shape *other = f.rect(QPointF(0, 200)); // id 3
-    Shape *loose = f.rect(QPointF(200, 200)); // id 4
+    Shape *child = f.rect(QPointF(0, 0));                    // id 0
+    Shape *parent = f.rect(QPointF(200, 0));                 // id 1
+    Joint *joint = f.join(child, parent, QPointF(100, 0));   // id 2
+    Shape *other = f.rect(QPointF(0, 200));                  // id 3
+    Shape *loose = f.rect(QPointF(200, 200));                // id 4
     Joint *second = f.join(loose, other, QPointF(100, 200)); // id 5
 
     // Joints listed before the bodies are still written after them; the parent of the first
@@ -371,8 +371,18 @@ void TestHistory::clipboardLinkBytes()
     });
     QCOMPARE(f.scene->clipboard().objectsData(), objects);
 
-    const QByteArray links = QByteArray::fromHex("01" "01" "00000001" "00000000" "ffffffff" "00000000"
-                                                 "01" "01" "00000003" "00000004" "00000001" "00000002");
+    const QByteArray links = QByteArray::fromHex("01"
+                                                 "01"
+                                                 "00000001"
+                                                 "00000000"
+                                                 "ffffffff"
+                                                 "00000000"
+                                                 "01"
+                                                 "01"
+                                                 "00000003"
+                                                 "00000004"
+                                                 "00000001"
+                                                 "00000002");
     QCOMPARE(f.scene->clipboard().linksData(), links);
     QCOMPARE(historydata::readJointLinks(links).size(), 2);
     QCOMPARE(historydata::writeJointLinks(historydata::readJointLinks(links)), links);
@@ -399,8 +409,10 @@ void TestHistory::deletedStepBytes()
     QCOMPARE(step.before, step.after);
     const QByteArray expected = bytesOf([&](QDataStream &s) {
         s << record;
-        s << QByteArray::fromHex("00000004" "00000000"); // lower joint (4), body 0
-        s << QByteArray::fromHex("00000002" "00000000"); // joint 2, body 0
+        s << QByteArray::fromHex("00000004"
+                                 "00000000"); // lower joint (4), body 0
+        s << QByteArray::fromHex("00000002"
+                                 "00000000"); // joint 2, body 0
     });
     QCOMPARE(step.before, expected);
 

@@ -32,11 +32,23 @@ class Fixture : public QObject
 
 public:
     float value() const { return m_value; }
-    void setValue(float v) { m_value = v; ++writes; }
+    void setValue(float v)
+    {
+        m_value = v;
+        ++writes;
+    }
     bool flag() const { return m_flag; }
-    void setFlag(bool f) { m_flag = f; ++writes; }
+    void setFlag(bool f)
+    {
+        m_flag = f;
+        ++writes;
+    }
     int body() const { return m_body; }
-    void setBody(int b) { m_body = b; ++writes; }
+    void setBody(int b)
+    {
+        m_body = b;
+        ++writes;
+    }
 
     int writes = 0;
 
@@ -58,7 +70,7 @@ class FloatObject : public SceneObject
     Q_PROPERTY(float density READ density WRITE setDensity)
 
 public:
-    FloatObject(Scene& scene, const QString& name)
+    FloatObject(Scene &scene, const QString &name)
         : SceneObject(scene.worldId(), scene.takeNextId())
     {
         setName(name);
@@ -99,10 +111,10 @@ private slots:
 
 private:
     // Shows `w` as an active top-level window so that focus changes really happen.
-    static bool showActive(QWidget* w);
+    static bool showActive(QWidget *w);
 };
 
-bool TestInspector::showActive(QWidget* w)
+bool TestInspector::showActive(QWidget *w)
 {
     w->show();
     w->activateWindow();
@@ -114,23 +126,40 @@ void TestInspector::formatNumber_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("zero") << "0" << "0.0";
-    QTest::newRow("hundred") << "100" << "100.0";
-    QTest::newRow("thousands, no separator") << "1500" << "1500.0";
-    QTest::newRow("one decimal") << "1.5" << "1.5";
-    QTest::newRow("negative") << "-0.25" << "-0.25";
-    QTest::newRow("rounded to 5 decimals") << "0.1234567" << "0.12346";
-    QTest::newRow("rounds up across the point") << "2.999999" << "3.0";
-    QTest::newRow("one millionth") << "1e-06" << "0.0";
-    QTest::newRow("tiny negative is not -0.0") << "-0.000001" << "0.0";
-    QTest::newRow("integer") << "3" << "3.0";
-    QTest::newRow("large") << "1e+09" << "1000000000.0";
-    QTest::newRow("trailing point typed") << "12." << "12.0";
-    QTest::newRow("lone minus") << "-" << "-";
-    QTest::newRow("empty") << "" << "";
-    QTest::newRow("word") << "abc" << "abc";
-    QTest::newRow("comma decimal is not a number") << "1,5" << "1,5";
-    QTest::newRow("infinity kept") << "inf" << "inf";
+    QTest::newRow("zero") << "0"
+                          << "0.0";
+    QTest::newRow("hundred") << "100"
+                             << "100.0";
+    QTest::newRow("thousands, no separator") << "1500"
+                                             << "1500.0";
+    QTest::newRow("one decimal") << "1.5"
+                                 << "1.5";
+    QTest::newRow("negative") << "-0.25"
+                              << "-0.25";
+    QTest::newRow("rounded to 5 decimals") << "0.1234567"
+                                           << "0.12346";
+    QTest::newRow("rounds up across the point") << "2.999999"
+                                                << "3.0";
+    QTest::newRow("one millionth") << "1e-06"
+                                   << "0.0";
+    QTest::newRow("tiny negative is not -0.0") << "-0.000001"
+                                               << "0.0";
+    QTest::newRow("integer") << "3"
+                             << "3.0";
+    QTest::newRow("large") << "1e+09"
+                           << "1000000000.0";
+    QTest::newRow("trailing point typed") << "12."
+                                          << "12.0";
+    QTest::newRow("lone minus") << "-"
+                                << "-";
+    QTest::newRow("empty") << ""
+                           << "";
+    QTest::newRow("word") << "abc"
+                          << "abc";
+    QTest::newRow("comma decimal is not a number") << "1,5"
+                                                   << "1,5";
+    QTest::newRow("infinity kept") << "inf"
+                                   << "inf";
 }
 
 void TestInspector::formatNumber()
@@ -166,9 +195,9 @@ void TestInspector::floatEditWritesOnEveryKeystroke()
 {
     Fixture object;
     QWidget window;
-    auto* layout = new QVBoxLayout(&window);
-    auto* edit = new InfoFloatEdit(&object, "value");
-    auto* other = new QLineEdit;
+    auto *layout = new QVBoxLayout(&window);
+    auto *edit = new InfoFloatEdit(&object, "value");
+    auto *other = new QLineEdit;
     layout->addWidget(edit);
     layout->addWidget(other);
     QVERIFY(showActive(&window));
@@ -225,10 +254,10 @@ void TestInspector::floatEditFollowsChangeSignalWithoutWriting()
 void TestInspector::floatEditMarksSceneModifiedOnlyWhenFinished()
 {
     Scene scene;
-    auto* body = new FloatObject(scene, "body");
+    auto *body = new FloatObject(scene, "body");
     QWidget window;
-    auto* layout = new QVBoxLayout(&window);
-    auto* edit = new InfoFloatEdit(body, "density");
+    auto *layout = new QVBoxLayout(&window);
+    auto *edit = new InfoFloatEdit(body, "density");
     layout->addWidget(edit);
     QCOMPARE(edit->text(), "1.0");
     QVERIFY(showActive(&window));
@@ -249,12 +278,12 @@ void TestInspector::floatEditMarksSceneModifiedOnlyWhenFinished()
 void TestInspector::floatEditTypingOverRefusedIntermediateValue()
 {
     Scene scene;
-    auto* body = new RectShape(QPointF(0, 0), 80, 40, scene.worldId(), scene.takeNextId());
+    auto *body = new RectShape(QPointF(0, 0), 80, 40, scene.worldId(), scene.takeNextId());
     scene.addObject(body);
     QWidget window;
-    auto* layout = new QVBoxLayout(&window);
-    auto* edit = new InfoFloatEdit(body, "pWidth", &Shape::pWidthChanged);
-    auto* other = new QLineEdit;
+    auto *layout = new QVBoxLayout(&window);
+    auto *edit = new InfoFloatEdit(body, "pWidth", &Shape::pWidthChanged);
+    auto *other = new QLineEdit;
     layout->addWidget(edit);
     layout->addWidget(other);
     QVERIFY(showActive(&window));
@@ -292,12 +321,12 @@ void TestInspector::floatEditTypingOverRefusedIntermediateValue()
 void TestInspector::nameEditKeepsNamesUnique()
 {
     Scene scene;
-    auto* first = new FloatObject(scene, "first");
+    auto *first = new FloatObject(scene, "first");
     new FloatObject(scene, "second");
     QWidget window;
-    auto* layout = new QVBoxLayout(&window);
-    auto* edit = new InfoNameEdit(first, "name");
-    auto* other = new QLineEdit;
+    auto *layout = new QVBoxLayout(&window);
+    auto *edit = new InfoNameEdit(first, "name");
+    auto *other = new QLineEdit;
     layout->addWidget(edit);
     layout->addWidget(other);
     QCOMPARE(edit->text(), "first");
@@ -336,7 +365,7 @@ void TestInspector::nameEditKeepsNamesUnique()
     QCOMPARE(first->name(), "settings");
 
     // Names the generated Python cannot carry as attributes are refused like taken ones.
-    for (const char* reserved : {"class", "world", "step"}) {
+    for (const char *reserved : {"class", "world", "step"}) {
         edit->setFocus();
         QTRY_VERIFY(edit->hasFocus());
         edit->clear();
@@ -350,11 +379,11 @@ void TestInspector::nameEditKeepsNamesUnique()
 void TestInspector::nameEditRejectsNonIdentifiers()
 {
     Scene scene;
-    auto* body = new FloatObject(scene, "body");
+    auto *body = new FloatObject(scene, "body");
     QWidget window;
-    auto* layout = new QVBoxLayout(&window);
-    auto* edit = new InfoNameEdit(body, "name");
-    auto* other = new QLineEdit;
+    auto *layout = new QVBoxLayout(&window);
+    auto *edit = new InfoNameEdit(body, "name");
+    auto *other = new QLineEdit;
     layout->addWidget(edit);
     layout->addWidget(other);
     QVERIFY(showActive(&window));
@@ -378,7 +407,7 @@ void TestInspector::nameEditRejectsNonIdentifiers()
 void TestInspector::checkBoxAndDropdownMarkSceneModified()
 {
     Scene scene;
-    auto* body = new FloatObject(scene, "body");
+    auto *body = new FloatObject(scene, "body");
     body->setProperty("locked", false);
     body->setProperty("parentBody", 2);
     QSignalSpy modified(&scene, &Scene::modified);
@@ -400,19 +429,19 @@ void TestInspector::checkBoxAndDropdownMarkSceneModified()
 void TestInspector::inspectReplacesPanel()
 {
     Scene scene;
-    auto* a = new FloatObject(scene, "a");
-    auto* b = new FloatObject(scene, "b");
+    auto *a = new FloatObject(scene, "a");
+    auto *b = new FloatObject(scene, "b");
     Inspector inspector("PROPERTIES");
     QCOMPARE(inspector.content()->minimumWidth(), 265);
     QCOMPARE(inspector.side(), 0);
 
     inspector.inspect(a);
     QPointer<QWidget> first = inspector.childWidget();
-    QVERIFY(qobject_cast<InfoPanel*>(first));
+    QVERIFY(qobject_cast<InfoPanel *>(first));
 
     inspector.inspect(b);
     QPointer<QWidget> second = inspector.childWidget();
-    QVERIFY(qobject_cast<InfoPanel*>(second));
+    QVERIFY(qobject_cast<InfoPanel *>(second));
     QVERIFY(second != first);
     // The old panel goes only once the event loop turns: its editor may be mid-signal.
     QVERIFY(first);
@@ -438,9 +467,9 @@ void TestInspector::focusInSelectsAllAndRemembersText()
     Fixture object;
     object.setValue(42.0f);
     QWidget window;
-    auto* layout = new QVBoxLayout(&window);
-    auto* other = new QLineEdit;
-    auto* edit = new InfoFloatEdit(&object, "value");
+    auto *layout = new QVBoxLayout(&window);
+    auto *other = new QLineEdit;
+    auto *edit = new InfoFloatEdit(&object, "value");
     layout->addWidget(other);
     layout->addWidget(edit);
     QVERIFY(showActive(&window));
@@ -522,9 +551,9 @@ void TestInspector::dropdownWritesChosenIdentifier()
 void TestInspector::sidePanelRemembersWidth()
 {
     QWidget window;
-    auto* layout = new QHBoxLayout(&window);
+    auto *layout = new QHBoxLayout(&window);
     layout->addStretch();
-    auto* panel = new ExpandableWidget("FILES", &window, ExpandableWidget::Left);
+    auto *panel = new ExpandableWidget("FILES", &window, ExpandableWidget::Left);
     panel->content()->setMinimumWidth(200);
     layout->addWidget(panel);
     window.resize(600, 400);
@@ -557,9 +586,9 @@ void TestInspector::sidePanelCollapsedBeforeShow()
 {
     // The main window folds the inspector right after building it, before anything is shown.
     QWidget window;
-    auto* layout = new QHBoxLayout(&window);
+    auto *layout = new QHBoxLayout(&window);
     layout->addStretch();
-    auto* inspector = new Inspector("PROPERTIES", &window);
+    auto *inspector = new Inspector("PROPERTIES", &window);
     layout->addWidget(inspector);
     inspector->setExpanded(false);
     QCOMPARE(inspector->toggleButton()->arrowType(), Qt::LeftArrow);
@@ -606,13 +635,13 @@ void TestInspector::sectionContentHeightCountsRows()
     QCOMPARE(empty.contentHeight(), 12); // just the body margins
 
     InfoSection outer("Outer");
-    auto* row = new QLabel("row");
+    auto *row = new QLabel("row");
     row->setFixedHeight(20);
     outer.addWidget(row);
     QCOMPARE(outer.contentHeight(), 6 + 20 + 6);
 
-    auto* inner = new InfoSection("Inner");
-    auto* innerRow = new QLabel("inner row");
+    auto *inner = new InfoSection("Inner");
+    auto *innerRow = new QLabel("inner row");
     innerRow->setFixedHeight(30);
     inner->addWidget(innerRow);
     QCOMPARE(inner->contentHeight(), 6 + 30 + 6);

@@ -156,7 +156,14 @@ void TestInspectorFaults::addingRowStopsFold()
 void TestInspectorFaults::boundPairsStayOrdered_data()
 {
     addTypingColumns();
-    const struct { bool onJoint; const char *min; const char *max; const char *minLabel; const char *maxLabel; } pairs[] = {
+    const struct
+    {
+        bool onJoint;
+        const char *min;
+        const char *max;
+        const char *minLabel;
+        const char *maxLabel;
+    } pairs[] = {
         {false, "actMinForceX", "actMaxForceX", "Min force x:", "Max force x:"},
         {false, "actMinForceY", "actMaxForceY", "Min force y:", "Max force y:"},
         {false, "actMinTorque", "actMaxTorque", "Min torque:", "Max torque:"},
@@ -165,15 +172,21 @@ void TestInspectorFaults::boundPairsStayOrdered_data()
     for (const auto &pair : pairs) {
         const QString min = pair.min;
         const QString max = pair.max;
-        QTest::addRow("%s above max", pair.min) << pair.onJoint << pair.minLabel << min << QString() << 0.0 << "5" << -1.0;
-        QTest::addRow("%s below min", pair.max) << pair.onJoint << pair.maxLabel << max << QString() << 0.0 << "-5" << 1.0;
-        QTest::addRow("%s within", pair.min) << pair.onJoint << pair.minLabel << min << QString() << 0.0 << "-5" << -5.0;
-        QTest::addRow("%s equal to min", pair.max) << pair.onJoint << pair.maxLabel << max << QString() << 0.0 << "-1" << -1.0;
+        QTest::addRow("%s above max", pair.min)
+            << pair.onJoint << pair.minLabel << min << QString() << 0.0 << "5" << -1.0;
+        QTest::addRow("%s below min", pair.max)
+            << pair.onJoint << pair.maxLabel << max << QString() << 0.0 << "-5" << 1.0;
+        QTest::addRow("%s within", pair.min)
+            << pair.onJoint << pair.minLabel << min << QString() << 0.0 << "-5" << -5.0;
+        QTest::addRow("%s equal to min", pair.max)
+            << pair.onJoint << pair.maxLabel << max << QString() << 0.0 << "-1" << -1.0;
     }
-    QTest::newRow("lower angle above upper")
-        << true << "Lower angle:" << "lowerAngle" << "upperAngle" << 10.0 << "20" << -178.2;
-    QTest::newRow("upper angle below lower")
-        << true << "Upper angle:" << "upperAngle" << "lowerAngle" << -10.0 << "-20" << 178.2;
+    QTest::newRow("lower angle above upper") << true << "Lower angle:"
+                                             << "lowerAngle"
+                                             << "upperAngle" << 10.0 << "20" << -178.2;
+    QTest::newRow("upper angle below lower") << true << "Upper angle:"
+                                             << "upperAngle"
+                                             << "lowerAngle" << -10.0 << "-20" << 178.2;
 }
 
 void TestInspectorFaults::boundPairsStayOrdered()
@@ -201,13 +214,15 @@ void TestInspectorFaults::exportRefusesCrossedBounds()
     QTemporaryDir dir;
     QString error;
     QVERIFY(exportScenePackage(&p.scene, dir.path(), "env", "Env", &error).isEmpty());
-    QVERIFY2(error.contains(p.joint->name()) && error.contains("Min motor speed"), qPrintable(error));
+    QVERIFY2(error.contains(p.joint->name()) && error.contains("Min motor speed"),
+             qPrintable(error));
     QVERIFY(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
 
     // Once mended in the panel, the scene exports.
     p.joint->setProperty("actMinMotorSpeed", -2.5f);
     QCOMPARE(p.joint->actMinMotorSpeed(), -2.5f);
-    QVERIFY2(!exportScenePackage(&p.scene, dir.path(), "env", "Env", &error).isEmpty(), qPrintable(error));
+    QVERIFY2(!exportScenePackage(&p.scene, dir.path(), "env", "Env", &error).isEmpty(),
+             qPrintable(error));
 }
 
 // A value that can be refused is applied whole when the edit is finished: no typed prefix of a
@@ -216,15 +231,22 @@ void TestInspectorFaults::outOfRangeValueRefusedWhole_data()
 {
     addTypingColumns();
     const QString none;
-    QTest::newRow("lower angle 500") << true << "Lower angle:" << "lowerAngle" << none << 0.0 << "500" << -178.2;
-    QTest::newRow("upper angle -500") << true << "Upper angle:" << "upperAngle" << none << 0.0 << "-500" << 178.2;
-    QTest::newRow("lower angle in range") << true << "Lower angle:" << "lowerAngle" << none << 0.0 << "-90" << -90.0;
-    QTest::newRow("max motor torque -100") << true << "Max motor torque:" << "maxMotorTorque" << none << 0.0 << "-100"
-                                           << 100.0;
-    QTest::newRow("density -5") << false << "Density:" << "density" << none << 0.0 << "-5" << 1.0;
-    QTest::newRow("friction -1") << false << "Friction:" << "friction" << none << 0.0 << "-1" << 0.3;
-    QTest::newRow("density 2.5") << false << "Density:" << "density" << none << 0.0 << "2.5" << 2.5;
-    QTest::newRow("width -2") << false << "w:" << "pWidth" << none << 0.0 << "-2" << 1.0;
+    QTest::newRow("lower angle 500") << true << "Lower angle:"
+                                     << "lowerAngle" << none << 0.0 << "500" << -178.2;
+    QTest::newRow("upper angle -500") << true << "Upper angle:"
+                                      << "upperAngle" << none << 0.0 << "-500" << 178.2;
+    QTest::newRow("lower angle in range") << true << "Lower angle:"
+                                          << "lowerAngle" << none << 0.0 << "-90" << -90.0;
+    QTest::newRow("max motor torque -100") << true << "Max motor torque:"
+                                           << "maxMotorTorque" << none << 0.0 << "-100" << 100.0;
+    QTest::newRow("density -5") << false << "Density:"
+                                << "density" << none << 0.0 << "-5" << 1.0;
+    QTest::newRow("friction -1") << false << "Friction:"
+                                 << "friction" << none << 0.0 << "-1" << 0.3;
+    QTest::newRow("density 2.5") << false << "Density:"
+                                 << "density" << none << 0.0 << "2.5" << 2.5;
+    QTest::newRow("width -2") << false << "w:"
+                              << "pWidth" << none << 0.0 << "-2" << 1.0;
 }
 
 void TestInspectorFaults::outOfRangeValueRefusedWhole()

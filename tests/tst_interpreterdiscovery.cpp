@@ -37,8 +37,9 @@ void TestInterpreterDiscovery::executableNames_data()
     QTest::newRow("family hides python")
         << QStringList{"python", "python3"} << QStringList{"python3"};
     QTest::newRow("config scripts and odd names")
-        << QStringList{"python3", "python3.11", "python3.11-config", "python3-config",
-                       "python3.11m", "pythonw", "python-foo", "python3.x", "python4"}
+        << QStringList{"python3",        "python3.11",  "python3.11-config",
+                       "python3-config", "python3.11m", "pythonw",
+                       "python-foo",     "python3.x",   "python4"}
         << QStringList{"python3.11"};
     QTest::newRow("families apart")
         << QStringList{"python2", "python2.7", "python3"} << QStringList{"python2.7", "python3"};
@@ -76,8 +77,8 @@ void TestInterpreterDiscovery::discoveryOrderAndDuplicates()
     fakeprograms::python(r + "/conda/envs/rl/bin", "python3.9", "3.9.18");
     fakeprograms::write(r + "/tools", "conda",
                         "[ \"$*\" = 'env list --json' ] || exit 2\n"
-                        "echo '{\"envs\": [\"" + r.toUtf8() + "/conda\", \"" + r.toUtf8()
-                            + "/conda/envs/rl\", 7]}'");
+                        "echo '{\"envs\": [\""
+                            + r.toUtf8() + "/conda\", \"" + r.toUtf8() + "/conda/envs/rl\", 7]}'");
     fakeprograms::python(r + "/usr/bin", "python3.11", "3.11.2");
     fakeprograms::python(r + "/usr/bin", "python2.7", "2.7.18");
     fakeprograms::python(r + "/opt", "python3", "not a version");
@@ -93,8 +94,15 @@ void TestInterpreterDiscovery::discoveryOrderAndDuplicates()
     options.projectDir = r + "/project";
     options.condaExe = r + "/tools/conda";
     // Empty parts and a venv already listed: both add nothing.
-    options.path = QStringList{"", r + "/usr/bin", "", r + "/bin", r + "/opt", r + "/broken",
-                               r + "/project/venv/bin", r + "/conda/bin", ""}
+    options.path = QStringList{"",
+                               r + "/usr/bin",
+                               "",
+                               r + "/bin",
+                               r + "/opt",
+                               r + "/broken",
+                               r + "/project/venv/bin",
+                               r + "/conda/bin",
+                               ""}
                        .join(QLatin1Char(':'));
 
     const QList<Interpreter> expected = {
@@ -198,8 +206,8 @@ void TestInterpreterDiscovery::versionReplies_data()
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<QString>("version");
     QTest::newRow("plain") << QByteArray("echo 3.11.4") << QStringLiteral("3.11.4");
-    QTest::newRow("release candidate") << QByteArray("printf ' 3.13.0rc1\\r\\n'")
-                                       << QStringLiteral("3.13.0rc1");
+    QTest::newRow("release candidate")
+        << QByteArray("printf ' 3.13.0rc1\\r\\n'") << QStringLiteral("3.13.0rc1");
     QTest::newRow("words") << QByteArray("echo Python 3.11.4") << QString();
     QTest::newRow("nothing") << QByteArray("exit 0") << QString();
     QTest::newRow("failed") << QByteArray("echo 3.11.4; exit 1") << QString();

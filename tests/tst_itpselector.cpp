@@ -46,8 +46,8 @@ void TestItpSelector::filter_data()
 {
     QTest::addColumn<QString>("query");
     QTest::addColumn<QStringList>("shown");
-    QTest::newRow("all") << "" << QStringList{found[0].path, found[1].path, found[2].path,
-                                               found[3].path};
+    QTest::newRow("all") << ""
+                         << QStringList{found[0].path, found[1].path, found[2].path, found[3].path};
     QTest::newRow("version") << "3.11" << QStringList{found[0].path, found[2].path};
     QTest::newRow("path in other case") << "CONDA" << QStringList{found[1].path};
     QTest::newRow("nothing") << "ruby" << QStringList{};

@@ -65,14 +65,21 @@ void TestLoadingWindow::failureReport_data()
     QTest::addColumn<QString>("msg");
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("text");
-    QTest::newRow("scene") << 0 << "" << "Compile-time error" << "Failed to process scene!";
-    QTest::newRow("script") << 1 << "line 3: invalid syntax" << "Compile-time error"
+    QTest::newRow("scene") << 0 << ""
+                           << "Compile-time error"
+                           << "Failed to process scene!";
+    QTest::newRow("script") << 1 << "line 3: invalid syntax"
+                            << "Compile-time error"
                             << "Failed to parse script!";
-    QTest::newRow("generate") << 2 << "" << "Compile-time error"
+    QTest::newRow("generate") << 2 << ""
+                              << "Compile-time error"
                               << "Failed to generate environment!";
-    QTest::newRow("import") << 3 << "No module named 'Box2D'" << "Runtime error"
+    QTest::newRow("import") << 3 << "No module named 'Box2D'"
+                            << "Runtime error"
                             << "Failed to import modules!";
-    QTest::newRow("run") << 4 << "" << "Runtime error" << "Failed to run!          ";
+    QTest::newRow("run") << 4 << ""
+                         << "Runtime error"
+                         << "Failed to run!          ";
 }
 
 void TestLoadingWindow::failureReport()

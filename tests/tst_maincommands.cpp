@@ -92,8 +92,9 @@ void TestMainCommands::menuEnabling_data()
 
     const QStringList always{"Open", "Open Folder", "Open Run...", "Close Window"};
     const QStringList folder = QStringList{"New Scene", "New Script"} + always;
-    const QStringList document{"New Scene", "New Script", "Open", "Open Folder", "Open Run...", "Save",
-                               "Save As", "Close Tab", "Close All Tabs", "Close Window"};
+    const QStringList document{"New Scene",      "New Script",  "Open",    "Open Folder",
+                               "Open Run...",    "Save",        "Save As", "Close Tab",
+                               "Close All Tabs", "Close Window"};
     QStringList scene = document;
     scene.insert(7, QStringLiteral("Export as Gym Environment..."));
     const QStringList selection{"Copy", "Copy Recursively", "Cut", "Cut Recursively"};
@@ -104,7 +105,8 @@ void TestMainCommands::menuEnabling_data()
     QTest::newRow("Select, nothing selected")
         << "select" << scene + QStringList{"Select All", "Deselect All", "Undo"};
     QTest::newRow("Select, a selection")
-        << "selection" << scene + QStringList{"Select All", "Deselect All", "Undo"} + selection + deletion;
+        << "selection"
+        << scene + QStringList{"Select All", "Deselect All", "Undo"} + selection + deletion;
     QTest::newRow("Select, after copy and undo")
         << "clipboard" << scene + QStringList{"Select All", "Deselect All", "Redo", "Paste"};
     QTest::newRow("Create Rect") << "create rect" << scene;

@@ -47,10 +47,10 @@ void TestMainWindow::rootDirIsParentOfExecutableDir()
 void TestMainWindow::resourceTreeHoldsStyleAndIcons_data()
 {
     QTest::addColumn<QString>("name");
-    for (const char *name : {"logo", "scene", "script", "tick", "plus", "right_arrow", "down_arrow",
-                             "play", "pause", "play_btn", "pause_btn", "close_btn",
-                             "close_btn_selected", "mode_select", "mode_rect", "mode_polygon",
-                             "mode_circle", "mode_joint"})
+    for (const char *name :
+         {"logo", "scene", "script", "tick", "plus", "right_arrow", "down_arrow", "play", "pause",
+          "play_btn", "pause_btn", "close_btn", "close_btn_selected", "mode_select", "mode_rect",
+          "mode_polygon", "mode_circle", "mode_joint"})
         QTest::newRow(name) << QStringLiteral(":/assets/%1.svg").arg(QLatin1String(name));
 }
 
@@ -109,9 +109,10 @@ void TestMainWindow::frame()
     QCOMPARE(menus.at(1)->text(), QStringLiteral("Edit"));
     // The package export is offered only while a scene is shown: not on the welcome page.
     const QList<QAction *> fileEntries = menus.at(0)->menu()->actions();
-    const auto exportEntry = std::find_if(fileEntries.cbegin(), fileEntries.cend(), [](const QAction *a) {
-        return a->text() == QStringLiteral("Export as Gym Environment...");
-    });
+    const auto exportEntry =
+        std::find_if(fileEntries.cbegin(), fileEntries.cend(), [](const QAction *a) {
+            return a->text() == QStringLiteral("Export as Gym Environment...");
+        });
     QVERIFY(exportEntry != fileEntries.cend());
     QVERIFY(!(*exportEntry)->isEnabled());
 

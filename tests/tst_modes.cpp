@@ -1,5 +1,3 @@
-#include "sceneviewfixture.h"
-
 #include "editor/jointmaker.h"
 #include "editor/polygongesture.h"
 #include "scene/circleshape.h"
@@ -8,6 +6,7 @@
 #include "scene/proxyobject.h"
 #include "scene/rectshape.h"
 #include "scene/scene.h"
+#include "sceneviewfixture.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -132,9 +131,11 @@ void TestModes::createRect_data()
     QTest::newRow("click") << QPointF(10, 10) << QPointF(10, 10) << false << QRectF();
     QTest::newRow("4 px high") << QPointF(0, 0) << QPointF(100, 4) << false << QRectF();
     QTest::newRow("5 px square") << QPointF(0, 0) << QPointF(5, 5) << false << QRectF(0, 0, 5, 5);
-    QTest::newRow("down-right") << QPointF(0, 0) << QPointF(80, 40) << false << QRectF(0, 0, 80, 40);
+    QTest::newRow("down-right") << QPointF(0, 0) << QPointF(80, 40) << false
+                                << QRectF(0, 0, 80, 40);
     QTest::newRow("up-left") << QPointF(80, 40) << QPointF(0, 0) << false << QRectF(0, 0, 80, 40);
-    QTest::newRow("shift snaps both ends") << QPointF(-9, 11) << QPointF(73, 48) << true << QRectF(-0, 20, 80, 20);
+    QTest::newRow("shift snaps both ends")
+        << QPointF(-9, 11) << QPointF(73, 48) << true << QRectF(-0, 20, 80, 20);
     QTest::newRow("shift snaps to nothing") << QPointF(1, 1) << QPointF(8, 9) << true << QRectF();
 }
 
@@ -244,7 +245,8 @@ void TestModes::polygonConfirmedWithReturn()
     QCOMPARE(polygon->type(), int(ItemType::PolygonShape));
     // Centred on the corners' bounding box (0, 0)-(120, 60).
     QCOMPARE(polygon->scenePos(), QPointF(60, 30));
-    QCOMPARE(polygon->polygon(), QPolygonF({QPointF(-60, -30), QPointF(60, -30), QPointF(-30, 30)}));
+    QCOMPARE(polygon->polygon(),
+             QPolygonF({QPointF(-60, -30), QPointF(60, -30), QPointF(-30, 30)}));
     QCOMPARE(prompt.last().at(0).toString(), QString());
     QVERIFY(!scene->polygonGesture().isActive());
     QVERIFY(scene->polygonGesture().closingPreview()->polygon().isEmpty());
@@ -293,7 +295,8 @@ void TestModes::modeChangeResetsSelectionAndFlags()
     QVERIFY(!body->isSelected());
     QVERIFY(!(body->flags() & QGraphicsItem::ItemIsSelectable));
     QVERIFY(!(body->flags() & QGraphicsItem::ItemIsMovable));
-    QCOMPARE(inspected.last().at(0).value<SceneObject *>(), static_cast<SceneObject *>(scene->proxy()));
+    QCOMPARE(inspected.last().at(0).value<SceneObject *>(),
+             static_cast<SceneObject *>(scene->proxy()));
     QCOMPARE(prompt.last().at(0).toString(), QString());
 
     setMode(Scene::Mode::CreateJoint);
@@ -324,7 +327,8 @@ void TestModes::modeToolBar()
         QCOMPARE(actions[i]->font().pointSize(), 11);
         QCOMPARE(actions[i]->actionGroup(), &group);
     }
-    QCOMPARE(names, QStringList({"Select", "Create Rect", "Create Polygon", "Create Circle", "Create Joint"}));
+    QCOMPARE(names, QStringList({"Select", "Create Rect", "Create Polygon", "Create Circle",
+                                 "Create Joint"}));
     QVERIFY(actions[0]->isChecked());
 
     actions[4]->trigger();
@@ -515,8 +519,9 @@ QStringList TestModes::menuAt(QPointF scenePos)
         if (!menu)
             return;
         for (QAction *action : menu->actions())
-            entries.append(action->isSeparator() ? QStringLiteral("-")
-                                                 : action->text() + (action->isEnabled() ? "" : " (off)"));
+            entries.append(action->isSeparator()
+                               ? QStringLiteral("-")
+                               : action->text() + (action->isEnabled() ? "" : " (off)"));
         menu->close();
     });
     const QPoint pos = viewportPoint(view, scenePos);
@@ -532,9 +537,10 @@ void TestModes::contextMenu_data()
     QTest::addColumn<bool>("overBody");
     QTest::addColumn<QStringList>("entries");
 
-    const QStringList sceneMenu{"Select All", "Deselect All", "-", "Undo", "Redo (off)", "-", "Paste (off)"};
-    const QStringList objectMenu{"Copy", "Copy Recursively", "Cut", "Cut Recursively", "-", "Delete",
-                                 "Delete Recursively"};
+    const QStringList sceneMenu{"Select All", "Deselect All", "-", "Undo", "Redo (off)",
+                                "-",          "Paste (off)"};
+    const QStringList objectMenu{"Copy",   "Copy Recursively",  "Cut", "Cut Recursively", "-",
+                                 "Delete", "Delete Recursively"};
     QTest::newRow("select, empty space") << 0 << false << sceneMenu;
     QTest::newRow("select, over a body") << 0 << true << objectMenu;
     for (int mode = 1; mode <= 4; ++mode) {

@@ -79,12 +79,24 @@ void TestNewFileDialog::okRefusesOrAccepts_data()
     QTest::addColumn<QString>("taken"); // how the name is already taken in the folder, if at all
     QTest::addColumn<QString>("warning");
 
-    QTest::newRow("fresh name") << "untitled" << "" << "";
-    QTest::newRow("empty") << "" << "" << "File name cannot be empty.";
-    QTest::newRow("existing file") << "arena" << "file" << "File already exists.";
-    QTest::newRow("dangling link") << "arena" << "link" << "File already exists.";
-    QTest::newRow("folder") << "arena" << "folder" << "File already exists.";
-    QTest::newRow("other extension") << "arena" << "other" << "";
+    QTest::newRow("fresh name") << "untitled"
+                                << ""
+                                << "";
+    QTest::newRow("empty") << ""
+                           << ""
+                           << "File name cannot be empty.";
+    QTest::newRow("existing file") << "arena"
+                                   << "file"
+                                   << "File already exists.";
+    QTest::newRow("dangling link") << "arena"
+                                   << "link"
+                                   << "File already exists.";
+    QTest::newRow("folder") << "arena"
+                            << "folder"
+                            << "File already exists.";
+    QTest::newRow("other extension") << "arena"
+                                     << "other"
+                                     << "";
 }
 
 void TestNewFileDialog::okRefusesOrAccepts()

@@ -17,14 +17,16 @@ constexpr float kInf = std::numeric_limits<float>::infinity();
 constexpr float kDeg = std::numbers::pi_v<float> / 180.0f;
 
 // A world with one dynamic box body, torn down with the fixture.
-struct BoxWorld {
+struct BoxWorld
+{
     BoxWorld()
     {
         world = physics::World_Create();
         physics::BodyDef def = physics::defaultBodyDef();
         def.type = physics::BodyType::Dynamic;
         body = physics::Body_Create(world, def);
-        shape = physics::Shape_CreatePolygon(body, physics::defaultShapeDef(), physics::MakeBox(0.5f, 0.25f));
+        shape = physics::Shape_CreatePolygon(body, physics::defaultShapeDef(),
+                                             physics::MakeBox(0.5f, 0.25f));
     }
     ~BoxWorld() { physics::World_Destroy(world); }
 
@@ -104,11 +106,14 @@ void TestPhysics::hulls_data()
     QTest::newRow("two points") << QList<Vec2>{{0, 0}, {1, 0}} << 0;
     QTest::newRow("three collinear") << QList<Vec2>{{0, 0}, {1, 1}, {2, 2}} << 0;
     QTest::newRow("duplicate leaves two") << QList<Vec2>{{0, 0}, {1, 0}, {1, 0}} << 0;
-    QTest::newRow("duplicate of a square corner") << QList<Vec2>{{0, 0}, {1, 0}, {1, 1}, {0, 1}, {1, 1}} << 4;
-    QTest::newRow("nine points")
-        << QList<Vec2>{{0, 0}, {2, 0}, {3, 1}, {3, 2}, {2, 3}, {0, 3}, {-1, 2}, {-1, 1}, {1, -1}} << 0;
-    QTest::newRow("eight points")
-        << QList<Vec2>{{0, 0}, {2, 0}, {3, 1}, {3, 2}, {2, 3}, {0, 3}, {-1, 2}, {-1, 1}} << 8;
+    QTest::newRow("duplicate of a square corner")
+        << QList<Vec2>{{0, 0}, {1, 0}, {1, 1}, {0, 1}, {1, 1}} << 4;
+    QTest::newRow("nine points") << QList<Vec2>{{0, 0}, {2, 0},  {3, 1},  {3, 2}, {2, 3},
+                                                {0, 3}, {-1, 2}, {-1, 1}, {1, -1}}
+                                 << 0;
+    QTest::newRow("eight points") << QList<Vec2>{{0, 0}, {2, 0}, {3, 1},  {3, 2},
+                                                 {2, 3}, {0, 3}, {-1, 2}, {-1, 1}}
+                                  << 8;
     QTest::newRow("NaN point") << QList<Vec2>{{0, 0}, {1, 0}, {kNaN, 1}} << 0;
 }
 
@@ -124,7 +129,8 @@ void TestPhysics::hulls()
     // Only a valid hull becomes a shape.
     BoxWorld w;
     const physics::BodyId body = w.addBody({});
-    const physics::ShapeId shape = physics::Shape_CreatePolygon(body, physics::defaultShapeDef(), polygon);
+    const physics::ShapeId shape =
+        physics::Shape_CreatePolygon(body, physics::defaultShapeDef(), polygon);
     QCOMPARE(physics::Shape_IsValid(shape), count > 0);
     QCOMPARE(physics::Shape_SetPolygon(w.shape, polygon), count > 0);
 }
@@ -186,10 +192,12 @@ void TestPhysics::boxAndCircleSizes()
 
     BoxWorld w;
     const physics::BodyId body = w.addBody({});
-    const physics::ShapeId circle = physics::Shape_CreateCircle(body, physics::defaultShapeDef(), {}, size);
+    const physics::ShapeId circle =
+        physics::Shape_CreateCircle(body, physics::defaultShapeDef(), {}, size);
     QCOMPARE(physics::Shape_IsValid(circle), accepted);
 
-    const physics::ShapeId good = physics::Shape_CreateCircle(w.addBody({}), physics::defaultShapeDef(), {}, 1.0f);
+    const physics::ShapeId good =
+        physics::Shape_CreateCircle(w.addBody({}), physics::defaultShapeDef(), {}, 1.0f);
     QCOMPARE(physics::Shape_SetCircle(good, {}, size), accepted);
     QCOMPARE(physics::Shape_GetCircleRadius(good), accepted ? size : 1.0f);
 }
@@ -246,12 +254,14 @@ void TestPhysics::destroyedBodyTakesItsJoint()
 
     // New objects take the freed places; the old ids still reach none of them.
     def.bodyB = w.addBody({1.0f, 0.0f});
-    const physics::ShapeId circle = physics::Shape_CreateCircle(def.bodyB, physics::defaultShapeDef(), {}, 0.5f);
+    const physics::ShapeId circle =
+        physics::Shape_CreateCircle(def.bodyB, physics::defaultShapeDef(), {}, 0.5f);
     const physics::JointId rejoined = physics::RevoluteJoint_Create(w.world, def);
     QCOMPARE(def.bodyB.index, w.body.index);
     QCOMPARE(circle.index, w.shape.index);
     QCOMPARE(rejoined.index, joint.index);
-    QVERIFY(physics::Body_IsValid(def.bodyB) && physics::Shape_IsValid(circle) && physics::Joint_IsValid(rejoined));
+    QVERIFY(physics::Body_IsValid(def.bodyB) && physics::Shape_IsValid(circle)
+            && physics::Joint_IsValid(rejoined));
     QVERIFY(!physics::Body_IsValid(w.body));
     QVERIFY(!physics::Shape_IsValid(w.shape));
     QVERIFY(!physics::Joint_IsValid(joint));

@@ -57,12 +57,12 @@ void TestPythonRunner::outcomes_data()
     QTest::newRow("output over limit")
         << QByteArray("head -c 100000 /dev/zero") << QString() << qint64(1000) << false
         << QByteArray() << -1 << false << QStringLiteral("more than 1000 bytes");
-    QTest::newRow("output at limit") << QByteArray("head -c 1000 /dev/zero") << QString()
-                                     << qint64(1000) << true << QByteArray(1000, '\0') << 0
-                                     << false << QString();
-    QTest::newRow("missing program") << QByteArray() << QStringLiteral("/nonexistent/python3")
-                                     << big << false << QByteArray() << -1 << false
-                                     << QStringLiteral("Could not start /nonexistent/python3");
+    QTest::newRow("output at limit")
+        << QByteArray("head -c 1000 /dev/zero") << QString() << qint64(1000) << true
+        << QByteArray(1000, '\0') << 0 << false << QString();
+    QTest::newRow("missing program")
+        << QByteArray() << QStringLiteral("/nonexistent/python3") << big << false << QByteArray()
+        << -1 << false << QStringLiteral("Could not start /nonexistent/python3");
     QTest::newRow("no program") << QByteArray() << QStringLiteral("") << big << false
                                 << QByteArray() << -1 << false
                                 << QStringLiteral("No Python interpreter");
@@ -111,8 +111,8 @@ void TestPythonRunner::timeoutKillsTheGroup()
     // The child starts a grandchild, which must die with it.
     const QString pidFile = dir.filePath(QStringLiteral("grandchild.pid"));
     PythonJob job;
-    job.interpreter = script(QStringLiteral("hang"),
-                             "sleep 60 & echo $! > \"$1\"; echo started >&2; wait");
+    job.interpreter =
+        script(QStringLiteral("hang"), "sleep 60 & echo $! > \"$1\"; echo started >&2; wait");
     job.arguments = {pidFile};
     job.timeoutMs = 300;
     job.ownProcessGroup = true;
@@ -180,8 +180,8 @@ void TestPythonRunner::boundedStandardError()
 void TestPythonRunner::streamedOutput()
 {
     PythonJob job;
-    job.interpreter = script(QStringLiteral("stream"),
-                             "echo one; sleep 0.1; echo two; head -c 300000 /dev/zero");
+    job.interpreter =
+        script(QStringLiteral("stream"), "echo one; sleep 0.1; echo two; head -c 300000 /dev/zero");
     job.streamOutput = true;
     job.maxStandardOutput = 10;
     PythonRunner runner;

@@ -29,7 +29,8 @@ RecordLayout layout()
 QByteArray record(signed char type, const QList<float> &values)
 {
     QByteArray bytes(1, char(type));
-    bytes.append(reinterpret_cast<const char *>(values.constData()), values.size() * qsizetype(sizeof(float)));
+    bytes.append(reinterpret_cast<const char *>(values.constData()),
+                 values.size() * qsizetype(sizeof(float)));
     return bytes;
 }
 
@@ -83,7 +84,8 @@ void TestRunFile::replayMatchesLiveRun()
     const QByteArray bytes = stream();
     for (qsizetype at = 0; at < bytes.size(); at += 13) {
         live.acceptOutput(bytes.mid(at, 13));
-        QCOMPARE(QFileInfo(path).size(), saved(QByteArray()).size() + std::min(at + 13, bytes.size()));
+        QCOMPARE(QFileInfo(path).size(),
+                 saved(QByteArray()).size() + std::min(at + 13, bytes.size()));
     }
 
     QString error;
@@ -124,13 +126,16 @@ void TestRunFile::damagedFiles_data()
     const QByteArray whole = saved(stream());
     const qsizetype header = saved(QByteArray()).size();
     QTest::newRow("whole") << whole << kSteps << QStringLiteral("11 steps in 3 episodes");
-    QTest::newRow("cut in the last record") << whole.chopped(3) << kSteps - 1 << QStringLiteral("cut short");
+    QTest::newRow("cut in the last record")
+        << whole.chopped(3) << kSteps - 1 << QStringLiteral("cut short");
     QByteArray badType = whole;
     badType[whole.size() - 2 * kStepBytes] = 7; // the last step but one
     QTest::newRow("unknown record type") << badType << kSteps - 2 << QStringLiteral("damaged");
     QTest::newRow("header only") << whole.left(header) << 0 << QString();
-    QTest::newRow("cut in the header") << whole.left(header - 5) << -1 << QStringLiteral("cut short");
-    QTest::newRow("not a run") << QByteArray("hello, world") << -1 << QStringLiteral("not a saved training run");
+    QTest::newRow("cut in the header")
+        << whole.left(header - 5) << -1 << QStringLiteral("cut short");
+    QTest::newRow("not a run") << QByteArray("hello, world") << -1
+                               << QStringLiteral("not a saved training run");
     QByteArray later = whole;
     later[8] = 2;
     QTest::newRow("later version") << later << -1 << QStringLiteral("format version 2");
@@ -140,7 +145,8 @@ void TestRunFile::damagedFiles_data()
     runfile::RunInfo bad;
     bad.layout = layout();
     bad.layout.actions = {{ActionRef::Torque, 3}}; // a body that does not exist
-    QTest::newRow("action out of range") << runfile::header(bad) << -1 << QStringLiteral("names no body");
+    QTest::newRow("action out of range")
+        << runfile::header(bad) << -1 << QStringLiteral("names no body");
 }
 
 void TestRunFile::damagedFiles()
@@ -165,8 +171,10 @@ void TestRunFile::damagedFiles()
     QCOMPARE(run->records().stepCount(), qsizetype(steps));
     QVERIFY2(run->endText().contains(message), qPrintable(run->endText()));
     // A readable file never claims damage it does not have, and a damaged one says so.
-    QCOMPARE(run->endText().contains(QStringLiteral("damaged")) || run->endText().contains(QStringLiteral("cut short")),
-             QTest::currentDataTag() != QLatin1String("whole") && QTest::currentDataTag() != QLatin1String("header only"));
+    QCOMPARE(run->endText().contains(QStringLiteral("damaged"))
+                 || run->endText().contains(QStringLiteral("cut short")),
+             QTest::currentDataTag() != QLatin1String("whole")
+                 && QTest::currentDataTag() != QLatin1String("header only"));
 }
 
 QTEST_MAIN(TestRunFile)

@@ -37,8 +37,7 @@ public:
     FakeObject(int type, Scene &scene, const QRectF &rect = QRectF(-30, -20, 60, 40))
         : SceneObject(rect, scene.worldId(), scene.takeNextId())
         , m_type(type)
-    {
-    }
+    {}
     ~FakeObject() override
     {
         if (worldAliveAtDeath)
@@ -269,8 +268,9 @@ void TestScene::proxyPanel()
     };
     QCOMPARE(labels(sections.at(0)),
              QStringList({"Gravity x:", "Gravity y:", "Linear damping:", "Angular damping:"}));
-    QCOMPARE(labels(sections.at(1)), QStringList({"Allow sleep:", "Time step:", "Velocity iterations:",
-                                                  "Position iterations:", "Substepping:"}));
+    QCOMPARE(labels(sections.at(1)),
+             QStringList({"Allow sleep:", "Time step:", "Velocity iterations:",
+                          "Position iterations:", "Substepping:"}));
     QCOMPARE(sections.at(0)->findChildren<InfoFloatEdit *>().size(), 4);
     QCOMPARE(sections.at(1)->findChildren<InfoFloatEdit *>().size(), 3);
     QCOMPARE(sections.at(1)->findChildren<InfoCheckBox *>().size(), 2);
@@ -318,7 +318,8 @@ void TestScene::snapToGrid_data()
     QTest::newRow("on grid") << QPointF(40, -60) << QPointF(0, 0) << QPointF(40, -60);
     QTest::newRow("nearest") << QPointF(29, -31) << QPointF(0, 0) << QPointF(20, -40);
     QTest::newRow("half rounds up") << QPointF(10, 30) << QPointF(0, 0) << QPointF(20, 40);
-    QTest::newRow("half rounds away from zero") << QPointF(-10, -30) << QPointF(0, 0) << QPointF(-20, -40);
+    QTest::newRow("half rounds away from zero")
+        << QPointF(-10, -30) << QPointF(0, 0) << QPointF(-20, -40);
     // A 60x40 body centred on its origin: the corner, not the centre, goes onto the grid.
     QTest::newRow("corner onto grid") << QPointF(55, 3) << QPointF(-30, -20) << QPointF(50, 0);
     QTest::newRow("odd size") << QPointF(0, 0) << QPointF(-5, -7.5) << QPointF(5, 7.5);
@@ -435,8 +436,8 @@ void TestScene::contextMenuEntries()
     const QList<QAction *> actions = menu->actions();
     for (const QAction *action : actions)
         texts << (action->isSeparator() ? QStringLiteral("|") : action->text());
-    QCOMPARE(texts, QStringList({"Copy", "Copy Recursively", "Cut", "Cut Recursively", "|", "Delete",
-                                 "Delete Recursively"}));
+    QCOMPARE(texts, QStringList({"Copy", "Copy Recursively", "Cut", "Cut Recursively", "|",
+                                 "Delete", "Delete Recursively"}));
 }
 
 void TestScene::treeHelpers()
@@ -519,11 +520,11 @@ void TestScene::worldOutlivesItsObjects()
 void TestScene::emptySceneIs32Bytes()
 {
     Scene scene;
-    const QByteArray expected = QByteArray::fromHex("00000000"          // empty script path
-                                                    "00000000"          // nextId
-                                                    "00000000"          // bodyCounter
-                                                    "00000000"          // jointCounter
-                                                    "0000000000000000"  // gravity x, 0.0
+    const QByteArray expected = QByteArray::fromHex("00000000"           // empty script path
+                                                    "00000000"           // nextId
+                                                    "00000000"           // bodyCounter
+                                                    "00000000"           // jointCounter
+                                                    "0000000000000000"   // gravity x, 0.0
                                                     "c024000000000000"); // gravity y, -10.0
     QCOMPARE(sceneBytes(scene), expected);
 
@@ -536,7 +537,8 @@ void TestScene::headerRoundTrip()
 {
     Scene source;
     source.setScriptPath(QStringLiteral("agents/walker.py"));
-    const QList<SceneObject *> made = {addFake(source, ItemType::RectShape), addFake(source, ItemType::Joint)};
+    const QList<SceneObject *> made = {addFake(source, ItemType::RectShape),
+                                       addFake(source, ItemType::Joint)};
     source.assignGeneratedNames(made);
     // Counters only grow: deleting the objects leaves them as they are.
     for (SceneObject *obj : made)
@@ -586,7 +588,8 @@ void TestScene::readingIsAllOrNothing_data()
     QTest::newRow("header only") << head << true << 0;
     QTest::newRow("two records") << head + record + otherRecord << true << 2;
     QTest::newRow("truncated header") << head.left(20) << false << 0;
-    QTest::newRow("truncated record") << head + record + otherRecord.left(otherRecord.size() - 3) << false << 0;
+    QTest::newRow("truncated record")
+        << head + record + otherRecord.left(otherRecord.size() - 3) << false << 0;
     QTest::newRow("unknown tag") << head + record + unknownTag + otherRecord << false << 0;
     QTest::newRow("duplicate id") << head + record + otherRecord + record << false << 0;
     QTest::newRow("negative counter") << header(-1, 0, 0, 0.0f, -10.0f) << false << 0;

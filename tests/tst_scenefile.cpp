@@ -32,7 +32,8 @@ bool load(Scene &scene, const QByteArray &bytes)
     return scene.readFromStream(in);
 }
 
-QByteArray header(const QString &script = QStringLiteral(""), int nextId = 10, float gx = 0.0f, float gy = -10.0f)
+QByteArray header(const QString &script = QStringLiteral(""), int nextId = 10, float gx = 0.0f,
+                  float gy = -10.0f)
 {
     QByteArray bytes;
     QDataStream out(&bytes, QIODevice::WriteOnly);
@@ -43,7 +44,10 @@ QByteArray header(const QString &script = QStringLiteral(""), int nextId = 10, f
 using scenebuilder::add;
 using scenebuilder::join;
 
-RectShape *rect(Scene &scene, QPointF centre, double w, double h) { return add<RectShape>(scene, centre, w, h); }
+RectShape *rect(Scene &scene, QPointF centre, double w, double h)
+{
+    return add<RectShape>(scene, centre, w, h);
+}
 
 // --- A readable dump of everything a scene file should keep ----------------------------------
 
@@ -52,8 +56,14 @@ QString num(double v)
     const double rounded = std::round(v * 1e4) / 1e4;
     return QString::number(rounded == 0.0 ? 0.0 : rounded, 'f', 4);
 }
-QString pt(QPointF p) { return num(p.x()) + "," + num(p.y()); }
-QString rc(const QRectF &r) { return pt(r.topLeft()) + "+" + pt(QPointF(r.width(), r.height())); }
+QString pt(QPointF p)
+{
+    return num(p.x()) + "," + num(p.y());
+}
+QString rc(const QRectF &r)
+{
+    return pt(r.topLeft()) + "+" + pt(QPointF(r.width(), r.height()));
+}
 QString poly(const QPolygonF &p)
 {
     QStringList points;
@@ -65,22 +75,25 @@ QString poly(const QPolygonF &p)
 QString dumpShape(const Shape *s)
 {
     QStringList f;
-    f << QString::number(s->type()) << s->name() << s->pen().color().name() << num(s->pen().widthF())
-      << QString::number(s->pen().style()) << s->brush().color().name() << QString::number(s->brush().style())
-      << rc(s->boundingRect()) << pt(s->scenePos()) << num(Shape::wrapAngle(s->rotation())) << num(s->angle())
-      << num(s->baseMinX()) << num(s->baseMaxX()) << num(s->baseMinY()) << num(s->baseMaxY()) << pt(s->topLeft())
+    f << QString::number(s->type()) << s->name() << s->pen().color().name()
+      << num(s->pen().widthF()) << QString::number(s->pen().style()) << s->brush().color().name()
+      << QString::number(s->brush().style()) << rc(s->boundingRect()) << pt(s->scenePos())
+      << num(Shape::wrapAngle(s->rotation())) << num(s->angle()) << num(s->baseMinX())
+      << num(s->baseMaxX()) << num(s->baseMinY()) << num(s->baseMaxY()) << pt(s->topLeft())
       << pt(s->bottomRight()) << num(s->scaleX()) << num(s->scaleY()) << pt(s->anchorOwnBase())
-      << pt(s->anchorParentBase()) << pt(s->anchorOwn()) << pt(s->anchorParent()) << pt(s->snapOffset());
+      << pt(s->anchorParentBase()) << pt(s->anchorOwn()) << pt(s->anchorParent())
+      << pt(s->snapOffset());
     if (auto *p = qobject_cast<const PolygonShape *>(s))
         f << poly(p->basePolygon()) << poly(p->polygon());
     if (auto *c = qobject_cast<const CircleShape *>(s))
         f << num(c->radius());
-    f << QString::number(s->enableDynamic()) << num(s->density()) << num(s->friction()) << num(s->restitution());
-    for (const char *flag : {"obsPosX", "obsPosY", "obsAngle", "obsLinVelX", "obsLinVelY", "obsAngVel", "actForceX",
-                             "actForceY", "actTorque"})
+    f << QString::number(s->enableDynamic()) << num(s->density()) << num(s->friction())
+      << num(s->restitution());
+    for (const char *flag : {"obsPosX", "obsPosY", "obsAngle", "obsLinVelX", "obsLinVelY",
+                             "obsAngVel", "actForceX", "actForceY", "actTorque"})
         f << QString::number(s->property(flag).toBool());
-    for (const char *bound : {"actMinForceX", "actMaxForceX", "actMinForceY", "actMaxForceY", "actMinTorque",
-                              "actMaxTorque"})
+    for (const char *bound : {"actMinForceX", "actMaxForceX", "actMinForceY", "actMaxForceY",
+                              "actMinTorque", "actMaxTorque"})
         f << num(s->property(bound).toFloat());
     const SceneObject *parent = asSceneObject(s->parentItem());
     f << "parent=" + QString::number(parent ? parent->id() : -1)
@@ -90,7 +103,8 @@ QString dumpShape(const Shape *s)
     f << "b2" << num(at.x) << num(at.y) << num(physics::Body_GetAngle(s->bodyId()));
     const physics::Polygon polygon = physics::Shape_GetPolygon(s->shapeId());
     for (int i = 0; i < polygon.count; ++i)
-        f << num(polygon.vertices[std::size_t(i)].x) + ":" + num(polygon.vertices[std::size_t(i)].y);
+        f << num(polygon.vertices[std::size_t(i)].x) + ":"
+                 + num(polygon.vertices[std::size_t(i)].y);
     f << num(physics::Shape_GetCircleRadius(s->shapeId()));
     return f.join(' ');
 }
@@ -98,22 +112,25 @@ QString dumpShape(const Shape *s)
 QString dumpJoint(const Joint *j)
 {
     QStringList f;
-    f << "joint" << j->name() << j->pen().color().name() << rc(j->boundingRect()) << pt(j->scenePos())
-      << QString::number(j->bodyAId()) << QString::number(j->bodyBId()) << num(j->lowerAngle())
-      << num(j->upperAngle()) << QString::number(j->enableLimit()) << num(j->maxMotorTorque())
-      << QString::number(j->enableMotor()) << QString::number(j->obsAngle()) << QString::number(j->obsSpeed())
-      << QString::number(j->actMotorSpeed()) << num(j->actMinMotorSpeed()) << num(j->actMaxMotorSpeed());
+    f << "joint" << j->name() << j->pen().color().name() << rc(j->boundingRect())
+      << pt(j->scenePos()) << QString::number(j->bodyAId()) << QString::number(j->bodyBId())
+      << num(j->lowerAngle()) << num(j->upperAngle()) << QString::number(j->enableLimit())
+      << num(j->maxMotorTorque()) << QString::number(j->enableMotor())
+      << QString::number(j->obsAngle()) << QString::number(j->obsSpeed())
+      << QString::number(j->actMotorSpeed()) << num(j->actMinMotorSpeed())
+      << num(j->actMaxMotorSpeed());
     const SceneObject *parent = asSceneObject(j->parentItem());
     f << "parent=" + QString::number(parent ? parent->id() : -1);
     const physics::JointId id = j->jointId();
     f << "b2" << QString::number(physics::Joint_IsValid(id));
     if (physics::Joint_IsValid(id)) {
-        f << num(physics::RevoluteJoint_GetLowerLimit(id)) << num(physics::RevoluteJoint_GetUpperLimit(id))
+        f << num(physics::RevoluteJoint_GetLowerLimit(id))
+          << num(physics::RevoluteJoint_GetUpperLimit(id))
           << QString::number(physics::RevoluteJoint_IsLimitEnabled(id))
           << QString::number(physics::RevoluteJoint_IsMotorEnabled(id))
-          << num(physics::RevoluteJoint_GetMaxMotorTorque(id)) << num(physics::Joint_GetLocalAnchorA(id).x)
-          << num(physics::Joint_GetLocalAnchorA(id).y) << num(physics::Joint_GetLocalAnchorB(id).x)
-          << num(physics::Joint_GetLocalAnchorB(id).y);
+          << num(physics::RevoluteJoint_GetMaxMotorTorque(id))
+          << num(physics::Joint_GetLocalAnchorA(id).x) << num(physics::Joint_GetLocalAnchorA(id).y)
+          << num(physics::Joint_GetLocalAnchorB(id).x) << num(physics::Joint_GetLocalAnchorB(id).y);
     }
     return f.join(' ');
 }
@@ -131,8 +148,9 @@ QStringList dump(Scene &scene)
     std::sort(ids.begin(), ids.end());
     for (int id : ids) {
         const SceneObject *obj = scene.findObject(id);
-        const QString line = obj->type() == ItemType::Joint ? dumpJoint(static_cast<const Joint *>(obj))
-                                                            : dumpShape(static_cast<const Shape *>(obj));
+        const QString line = obj->type() == ItemType::Joint
+                                 ? dumpJoint(static_cast<const Joint *>(obj))
+                                 : dumpShape(static_cast<const Shape *>(obj));
         lines << QString::number(id) + " " + line;
     }
     return lines;
@@ -148,7 +166,19 @@ void syncAll(Scene &scene)
 
 // --- Scenes for the round trip -----------------------------------------------------------
 
-enum class Case { Rect, Polygon, Circle, JointBoth, JointParentOnly, JointChildOnly, JointNone, Chain, Material, Header };
+enum class Case
+{
+    Rect,
+    Polygon,
+    Circle,
+    JointBoth,
+    JointParentOnly,
+    JointChildOnly,
+    JointNone,
+    Chain,
+    Material,
+    Header
+};
 
 void build(Scene &scene, Case c)
 {
@@ -160,7 +190,8 @@ void build(Scene &scene, Case c)
     }
     case Case::Polygon: {
         const QPolygonF outline{{0, 0}, {120, 0}, {120, 100}, {60, 40}, {0, 100}};
-        auto *p = add<PolygonShape>(scene, QPointF(60, 50), 120.0, 100.0, outline.translated(40, -30));
+        auto *p =
+            add<PolygonShape>(scene, QPointF(60, 50), 120.0, 100.0, outline.translated(40, -30));
         p->setProperty("pWidth", 2.0f);
         p->setAngle(-30.0);
         break;
@@ -240,7 +271,8 @@ void build(Scene &scene, Case c)
 
 // --- Records written by hand, field by field in the order of the record table ------------------
 
-struct RectRecord {
+struct RectRecord
+{
     quint32 tag = ItemType::RectShape;
     qint32 id = 0;
     QString name = QStringLiteral("body_1");
@@ -288,7 +320,8 @@ struct RectRecord {
     }
 };
 
-struct JointRecord {
+struct JointRecord
+{
     qint32 id = 5;
     qint32 parentId = -1;
     qint32 childId = -1;
@@ -300,10 +333,10 @@ struct JointRecord {
     {
         QByteArray out;
         QDataStream s(&out, QIODevice::WriteOnly);
-        s << quint32(ItemType::Joint) << id << QStringLiteral("joint_1") << QPen() << QBrush(QColor("#eaeaea"))
-          << QRectF(-7.5, -7.5, 15, 15) << QPointF(40, 0);
-        s << QPointF(0, 0) << parentId << childId << lower << upper << false << torque << true << true << true << true
-          << -1.0 << 1.0;
+        s << quint32(ItemType::Joint) << id << QStringLiteral("joint_1") << QPen()
+          << QBrush(QColor("#eaeaea")) << QRectF(-7.5, -7.5, 15, 15) << QPointF(40, 0);
+        s << QPointF(0, 0) << parentId << childId << lower << upper << false << torque << true
+          << true << true << true << -1.0 << 1.0;
         return out;
     }
 };
@@ -318,7 +351,8 @@ QByteArray raw(auto... values)
 
 } // namespace
 
-class TestSceneFile : public QObject {
+class TestSceneFile : public QObject
+{
     Q_OBJECT
 
 private slots:
@@ -366,8 +400,10 @@ void TestSceneFile::roundTrip()
     QCOMPARE(actual.size(), expected.size());
     for (qsizetype i = 0; i < expected.size(); ++i)
         QCOMPARE(actual[i], expected[i]);
-    QCOMPARE(physics::World_GetBodyCount(copy.worldId()), physics::World_GetBodyCount(source.worldId()));
-    QCOMPARE(physics::World_GetJointCount(copy.worldId()), physics::World_GetJointCount(source.worldId()));
+    QCOMPARE(physics::World_GetBodyCount(copy.worldId()),
+             physics::World_GetBodyCount(source.worldId()));
+    QCOMPARE(physics::World_GetJointCount(copy.worldId()),
+             physics::World_GetJointCount(source.worldId()));
 
     // What the file does not keep comes back at its default.
     for (SceneObject *obj : copy.objectsById()) {
@@ -392,10 +428,10 @@ void TestSceneFile::emptySceneIs32Bytes()
     Scene scene;
     const QByteArray bytes = save(scene);
     QCOMPARE(bytes.size(), 32);
-    QCOMPARE(bytes.toHex(), QByteArray("00000000"           // empty script path
+    QCOMPARE(bytes.toHex(), QByteArray("00000000"                 // empty script path
                                        "000000000000000000000000" // three counters
-                                       "0000000000000000"    // gravity x
-                                       "c024000000000000")); // gravity y, -10.0
+                                       "0000000000000000"         // gravity x
+                                       "c024000000000000"));      // gravity y, -10.0
 }
 
 void TestSceneFile::rectangleRecordLayout()
@@ -466,47 +502,88 @@ void TestSceneFile::damagedInputIsRefused_data()
     QTest::newRow("unknown tag") << head + good + raw(quint32(ItemType::Handle), qint32(1));
     QTest::newRow("tag of no class") << head + raw(quint32(12345)) + good;
     QTest::newRow("NaN gravity") << header(QStringLiteral(""), 0, kNaN) + good;
-    QTest::newRow("NaN density") << head + rectWith([](RectRecord &r) { r.material[0] = double(kNaN); });
-    QTest::newRow("negative friction") << head + rectWith([](RectRecord &r) { r.material[1] = -0.5; });
-    QTest::newRow("infinite position") << head + rectWith([](RectRecord &r) { r.pos.rx() = HUGE_VAL; });
+    QTest::newRow("NaN density") << head + rectWith([](RectRecord &r) {
+                                        r.material[0] = double(kNaN);
+                                    });
+    QTest::newRow("negative friction")
+        << head + rectWith([](RectRecord &r) { r.material[1] = -0.5; });
+    QTest::newRow("infinite position")
+        << head + rectWith([](RectRecord &r) { r.pos.rx() = HUGE_VAL; });
     QTest::newRow("NaN angle") << head + rectWith([](RectRecord &r) { r.angle = double(kNaN); });
-    QTest::newRow("NaN action bound") << head + rectWith([](RectRecord &r) { r.bounds[3] = double(kNaN); });
-    QTest::newRow("negative width") << head + rectWith([](RectRecord &r) { r.rect = QRectF(40, -20, -80, 40); });
+    QTest::newRow("NaN action bound")
+        << head + rectWith([](RectRecord &r) { r.bounds[3] = double(kNaN); });
+    QTest::newRow("negative width")
+        << head + rectWith([](RectRecord &r) { r.rect = QRectF(40, -20, -80, 40); });
     // Found by the fuzzer: a denormal density on which Box2D aborts while computing the mass.
     QFile found(QStringLiteral(QORV_SOURCE_DIR "/tests/fuzz/corpus/regression-mass.envscn"));
     QVERIFY(found.open(QIODevice::ReadOnly));
     QTest::newRow("mass Box2D cannot compute") << found.readAll();
     QTest::newRow("zero scale") << head + rectWith([](RectRecord &r) { r.scale[0] = 0.0; });
     QTest::newRow("zero radius") << head + rectWith([](RectRecord &r) {
-        r.tag = ItemType::CircleShape;
-        r.geometry = raw(0.0);
-    });
-    QTest::newRow("polygon count beyond the bytes left") << head + rectWith([](RectRecord &r) {
-        r.tag = ItemType::PolygonShape;
-        r.geometry = raw(quint32(0x7fffffff), QPointF(1, 1));
-    });
+                                        r.tag = ItemType::CircleShape;
+                                        r.geometry = raw(0.0);
+                                    });
+    QTest::newRow("polygon count beyond the bytes left")
+        << head + rectWith([](RectRecord &r) {
+               r.tag = ItemType::PolygonShape;
+               r.geometry = raw(quint32(0x7fffffff), QPointF(1, 1));
+           });
     QTest::newRow("polygon of two points") << head + rectWith([](RectRecord &r) {
-        r.tag = ItemType::PolygonShape;
-        const QPolygonF line{{0, 0}, {10, 10}};
-        r.geometry = raw(line, line);
-    });
+                                                  r.tag = ItemType::PolygonShape;
+                                                  const QPolygonF line{{0, 0}, {10, 10}};
+                                                  r.geometry = raw(line, line);
+                                              });
     QTest::newRow("texture brush") << head + rectWith([](RectRecord &r) {
-        QImage image(4, 4, QImage::Format_ARGB32);
-        image.fill(Qt::red);
-        r.brush = QBrush(image);
-    });
-    QTest::newRow("lower limit beyond -178.2") << head + good + rectWith([](RectRecord &r) { r.id = 1; })
-                                                   + [] { JointRecord j; j.parentId = 0; j.childId = 1; j.lower = -190; return j.bytes(); }();
-    QTest::newRow("lower above upper") << head + [] { JointRecord j; j.lower = 10; j.upper = 5; return j.bytes(); }();
-    QTest::newRow("negative motor torque") << head + [] { JointRecord j; j.torque = -1; return j.bytes(); }();
-    QTest::newRow("joint between a body and itself")
-        << head + good + [] { JointRecord j; j.parentId = 0; j.childId = 0; return j.bytes(); }();
+                                          QImage image(4, 4, QImage::Format_ARGB32);
+                                          image.fill(Qt::red);
+                                          r.brush = QBrush(image);
+                                      });
+    QTest::newRow("lower limit beyond -178.2")
+        << head + good + rectWith([](RectRecord &r) { r.id = 1; }) + [] {
+               JointRecord j;
+               j.parentId = 0;
+               j.childId = 1;
+               j.lower = -190;
+               return j.bytes();
+           }();
+    QTest::newRow("lower above upper") << head + [] {
+        JointRecord j;
+        j.lower = 10;
+        j.upper = 5;
+        return j.bytes();
+    }();
+    QTest::newRow("negative motor torque") << head + [] {
+        JointRecord j;
+        j.torque = -1;
+        return j.bytes();
+    }();
+    QTest::newRow("joint between a body and itself") << head + good + [] {
+        JointRecord j;
+        j.parentId = 0;
+        j.childId = 0;
+        return j.bytes();
+    }();
     QTest::newRow("two joints on one child body")
-        << head + good + rectWith([](RectRecord &r) { r.id = 1; }) + rectWith([](RectRecord &r) { r.id = 2; })
-               + [] { JointRecord j; j.parentId = 0; j.childId = 2; return j.bytes(); }()
-               + [] { JointRecord j; j.id = 6; j.parentId = 1; j.childId = 2; return j.bytes(); }();
-    QTest::newRow("joint id taken by a body")
-        << head + good + [] { JointRecord j; j.id = 0; return j.bytes(); }();
+        << head + good + rectWith([](RectRecord &r) { r.id = 1; })
+               + rectWith([](RectRecord &r) { r.id = 2; }) +
+               [] {
+                   JointRecord j;
+                   j.parentId = 0;
+                   j.childId = 2;
+                   return j.bytes();
+               }()
+               + [] {
+                     JointRecord j;
+                     j.id = 6;
+                     j.parentId = 1;
+                     j.childId = 2;
+                     return j.bytes();
+                 }();
+    QTest::newRow("joint id taken by a body") << head + good + [] {
+        JointRecord j;
+        j.id = 0;
+        return j.bytes();
+    }();
 }
 
 void TestSceneFile::damagedInputIsRefused()
@@ -528,7 +605,8 @@ void TestSceneFile::truncatedAtEveryOffset()
     Scene source;
     build(source, Case::JointBoth);
     add<CircleShape>(source, QPointF(-100, 0), 30.0, 30.0);
-    add<PolygonShape>(source, QPointF(0, 100), 40.0, 40.0, QPolygonF{{-20, 80}, {20, 80}, {0, 120}});
+    add<PolygonShape>(source, QPointF(0, 100), 40.0, 40.0,
+                      QPolygonF{{-20, 80}, {20, 80}, {0, 120}});
     const QByteArray bytes = save(source);
 
     // A cut that falls between records leaves a shorter, sound file.
@@ -581,8 +659,8 @@ void TestSceneFile::jointWithMissingBodyLoads()
 void TestSceneFile::hostileListCountsFailQuickly()
 {
     // A pen whose dash pattern claims two billion entries, written field by field.
-    QByteArray pen = raw(quint16(int(Qt::CustomDashLine) | int(Qt::SquareCap) | int(Qt::BevelJoin)), false, 1.0,
-                         QBrush(Qt::black), 2.0, quint32(0x7fffffff));
+    QByteArray pen = raw(quint16(int(Qt::CustomDashLine) | int(Qt::SquareCap) | int(Qt::BevelJoin)),
+                         false, 1.0, QBrush(Qt::black), 2.0, quint32(0x7fffffff));
     QByteArray record = raw(quint32(ItemType::RectShape), qint32(0), QStringLiteral("b"));
     record += pen;
     Scene scene;
@@ -592,8 +670,8 @@ void TestSceneFile::hostileListCountsFailQuickly()
     QVERIFY(timer.elapsed() < 1000);
 
     // A gradient brush with as many stops.
-    QByteArray brush = raw(quint8(Qt::LinearGradientPattern), QColor(Qt::red), qint32(0), qint32(0), qint32(0),
-                           qint32(0), quint32(0x7fffffff));
+    QByteArray brush = raw(quint8(Qt::LinearGradientPattern), QColor(Qt::red), qint32(0), qint32(0),
+                           qint32(0), qint32(0), quint32(0x7fffffff));
     record = raw(quint32(ItemType::RectShape), qint32(0), QStringLiteral("b"), QPen()) + brush;
     QVERIFY(!load(scene, header() + record));
     QVERIFY(scene.objectsById().isEmpty());

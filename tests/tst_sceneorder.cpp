@@ -1,12 +1,11 @@
 // The scene lists its objects topmost first by walking its object tree; that order must stay
 // the one Qt's own sorted listing gives, since files, the clipboard and exports are written in it.
 
-#include "sceneviewfixture.h"
-
 #include "scene/circleshape.h"
 #include "scene/joint.h"
 #include "scene/rectshape.h"
 #include "scene/scene.h"
+#include "sceneviewfixture.h"
 #include "tests/scenebuilder.h"
 
 #include <QTest>
@@ -46,7 +45,8 @@ std::vector<Shape *> buildForest(Scene &scene, const std::vector<int> &parents)
     }
     for (std::size_t i = 0; i < parents.size(); ++i) {
         if (parents[i] >= 0)
-            scenebuilder::join(scene, bodies[i]->scenePos(), bodies[i], bodies[std::size_t(parents[i])]);
+            scenebuilder::join(scene, bodies[i]->scenePos(), bodies[i],
+                               bodies[std::size_t(parents[i])]);
     }
     return bodies;
 }
@@ -73,7 +73,8 @@ void TestSceneOrder::matchesQtStacking_data()
 
     const std::vector<int> forest{-1, 0, 0, 1, -1, 4, 3, -1, 7, 8};
     QTest::newRow("forest") << forest << Step([](Scene &, const std::vector<Shape *> &) {});
-    QTest::newRow("chain") << std::vector<int>{-1, 0, 1, 2, 3, 4, 5, 6} << Step([](Scene &, const std::vector<Shape *> &) {});
+    QTest::newRow("chain") << std::vector<int>{-1, 0, 1, 2, 3, 4, 5, 6}
+                           << Step([](Scene &, const std::vector<Shape *> &) {});
     QTest::newRow("z values and a child stacked behind its parent")
         << forest << Step([](Scene &, const std::vector<Shape *> &b) {
                b[0]->setZValue(2.0);

@@ -12,7 +12,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextStream>
-
 #include <Qsci/qsciapis.h>
 
 namespace {
@@ -113,22 +112,47 @@ void TestScriptEditor::keys_data()
     QTest::addColumn<QString>("keys");
     QTest::addColumn<QString>("after");
 
-    QTest::newRow("[ on an empty line") << "|" << "[" << "[|]";
-    QTest::newRow("double quote") << "|" << "\"" << "\"|\"";
-    QTest::newRow("single quote") << "x = |" << "'" << "x = '|'";
-    QTest::newRow("( after an emoji") << "s = \"😀\" + f|" << "(" << "s = \"😀\" + f(|)";
-    QTest::newRow("closing is not skipped") << "f(|)" << ")" << "f()|)";
-    QTest::newRow("Enter between brackets") << "    f(|)" << "\n" << "    f(\n        |\n    )";
-    QTest::newRow("Enter between brackets after emoji")
-        << "    t = \"😀😀\" + f(|)" << "\n" << "    t = \"😀😀\" + f(\n        |\n    )";
-    QTest::newRow("Enter after an open bracket") << "x = [1,|" << "\n" << "x = [1,\n    |";
-    QTest::newRow("Enter after a closed bracket") << "    x = f(1)|" << "\n" << "    x = f(1)\n    |";
-    QTest::newRow("Enter after def") << "    def step(self, action):|" << "\n"
+    QTest::newRow("[ on an empty line") << "|"
+                                        << "["
+                                        << "[|]";
+    QTest::newRow("double quote") << "|"
+                                  << "\""
+                                  << "\"|\"";
+    QTest::newRow("single quote") << "x = |"
+                                  << "'"
+                                  << "x = '|'";
+    QTest::newRow("( after an emoji") << "s = \"😀\" + f|"
+                                      << "("
+                                      << "s = \"😀\" + f(|)";
+    QTest::newRow("closing is not skipped") << "f(|)"
+                                            << ")"
+                                            << "f()|)";
+    QTest::newRow("Enter between brackets") << "    f(|)"
+                                            << "\n"
+                                            << "    f(\n        |\n    )";
+    QTest::newRow("Enter between brackets after emoji") << "    t = \"😀😀\" + f(|)"
+                                                        << "\n"
+                                                        << "    t = \"😀😀\" + f(\n        |\n    )";
+    QTest::newRow("Enter after an open bracket") << "x = [1,|"
+                                                 << "\n"
+                                                 << "x = [1,\n    |";
+    QTest::newRow("Enter after a closed bracket") << "    x = f(1)|"
+                                                  << "\n"
+                                                  << "    x = f(1)\n    |";
+    QTest::newRow("Enter after def") << "    def step(self, action):|"
+                                     << "\n"
                                      << "    def step(self, action):\n        |";
-    QTest::newRow("Enter keeps the indentation") << "    x = 1|" << "\n" << "    x = 1\n    |";
-    QTest::newRow("Enter after else-like line") << "elsewhere = 1:|" << "\n" << "elsewhere = 1:\n    |";
-    QTest::newRow("Enter after tab indentation") << "\tx = 1|" << "\n" << "\tx = 1\n|";
-    QTest::newRow("Enter after block with emoji") << "if s == \"😀\":|" << "\n"
+    QTest::newRow("Enter keeps the indentation") << "    x = 1|"
+                                                 << "\n"
+                                                 << "    x = 1\n    |";
+    QTest::newRow("Enter after else-like line") << "elsewhere = 1:|"
+                                                << "\n"
+                                                << "elsewhere = 1:\n    |";
+    QTest::newRow("Enter after tab indentation") << "\tx = 1|"
+                                                 << "\n"
+                                                 << "\tx = 1\n|";
+    QTest::newRow("Enter after block with emoji") << "if s == \"😀\":|"
+                                                  << "\n"
                                                   << "if s == \"😀\":\n    |";
 }
 
@@ -199,7 +223,8 @@ void TestScriptEditor::completesTheSceneNames()
     // Entries carry a trailing separator for the list.
     for (QString &entry : offered)
         entry = entry.trimmed();
-    QVERIFY2(offered.contains(QStringLiteral("body_1")) && offered.contains(QStringLiteral("body_2")),
+    QVERIFY2(offered.contains(QStringLiteral("body_1"))
+                 && offered.contains(QStringLiteral("body_2")),
              qPrintable(offered.join(u' ')));
     offered.clear();
     editor.apis()->updateAutoCompletionList({QStringLiteral("pri")}, offered);

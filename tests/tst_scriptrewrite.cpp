@@ -7,8 +7,8 @@
 namespace {
 
 // A call found by its text in the script; for reward, value is the text of its value argument.
-SpecialCall makeCall(const QString &script, const QString &name, const QString &text, const QString &value = {},
-                     const QString &label = {}, qsizetype from = 0)
+SpecialCall makeCall(const QString &script, const QString &name, const QString &text,
+                     const QString &value = {}, const QString &label = {}, qsizetype from = 0)
 {
     SpecialCall call;
     call.name = name;
@@ -50,9 +50,12 @@ void TestScriptRewrite::decode_data()
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("error");
-    QTest::newRow("BOM and CR LF") << QByteArray("\xEF\xBB\xBF" "a\r\nb\r\n") << QStringLiteral("a\nb\n") << QString();
+    QTest::newRow("BOM and CR LF") << QByteArray("\xEF\xBB\xBF"
+                                                 "a\r\nb\r\n")
+                                   << QStringLiteral("a\nb\n") << QString();
     QTest::newRow("lone CR") << QByteArray("a\rb\r\rc") << QStringLiteral("a\nb\n\nc") << QString();
-    QTest::newRow("UTF-8") << QByteArray("s = '\xC3\xA9'") << QStringLiteral("s = 'é'") << QString();
+    QTest::newRow("UTF-8") << QByteArray("s = '\xC3\xA9'") << QStringLiteral("s = 'é'")
+                           << QString();
     QTest::newRow("not UTF-8") << QByteArray("a\r\nb = '\xE9'\nc\n") << QString()
                                << QStringLiteral("line 2: the script is not UTF-8 text");
 }
@@ -102,32 +105,54 @@ void TestScriptRewrite::readReply_data()
     QTest::addColumn<QByteArray>("reply");
     QTest::addColumn<QString>("error");
 
-    const QByteArray call = R"({"name": "reward", "line": 2, "call": [2, 4, 2, 20], "callee": [2, 4, 2, 10],
+    const QByteArray call =
+        R"({"name": "reward", "line": 2, "call": [2, 4, 2, 20], "callee": [2, 4, 2, 10],
         "receiver": "self", "value": [2, 11, 2, 12], "label": "gé")";
-    QTest::newRow("valid") << QByteArray("{\"calls\": [" + call + "}], \"longest\": \"reward\"}") << QString();
-    QTest::newRow("script error") << QByteArray(R"({"error": {"line": 3, "message": "invalid syntax"}})")
+    QTest::newRow("valid") << QByteArray("{\"calls\": [" + call + "}], \"longest\": \"reward\"}")
+                           << QString();
+    QTest::newRow("script error") << QByteArray(
+        R"({"error": {"line": 3, "message": "invalid syntax"}})")
                                   << QStringLiteral("line 3: invalid syntax");
-    QTest::newRow("error without a line") << QByteArray(R"({"error": {"line": 0, "message": "no class"}})")
-                                          << QStringLiteral("no class");
-    QTest::newRow("cut short") << QByteArray("{\"calls\": [" + call) << QStringLiteral("the analysis reply is not a JSON object");
-    QTest::newRow("NaN") << QByteArray(R"({"calls": [], "longest": NaN})") << QStringLiteral("the analysis reply is not a JSON object");
-    QTest::newRow("array") << QByteArray("[]") << QStringLiteral("the analysis reply is not a JSON object");
-    QTest::newRow("no longest") << QByteArray(R"({"calls": []})") << QStringLiteral("the analysis reply has the wrong shape");
+    QTest::newRow("error without a line")
+        << QByteArray(R"({"error": {"line": 0, "message": "no class"}})")
+        << QStringLiteral("no class");
+    QTest::newRow("cut short") << QByteArray("{\"calls\": [" + call)
+                               << QStringLiteral("the analysis reply is not a JSON object");
+    QTest::newRow("NaN") << QByteArray(R"({"calls": [], "longest": NaN})")
+                         << QStringLiteral("the analysis reply is not a JSON object");
+    QTest::newRow("array") << QByteArray("[]")
+                           << QStringLiteral("the analysis reply is not a JSON object");
+    QTest::newRow("no longest") << QByteArray(R"({"calls": []})")
+                                << QStringLiteral("the analysis reply has the wrong shape");
     const QString wrongCall = QStringLiteral("the analysis reply has a call of the wrong shape");
     QByteArray c = call;
-    QTest::newRow("unknown name") << QByteArray("{\"calls\": [" + c.replace("\"reward\"", "\"print\"") + "}], \"longest\": \"\"}") << wrongCall;
+    QTest::newRow("unknown name") << QByteArray(
+        "{\"calls\": [" + c.replace("\"reward\"", "\"print\"") + "}], \"longest\": \"\"}")
+                                  << wrongCall;
     c = call;
-    QTest::newRow("receiver not a name") << QByteArray("{\"calls\": [" + c.replace("\"self\"", "\"a.b\"") + "}], \"longest\": \"\"}") << wrongCall;
+    QTest::newRow("receiver not a name")
+        << QByteArray("{\"calls\": [" + c.replace("\"self\"", "\"a.b\"") + "}], \"longest\": \"\"}")
+        << wrongCall;
     c = call;
-    QTest::newRow("column inside é") << QByteArray("{\"calls\": [" + c.replace("[2, 4, 2, 20]", "[2, 4, 2, 17]") + "}], \"longest\": \"\"}") << wrongCall;
+    QTest::newRow("column inside é") << QByteArray(
+        "{\"calls\": [" + c.replace("[2, 4, 2, 20]", "[2, 4, 2, 17]") + "}], \"longest\": \"\"}")
+                                     << wrongCall;
     c = call;
-    QTest::newRow("value outside the call") << QByteArray("{\"calls\": [" + c.replace("[2, 11, 2, 12]", "[2, 11, 2, 21]") + "}], \"longest\": \"\"}") << wrongCall;
+    QTest::newRow("value outside the call") << QByteArray(
+        "{\"calls\": [" + c.replace("[2, 11, 2, 12]", "[2, 11, 2, 21]") + "}], \"longest\": \"\"}")
+                                            << wrongCall;
     c = call;
-    QTest::newRow("fractional column") << QByteArray("{\"calls\": [" + c.replace("[2, 4, 2, 10]", "[2, 4, 2, 10.5]") + "}], \"longest\": \"\"}") << wrongCall;
+    QTest::newRow("fractional column") << QByteArray(
+        "{\"calls\": [" + c.replace("[2, 4, 2, 10]", "[2, 4, 2, 10.5]") + "}], \"longest\": \"\"}")
+                                       << wrongCall;
     c = call;
-    QTest::newRow("span ends before it starts") << QByteArray("{\"calls\": [" + c.replace("[2, 11, 2, 12]", "[2, 12, 2, 11]") + "}], \"longest\": \"\"}") << wrongCall;
+    QTest::newRow("span ends before it starts") << QByteArray(
+        "{\"calls\": [" + c.replace("[2, 11, 2, 12]", "[2, 12, 2, 11]") + "}], \"longest\": \"\"}")
+                                                << wrongCall;
     c = call;
-    QTest::newRow("label not a string") << QByteArray("{\"calls\": [" + c.replace("\"gé\"", "1") + "}], \"longest\": \"\"}") << wrongCall;
+    QTest::newRow("label not a string")
+        << QByteArray("{\"calls\": [" + c.replace("\"gé\"", "1") + "}], \"longest\": \"\"}")
+        << wrongCall;
 }
 
 // Positions are UTF-8 byte columns; "é" before the call moves it by one byte.
@@ -145,28 +170,31 @@ void TestScriptRewrite::readReply()
     }
     QCOMPARE(reader.calls().size(), 1);
     const SpecialCall &call = reader.calls().at(0);
-    QCOMPARE(script.text().mid(call.start, call.end - call.start), QStringLiteral("reward(1, 'gé')"));
-    QCOMPARE(script.text().mid(call.valueStart, call.valueEnd - call.valueStart), QStringLiteral("1"));
+    QCOMPARE(script.text().mid(call.start, call.end - call.start),
+             QStringLiteral("reward(1, 'gé')"));
+    QCOMPARE(script.text().mid(call.valueStart, call.valueEnd - call.valueStart),
+             QStringLiteral("1"));
     QCOMPARE(call.label, QStringLiteral("gé"));
     QCOMPARE(reader.longest(), QStringLiteral("reward"));
 }
 
 void TestScriptRewrite::rewrite()
 {
-    const QString script = QStringLiteral(
-        "class E(BaseEnv):\n"
-        "    def step(self, action, n):\n"
-        "        reward(\n            0.123456789, 'goal')\n"
-        "        reward(2 * collided(self.a, self.b), 'time')\n"
-        "        self.reward(1, 'goal')\n"
-        "        reward(3, 'default')\n"
-        "        if n > 3: terminate(\n)\n"
-        "        proc.terminate()\n"
-        "        add_observation_space(high=[1], low=[0])\n");
+    const QString script = QStringLiteral("class E(BaseEnv):\n"
+                                          "    def step(self, action, n):\n"
+                                          "        reward(\n            0.123456789, 'goal')\n"
+                                          "        reward(2 * collided(self.a, self.b), 'time')\n"
+                                          "        self.reward(1, 'goal')\n"
+                                          "        reward(3, 'default')\n"
+                                          "        if n > 3: terminate(\n)\n"
+                                          "        proc.terminate()\n"
+                                          "        add_observation_space(high=[1], low=[0])\n");
     const qsizetype second = script.indexOf(QLatin1String("reward(2"));
     const QList<SpecialCall> calls = {
-        makeCall(script, "reward", "reward(\n            0.123456789, 'goal')", "0.123456789", "goal"),
-        makeCall(script, "reward", "reward(2 * collided(self.a, self.b), 'time')", "2 * collided(self.a, self.b)", "time"),
+        makeCall(script, "reward", "reward(\n            0.123456789, 'goal')", "0.123456789",
+                 "goal"),
+        makeCall(script, "reward", "reward(2 * collided(self.a, self.b), 'time')",
+                 "2 * collided(self.a, self.b)", "time"),
         makeCall(script, "collided", "collided(self.a, self.b)", {}, {}, second),
         makeCall(script, "reward", "self.reward(1, 'goal')", "1", "goal"),
         makeCall(script, "reward", "reward(3, 'default')", "3", "default"),
@@ -197,15 +225,20 @@ void TestScriptRewrite::rewrite()
 
 void TestScriptRewrite::rewriteFailures()
 {
-    const QString script = QStringLiteral("class E(BaseEnv):\n    def step(self, a, n):\n        reward(1, '')\n");
+    const QString script =
+        QStringLiteral("class E(BaseEnv):\n    def step(self, a, n):\n        reward(1, '')\n");
     ScriptRewriter rewriter;
-    QVERIFY(!rewriter.rewrite(script, {makeCall(script, "reward", "reward(1, '')", "1", "")}, QStringLiteral("q_")));
+    QVERIFY(!rewriter.rewrite(script, {makeCall(script, "reward", "reward(1, '')", "1", "")},
+                              QStringLiteral("q_")));
     QCOMPARE(rewriter.error(), QStringLiteral("line 3: the name of a reward must not be empty"));
 
     // A reply whose calls overlap is refused rather than turned into broken code.
-    const QString nested = QStringLiteral("class E(BaseEnv):\n    def step(self, a, n):\n        terminate(reward(1))\n");
-    QVERIFY(!rewriter.rewrite(nested, {makeCall(nested, "terminate", "terminate(reward(1))"),
-                                       makeCall(nested, "reward", "reward(1)", "1")}, QStringLiteral("q_")));
+    const QString nested = QStringLiteral(
+        "class E(BaseEnv):\n    def step(self, a, n):\n        terminate(reward(1))\n");
+    QVERIFY(!rewriter.rewrite(nested,
+                              {makeCall(nested, "terminate", "terminate(reward(1))"),
+                               makeCall(nested, "reward", "reward(1)", "1")},
+                              QStringLiteral("q_")));
     QCOMPARE(rewriter.error(), QStringLiteral("line 3: special calls overlap"));
 }
 
@@ -214,10 +247,14 @@ void TestScriptRewrite::generatedPrefix_data()
     QTest::addColumn<QString>("longest");
     QTest::addColumn<QStringList>("sceneNames");
     QTest::addColumn<QString>("prefix");
-    QTest::newRow("script word") << QStringLiteral("distance") << QStringList{"box"} << QStringLiteral("qdistance_");
-    QTest::newRow("starts with __") << QStringLiteral("__private") << QStringList() << QStringLiteral("q__private_");
-    QTest::newRow("longer scene name") << QStringLiteral("dist") << QStringList{"box", "upper_arm"} << QStringLiteral("qupper_arm_");
-    QTest::newRow("non-ASCII word") << QStringLiteral("größe") << QStringList() << QStringLiteral("qgr__e_");
+    QTest::newRow("script word") << QStringLiteral("distance") << QStringList{"box"}
+                                 << QStringLiteral("qdistance_");
+    QTest::newRow("starts with __")
+        << QStringLiteral("__private") << QStringList() << QStringLiteral("q__private_");
+    QTest::newRow("longer scene name") << QStringLiteral("dist") << QStringList{"box", "upper_arm"}
+                                       << QStringLiteral("qupper_arm_");
+    QTest::newRow("non-ASCII word")
+        << QStringLiteral("größe") << QStringList() << QStringLiteral("qgr__e_");
     QTest::newRow("nothing") << QString() << QStringList() << QStringLiteral("q_");
 }
 

@@ -29,16 +29,19 @@ QByteArray text(QPointF p)
 }
 
 // A scene with helpers that add objects the way the editing modes do.
-struct Fixture {
+struct Fixture
+{
     Scene scene;
 
-    template <typename T, typename... Args>
-    T *add(Args &&...args)
+    template <typename T, typename... Args> T *add(Args &&...args)
     {
         return scenebuilder::add<T>(scene, std::forward<Args>(args)...);
     }
     RectShape *rect(QPointF centre, double w, double h) { return add<RectShape>(centre, w, h); }
-    Joint *joint(QPointF at, Shape *child, Shape *parent) { return scenebuilder::join(scene, at, child, parent); }
+    Joint *joint(QPointF at, Shape *child, Shape *parent)
+    {
+        return scenebuilder::join(scene, at, child, parent);
+    }
 };
 
 void flushDeletes()
@@ -64,8 +67,11 @@ QStringList names(const Joint::BodyList &list)
 }
 
 // Records what the body asks of its handles.
-struct ProbeHandle final : ShapeHandle {
-    explicit ProbeHandle(QGraphicsItem *parent) : ShapeHandle(parent) {}
+struct ProbeHandle final : ShapeHandle
+{
+    explicit ProbeHandle(QGraphicsItem *parent)
+        : ShapeHandle(parent)
+    {}
     QRectF boundingRect() const override { return {-5, -5, 10, 10}; }
     void paint(QPainter *, const QStyleOptionGraphicsItem *, QWidget *) override {}
     void updatePosition() override { ++updates; }
@@ -83,7 +89,8 @@ QList<ShapeHandle *> makeProbes(Shape *body)
 
 } // namespace
 
-class TestShapes : public QObject {
+class TestShapes : public QObject
+{
     Q_OBJECT
 
 private slots:
@@ -126,7 +133,8 @@ void TestShapes::newBodyDefaults()
     QCOMPARE(r->restitution(), 0.0f);
     QCOMPARE(r->angle(), 0.0);
     QCOMPARE(r->brush().color(), QColor("#b0b0b0"));
-    for (const char *flag : {"obsPosX", "obsPosY", "obsAngle", "obsLinVelX", "obsLinVelY", "obsAngVel"})
+    for (const char *flag :
+         {"obsPosX", "obsPosY", "obsAngle", "obsLinVelX", "obsLinVelY", "obsAngVel"})
         QVERIFY2(r->property(flag).toBool(), flag);
     for (const char *flag : {"actForceX", "actForceY", "actTorque"})
         QVERIFY2(!r->property(flag).toBool(), flag);
@@ -170,7 +178,8 @@ void TestShapes::settingWidthKeepsTopLeft()
     QVERIFY(r->setProperty("pWidth", 2.0f));
     QCOMPARE(r->boundingRect().width(), 160.0);
     QCOMPARE(r->boundingRect().height(), 40.0);
-    QVERIFY2(near(r->mapToScene(r->boundingRect().topLeft()), topLeft), text(r->mapToScene(r->boundingRect().topLeft())));
+    QVERIFY2(near(r->mapToScene(r->boundingRect().topLeft()), topLeft),
+             text(r->mapToScene(r->boundingRect().topLeft())));
     QVERIFY2(near(r->scenePos() - origin, originShift), text(r->scenePos() - origin));
     QCOMPARE(r->property("pWidth").toFloat(), 2.0f);
     // Set through the property, the change is silent: the inspector marks the document itself.
@@ -271,7 +280,8 @@ void TestShapes::refusedValuesAreKept_data()
     QTest::newRow("negative height") << false << QByteArray("pHeight") << -2.0f << 0.5f;
     QTest::newRow("NaN width") << false << QByteArray("pWidth") << nan << 1.0f;
     QTest::newRow("NaN angle") << false << QByteArray("angle") << nan << 0.0f;
-    QTest::newRow("lower beyond the limit") << true << QByteArray("lowerAngle") << -180.0f << -178.2f;
+    QTest::newRow("lower beyond the limit")
+        << true << QByteArray("lowerAngle") << -180.0f << -178.2f;
     QTest::newRow("upper beyond the limit") << true << QByteArray("upperAngle") << 178.5f << 178.2f;
     QTest::newRow("NaN lower") << true << QByteArray("lowerAngle") << nan << -178.2f;
     QTest::newRow("negative torque") << true << QByteArray("maxMotorTorque") << -1.0f << 100.0f;
@@ -522,7 +532,8 @@ void TestShapes::candidateLists()
     Joint *bc = f.joint({150, 0}, c, b);
 
     // Sorted by name, capitals first; "N/A" leads.
-    QCOMPARE(names(bc->parentCandidates()), QStringList({"N/A", "Beta", "Delta", "alpha", "epsilon"}));
+    QCOMPARE(names(bc->parentCandidates()),
+             QStringList({"N/A", "Beta", "Delta", "alpha", "epsilon"}));
     // Not the parent, nothing above it, nothing that already hangs from a joint.
     QCOMPARE(names(bc->childCandidates()), QStringList({"N/A", "Delta", "epsilon", "gamma"}));
     QCOMPARE(names(ab->parentCandidates()), QStringList({"N/A", "Delta", "alpha", "epsilon"}));
@@ -579,7 +590,7 @@ void TestShapes::childResizeKeepsJointOnItsSpot()
     RectShape *parent = f.rect({0, 0}, 80, 40);
     RectShape *child = f.rect({120, 0}, 40, 40);
     // The child is resized before the joint is made, so its geometry is no longer its base.
-    child->setProperty("pWidth", 1.0f); // spans 100..180
+    child->setProperty("pWidth", 1.0f);          // spans 100..180
     Joint *j = f.joint({100, 0}, child, parent); // the child's left edge
 
     child->setProperty("pWidth", 0.25f); // 20 px, left edge kept
@@ -629,8 +640,10 @@ void TestShapes::jointSettingsReachBox2D()
     b->syncToWorld();
 
     const physics::JointId id = j->jointId();
-    QVERIFY(std::abs(physics::RevoluteJoint_GetLowerLimit(id) - float(-std::numbers::pi / 4)) < 1e-6f);
-    QVERIFY(std::abs(physics::RevoluteJoint_GetUpperLimit(id) - float(std::numbers::pi / 2)) < 1e-6f);
+    QVERIFY(std::abs(physics::RevoluteJoint_GetLowerLimit(id) - float(-std::numbers::pi / 4))
+            < 1e-6f);
+    QVERIFY(std::abs(physics::RevoluteJoint_GetUpperLimit(id) - float(std::numbers::pi / 2))
+            < 1e-6f);
     QVERIFY(physics::RevoluteJoint_IsLimitEnabled(id));
     QVERIFY(!physics::RevoluteJoint_IsMotorEnabled(id));
     QCOMPARE(physics::RevoluteJoint_GetMaxMotorTorque(id), 12.0f);

@@ -59,21 +59,26 @@ void TestTrainer::fixtures_data()
     QTest::addColumn<qsizetype>("steps");
     QTest::addColumn<QString>("endText");
 
-    QTest::newRow("exit 3 before data") << "sys.exit(3)" << true << false << qsizetype(0)
-                                        << "Training stopped: exit code 3";
-    QTest::newRow("exit 0 without data") << "sys.exit(0)" << true << false << qsizetype(0) << "Training finished";
+    QTest::newRow("exit 3 before data")
+        << "sys.exit(3)" << true << false << qsizetype(0) << "Training stopped: exit code 3";
+    QTest::newRow("exit 0 without data")
+        << "sys.exit(0)" << true << false << qsizetype(0) << "Training finished";
     // A training function that returns at once: the import marker came, then nothing.
-    QTest::newRow("train returns at once") << "" << true << true << qsizetype(0) << "Training finished";
+    QTest::newRow("train returns at once")
+        << "" << true << true << qsizetype(0) << "Training finished";
     QTest::newRow("two and a half records, exit 1")
-        << "start(); step(1); os.write(1, b'\\x01\\x00\\x00'); sys.exit(1)" << false << false << qsizetype(1)
-        << "Training stopped: exit code 1";
-    QTest::newRow("killed after data") << "start(); step(1); step(2); os.kill(os.getpid(), signal.SIGKILL)" << false
-                                       << false << qsizetype(2) << "Training stopped: crashed";
+        << "start(); step(1); os.write(1, b'\\x01\\x00\\x00'); sys.exit(1)" << false << false
+        << qsizetype(1) << "Training stopped: exit code 1";
+    QTest::newRow("killed after data")
+        << "start(); step(1); step(2); os.kill(os.getpid(), signal.SIGKILL)" << false << false
+        << qsizetype(2) << "Training stopped: crashed";
     // Its standard input is the null device: input() ends at once instead of blocking.
-    QTest::newRow("input()") << "input()" << true << false << qsizetype(0) << "Training stopped: exit code 1";
+    QTest::newRow("input()") << "input()" << true << false << qsizetype(0)
+                             << "Training stopped: exit code 1";
     // Text in the stream: what came before stays, the rest is not read, the child goes on.
-    QTest::newRow("text in the stream") << "start(); step(1); print('hello'); sys.stdout.flush(); step(2)" << false
-                                        << true << qsizetype(1) << "Training finished";
+    QTest::newRow("text in the stream")
+        << "start(); step(1); print('hello'); sys.stdout.flush(); step(2)" << false << true
+        << qsizetype(1) << "Training finished";
 }
 
 void TestTrainer::fixtures()
@@ -100,15 +105,16 @@ class DummyFlatEnv(gym.Env):
         self.observation_space = gym.spaces.Box(-1, 1, (1,), np.float32)
         self.action_space = gym.spaces.Box(-1, 1, (1,), np.float32)
 )");
-    auto *trainer = new Trainer(QStringLiteral(QORV_VENV_PYTHON), source, fixtureLayout(), QStringLiteral("custom"),
-                                trainFile);
+    auto *trainer = new Trainer(QStringLiteral(QORV_VENV_PYTHON), source, fixtureLayout(),
+                                QStringLiteral("custom"), trainFile);
     QSignalSpy failed(trainer, &Trainer::failed);
     QSignalSpy importDone(trainer, &Trainer::importFinished);
     QSignalSpy ended(trainer, &Trainer::ended);
     QSignalSpy corrupt(trainer, &Trainer::streamCorrupt);
     trainer->start();
     const QString folder = trainer->scriptDirectory();
-    QCOMPARE(QFileInfo(folder).permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteOther),
+    QCOMPARE(QFileInfo(folder).permissions()
+                 & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteOther),
              QFile::Permissions());
     QVERIFY(ended.wait(60000));
     QTest::qWait(0); // failures arrive queued
@@ -140,7 +146,8 @@ start(); step(1)
 sys.stderr.write("\n<<IMPORT>>\n"); sys.stderr.flush()
 sys.exit(0)
 )");
-    Trainer trainer(QStringLiteral(QORV_VENV_PYTHON), source, fixtureLayout(), QStringLiteral("ppo"), QString());
+    Trainer trainer(QStringLiteral(QORV_VENV_PYTHON), source, fixtureLayout(),
+                    QStringLiteral("ppo"), QString());
     trainer.setOpensWindow(false);
     QSignalSpy ended(&trainer, &Trainer::ended);
     QSignalSpy importDone(&trainer, &Trainer::importFinished);
@@ -159,8 +166,8 @@ signal.signal(signal.SIGTERM, signal.SIG_IGN)
 start(); step(1)
 time.sleep(120)
 )");
-    QPointer<Trainer> trainer = new Trainer(QStringLiteral(QORV_VENV_PYTHON), source, fixtureLayout(),
-                                            QStringLiteral("ppo"), QString());
+    QPointer<Trainer> trainer = new Trainer(QStringLiteral(QORV_VENV_PYTHON), source,
+                                            fixtureLayout(), QStringLiteral("ppo"), QString());
     QSignalSpy read(trainer.data(), &Trainer::recordsRead);
     trainer->start();
     QVERIFY(read.wait(60000));
@@ -177,10 +184,11 @@ time.sleep(120)
 
 void TestTrainer::missingInterpreterFailsOnce()
 {
-    Trainer trainer(QStringLiteral("/nonexistent/python"), QString(), fixtureLayout(), QStringLiteral("ppo"), QString());
+    Trainer trainer(QStringLiteral("/nonexistent/python"), QString(), fixtureLayout(),
+                    QStringLiteral("ppo"), QString());
     QSignalSpy failed(&trainer, &Trainer::failed);
     trainer.start();
-    trainer.start(); // refused: one run per trainer
+    trainer.start();            // refused: one run per trainer
     QCOMPARE(failed.size(), 0); // never from inside start()
     QVERIFY(failed.wait(5000));
     QTest::qWait(10);

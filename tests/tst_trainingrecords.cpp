@@ -17,7 +17,8 @@ constexpr int kRewards = 2;
 QByteArray record(signed char type, const QList<float> &values)
 {
     QByteArray bytes(1, char(type));
-    bytes.append(reinterpret_cast<const char *>(values.constData()), values.size() * qsizetype(sizeof(float)));
+    bytes.append(reinterpret_cast<const char *>(values.constData()),
+                 values.size() * qsizetype(sizeof(float)));
     return bytes;
 }
 
@@ -79,25 +80,29 @@ void TestTrainingRecords::stream_data()
     QTest::addColumn<QList<float>>("cumulative");
     QTest::addColumn<bool>("corrupt");
 
-    const QByteArray twoEpisodes = start() + step(1, 1, 10) + step(2, 2, 20) + start(1) + step(3, 3, 30)
-                                   + step(4, 4, 40) + step(5, 5, 50);
+    const QByteArray twoEpisodes = start() + step(1, 1, 10) + step(2, 2, 20) + start(1)
+                                   + step(3, 3, 30) + step(4, 4, 40) + step(5, 5, 50);
     QTest::newRow("two episodes of two and three steps")
         << twoEpisodes << qsizetype(5) << QList<qsizetype>{0, 2} << QList<float>{12, 120} << false;
-    QTest::newRow("bad type byte at the start") << QByteArray(1, char(7)) + twoEpisodes << qsizetype(0)
-                                                << QList<qsizetype>{} << QList<float>{} << true;
+    QTest::newRow("bad type byte at the start")
+        << QByteArray(1, char(7)) + twoEpisodes << qsizetype(0) << QList<qsizetype>{}
+        << QList<float>{} << true;
     // Text printed into the stream: records before it stay, nothing after it is read.
-    QTest::newRow("bad type byte mid-stream") << start() + step(1, 1, 1) + QByteArray("hello\n") + step(2, 2, 2)
-                                              << qsizetype(1) << QList<qsizetype>{0} << QList<float>{1, 1} << true;
-    QTest::newRow("negative type byte") << start() + QByteArray(1, char(-1)) << qsizetype(0) << QList<qsizetype>{0}
-                                        << QList<float>{} << true;
-    QTest::newRow("partial record at the end") << start() + step(1, 1, 1) + step(2, 2, 2).left(6) << qsizetype(1)
-                                               << QList<qsizetype>{0} << QList<float>{1, 1} << false;
+    QTest::newRow("bad type byte mid-stream")
+        << start() + step(1, 1, 1) + QByteArray("hello\n") + step(2, 2, 2) << qsizetype(1)
+        << QList<qsizetype>{0} << QList<float>{1, 1} << true;
+    QTest::newRow("negative type byte") << start() + QByteArray(1, char(-1)) << qsizetype(0)
+                                        << QList<qsizetype>{0} << QList<float>{} << true;
+    QTest::newRow("partial record at the end")
+        << start() + step(1, 1, 1) + step(2, 2, 2).left(6) << qsizetype(1) << QList<qsizetype>{0}
+        << QList<float>{1, 1} << false;
     // An episode without steps is empty; the next one begins at the same step number.
     QTest::newRow("start, start, step") << start() + start(1) + step(1, 4, 5) << qsizetype(1)
                                         << QList<qsizetype>{0, 0} << QList<float>{4, 5} << false;
-    QTest::newRow("step before any start") << step(1, 1, 1) + start() << qsizetype(0) << QList<qsizetype>{}
-                                           << QList<float>{} << true;
-    QTest::newRow("empty") << QByteArray() << qsizetype(0) << QList<qsizetype>{} << QList<float>{} << false;
+    QTest::newRow("step before any start")
+        << step(1, 1, 1) + start() << qsizetype(0) << QList<qsizetype>{} << QList<float>{} << true;
+    QTest::newRow("empty") << QByteArray() << qsizetype(0) << QList<qsizetype>{} << QList<float>{}
+                           << false;
 }
 
 // Every stream gives the same records whether it comes in one piece, byte by byte or in
@@ -174,7 +179,8 @@ void TestTrainingRecords::randomBytes()
         whole.feed(bytes);
         TrainingRecordReader pieces(kStart, kStep, kRewards);
         for (qsizetype at = 0; at < bytes.size(); at += 5)
-            pieces.feed(QByteArrayView(bytes).sliced(at, std::min<qsizetype>(5, bytes.size() - at)));
+            pieces.feed(
+                QByteArrayView(bytes).sliced(at, std::min<qsizetype>(5, bytes.size() - at)));
         QCOMPARE(summarize(pieces), summarize(whole));
     }
 }

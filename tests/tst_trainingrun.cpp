@@ -121,9 +121,11 @@ void TestTrainingRun::examples_data()
     QTest::addColumn<QStringList>("rewards");
     const QString d = QStringLiteral("default");
     QTest::newRow("cart-pole") << "cartpole" << QStringList{d, QStringLiteral("alive")};
-    QTest::newRow("pendulum") << "pendulum" << QStringList{d, QStringLiteral("height"), QStringLiteral("effort")};
+    QTest::newRow("pendulum") << "pendulum"
+                              << QStringList{d, QStringLiteral("height"), QStringLiteral("effort")};
     QTest::newRow("lander") << "lander"
-                            << QStringList{d, QStringLiteral("distance"), QStringLiteral("steady"), QStringLiteral("landing")};
+                            << QStringList{d, QStringLiteral("distance"), QStringLiteral("steady"),
+                                           QStringLiteral("landing")};
 }
 
 // Every example exports with its script and streams whole episodes under random actions.
@@ -145,8 +147,8 @@ void TestTrainingRun::examples()
     QVERIFY(!records.isCorrupt());
     QCOMPARE(records.stepCount(), qsizetype(3000));
     QVERIFY(records.episodeCount() >= 2);
-    qInfo("%s: %d episodes in 3000 random steps, mean length %.1f", qPrintable(name), records.episodeCount(),
-          meanLength(records, 0, records.episodeCount() - 2));
+    qInfo("%s: %d episodes in 3000 random steps, mean length %.1f", qPrintable(name),
+          records.episodeCount(), meanLength(records, 0, records.episodeCount() - 2));
 }
 
 void TestTrainingRun::customFileTrains()
@@ -213,8 +215,8 @@ void TestTrainingRun::builtInEndsWithTheWindow()
     buildArm(scene);
     const Export e = exportScene(scene);
     QVERIFY2(e.failure.isEmpty(), qPrintable(e.failure));
-    QPointer<Trainer> run = new Trainer(QStringLiteral(QORV_VENV_PYTHON), e.module, recordLayoutOf(e.meta), algorithm,
-                                        QString());
+    QPointer<Trainer> run = new Trainer(QStringLiteral(QORV_VENV_PYTHON), e.module,
+                                        recordLayoutOf(e.meta), algorithm, QString());
     QSignalSpy imported(run.data(), &Trainer::importFinished);
     run->start();
     QTRY_VERIFY_WITH_TIMEOUT(run->records().stepCount() >= steps, 300000);
@@ -242,11 +244,14 @@ void TestTrainingRun::cartPoleLearns()
     const QString randomFile = dir.filePath(QStringLiteral("random.py"));
     QVERIFY(writeFile(randomFile, kRandomActions));
     std::unique_ptr<Trainer> random(runToEnd(e, randomFile, 120000));
-    const double randomMean = meanLength(random->records(), 0, random->records().episodeCount() - 2);
+    const double randomMean =
+        meanLength(random->records(), 0, random->records().episodeCount() - 2);
 
     QString code = trainingprogram::builtInCode(QStringLiteral("ppo"));
-    code.replace(QLatin1String("total_timesteps = 100000"), QLatin1String("total_timesteps = 20480"));
-    code.replace(QLatin1String("sde_sample_freq = -1\n"), QLatin1String("sde_sample_freq = -1,\n        seed = 0\n"));
+    code.replace(QLatin1String("total_timesteps = 100000"),
+                 QLatin1String("total_timesteps = 20480"));
+    code.replace(QLatin1String("sde_sample_freq = -1\n"),
+                 QLatin1String("sde_sample_freq = -1,\n        seed = 0\n"));
     code.prepend(QStringLiteral("\nimport torch\ntorch.set_num_threads(1)\n"));
     const QString trainFile = dir.filePath(QStringLiteral("ppo.py"));
     QVERIFY(writeFile(trainFile, code.toUtf8()));
@@ -258,8 +263,8 @@ void TestTrainingRun::cartPoleLearns()
     // The last whole episodes of the run, against random actions.
     const int last = records.episodeCount() - 2;
     const double trainedMean = meanLength(records, std::max(0, last - 19), last);
-    qInfo("cart-pole: random mean episode length %.1f, after %lld PPO steps %.1f (%lld ms)", randomMean,
-          qlonglong(records.stepCount()), trainedMean, qlonglong(clock.elapsed()));
+    qInfo("cart-pole: random mean episode length %.1f, after %lld PPO steps %.1f (%lld ms)",
+          randomMean, qlonglong(records.stepCount()), trainedMean, qlonglong(clock.elapsed()));
     QVERIFY(trainedMean > 3.0 * randomMean);
 }
 

@@ -27,7 +27,10 @@ RecordLayout layout()
     l.joints = 1;
     l.bodyTypes = {65543, 65543, 65543, 65545};
     l.dynamicBodyIndexes = {1, 2, 3};
-    l.actions = {{ActionRef::ForceX, 1}, {ActionRef::ForceY, 1}, {ActionRef::ForceX, 2}, {ActionRef::ForceY, 3},
+    l.actions = {{ActionRef::ForceX, 1},
+                 {ActionRef::ForceY, 1},
+                 {ActionRef::ForceX, 2},
+                 {ActionRef::ForceY, 3},
                  {ActionRef::JointMotor, 0}};
     l.rewardNames = {QStringLiteral("default"), QStringLiteral("speed")};
     return l;
@@ -36,25 +39,26 @@ RecordLayout layout()
 QByteArray record(signed char type, const QList<float> &values)
 {
     QByteArray bytes(1, char(type));
-    bytes.append(reinterpret_cast<const char *>(values.constData()), values.size() * qsizetype(sizeof(float)));
+    bytes.append(reinterpret_cast<const char *>(values.constData()),
+                 values.size() * qsizetype(sizeof(float)));
     return bytes;
 }
 
 QByteArray start()
 {
-    return record(0, {0, -1, 0, 4, 0.5f, 0, 0, 0,  0, 0, 0, 1, 1, 0, 0, 0,  2, 0, 0, 1, 0.5f, 0, 0, 0,
-                      -2, 0, 0, 0.5f, 0.5f, 0, 0, 0,  0, 0, 0, 0});
+    return record(0, {0, -1, 0,    4, 0.5f, 0, 0,  0, 0, 0,    0,    1, 1, 0, 0, 0, 2, 0,
+                      0, 1,  0.5f, 0, 0,    0, -2, 0, 0, 0.5f, 0.5f, 0, 0, 0, 0, 0, 0, 0});
 }
 
 QByteArray step(float reward, float angle = 0.5f)
 {
     QList<float> v;
-    v << 0 << 1 << angle << 1 << 0 << 0;  // box
-    v << 2 << 0 << 0 << -1 << 0 << 0;     // cart
-    v << -2 << 0 << 0 << 0 << 2 << 0;     // ball
-    v << 0 << 0 << 0 << 1;                // joint
-    v << 1 << 0.5f << -1 << 1 << 0.2f;    // actions
-    v << reward << 1;                     // rewards
+    v << 0 << 1 << angle << 1 << 0 << 0; // box
+    v << 2 << 0 << 0 << -1 << 0 << 0;    // cart
+    v << -2 << 0 << 0 << 0 << 2 << 0;    // ball
+    v << 0 << 0 << 0 << 1;               // joint
+    v << 1 << 0.5f << -1 << 1 << 0.2f;   // actions
+    v << reward << 1;                    // rewards
     return record(1, v);
 }
 
@@ -103,8 +107,8 @@ void TestTrainingWindow::replayFollowsTheShownStep()
 {
     QSignalSpy range(window->replayControls()->slider(), &QSlider::rangeChanged);
     // Three episodes of three, two and two steps in one read: one update of the controls.
-    run->acceptOutput(start() + step(1) + step(2) + step(3) + start() + step(4) + step(5) + start() + step(6)
-                      + step(7));
+    run->acceptOutput(start() + step(1) + step(2) + step(3) + start() + step(4) + step(5) + start()
+                      + step(6) + step(7));
     QCOMPARE(range.size(), 1);
     QCOMPARE(window->replayControls()->maximum(), 6);
     QCOMPARE(window->replayControls()->labelText(), QStringLiteral("0/6"));

@@ -1,6 +1,5 @@
-#include "sceneviewfixture.h"
-
 #include "editor/zoomladder.h"
+#include "sceneviewfixture.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -86,14 +85,17 @@ void TestView::wheelWalksTheLadder()
 void TestView::zoomKeepsThePointUnderThePointer()
 {
     const QPoint pointer(500, 120);
-    editorinput::mouse(view, QEvent::MouseMove, pointer, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    editorinput::mouse(view, QEvent::MouseMove, pointer, Qt::NoButton, Qt::NoButton,
+                       Qt::NoModifier);
     const QPointF before = view->mapToScene(pointer);
     for (int n : {1, 1, 1, -1, -1, -1, -1, -1, 3}) {
         editorinput::wheel(view, n);
         const QPointF after = view->mapToScene(pointer);
-        QVERIFY2(QLineF(before, after).length() < 1.0,
-                 qPrintable(QStringLiteral("%1,%2 -> %3,%4").arg(before.x()).arg(before.y())
-                                .arg(after.x()).arg(after.y())));
+        QVERIFY2(QLineF(before, after).length() < 1.0, qPrintable(QStringLiteral("%1,%2 -> %3,%4")
+                                                                      .arg(before.x())
+                                                                      .arg(before.y())
+                                                                      .arg(after.x())
+                                                                      .arg(after.y())));
     }
 }
 
@@ -103,7 +105,8 @@ void TestView::middleButtonPansWithoutReachingTheScene()
     const QPoint start(300, 200);
     const QPointF sceneAtStart = view->mapToScene(start);
 
-    editorinput::mouse(view, QEvent::MouseButtonPress, start, Qt::MiddleButton, Qt::MiddleButton, Qt::NoModifier);
+    editorinput::mouse(view, QEvent::MouseButtonPress, start, Qt::MiddleButton, Qt::MiddleButton,
+                       Qt::NoModifier);
     QVERIFY(view->isPanning());
     for (int i = 1; i <= 5; ++i)
         editorinput::mouse(view, QEvent::MouseMove, start + QPoint(10 * i, 6 * i), Qt::NoButton,
@@ -144,9 +147,10 @@ void TestView::staysCentredThroughResizesUntilMoved()
 
     // Once the user has moved the view, a resize leaves the view where the user put it.
     const QPoint start(300, 200);
-    editorinput::mouse(view, QEvent::MouseButtonPress, start, Qt::MiddleButton, Qt::MiddleButton, Qt::NoModifier);
-    editorinput::mouse(view, QEvent::MouseMove, start + QPoint(80, 40), Qt::NoButton, Qt::MiddleButton,
+    editorinput::mouse(view, QEvent::MouseButtonPress, start, Qt::MiddleButton, Qt::MiddleButton,
                        Qt::NoModifier);
+    editorinput::mouse(view, QEvent::MouseMove, start + QPoint(80, 40), Qt::NoButton,
+                       Qt::MiddleButton, Qt::NoModifier);
     editorinput::mouse(view, QEvent::MouseButtonRelease, start + QPoint(80, 40), Qt::MiddleButton,
                        Qt::NoButton, Qt::NoModifier);
     const QPointF topLeft = view->mapToScene(QPoint(0, 0));

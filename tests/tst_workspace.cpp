@@ -17,8 +17,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <csignal>
 #include <sys/resource.h>
+
+#include <csignal>
 
 namespace {
 
@@ -31,7 +32,8 @@ public:
     QStringList askedDirs;
     QStringList askedSuffixes;
 
-    QString askNewFileName(QWidget *, const QString &, const QString &, const QString &folder) override
+    QString askNewFileName(QWidget *, const QString &, const QString &,
+                           const QString &folder) override
     {
         askedDirs.append(folder);
         return next();
@@ -95,10 +97,12 @@ QStringList *recordSignals(WorkspaceManager &manager, QStringList *log)
 {
     QObject::connect(&manager, &WorkspaceManager::workspaceChanged, &manager,
                      [log](Workspace *w) { log->append(w ? "changed" : "changed to none"); });
-    QObject::connect(&manager, &WorkspaceManager::workspaceLoaded, &manager,
-                     [log](Workspace *, bool isNew) { log->append(isNew ? "loaded new" : "loaded"); });
-    QObject::connect(&manager, &WorkspaceManager::setSelectPath, &manager,
-                     [log](const QString &path) { log->append("select " + QFileInfo(path).fileName()); });
+    QObject::connect(
+        &manager, &WorkspaceManager::workspaceLoaded, &manager,
+        [log](Workspace *, bool isNew) { log->append(isNew ? "loaded new" : "loaded"); });
+    QObject::connect(
+        &manager, &WorkspaceManager::setSelectPath, &manager,
+        [log](const QString &path) { log->append("select " + QFileInfo(path).fileName()); });
     QObject::connect(&manager, &WorkspaceManager::workspaceSaved, &manager,
                      [log](Workspace *) { log->append("saved"); });
     QObject::connect(&manager, &WorkspaceManager::workspaceFocused, &manager,
@@ -263,10 +267,14 @@ void TestWorkspace::newRefusesTakenNames_data()
     QTest::addColumn<QString>("answer");
     QTest::addColumn<int>("warnings");
 
-    QTest::newRow("cancelled") << "" << "" << 0;
-    QTest::newRow("existing file") << "file" << "arena" << 1;
-    QTest::newRow("dangling link") << "link" << "arena" << 1;
-    QTest::newRow("folder") << "folder" << "arena" << 1;
+    QTest::newRow("cancelled") << ""
+                               << "" << 0;
+    QTest::newRow("existing file") << "file"
+                                   << "arena" << 1;
+    QTest::newRow("dangling link") << "link"
+                                   << "arena" << 1;
+    QTest::newRow("folder") << "folder"
+                            << "arena" << 1;
 }
 
 void TestWorkspace::newRefusesTakenNames()
@@ -330,7 +338,8 @@ void TestWorkspace::openRefusesUnreadableFiles()
     manager.openWorkspaceFromPath(path);
 
     QCOMPARE(f.prompts.warnings.size(), 1);
-    QVERIFY2(f.prompts.warnings.constFirst().contains(path), qPrintable(f.prompts.warnings.constFirst()));
+    QVERIFY2(f.prompts.warnings.constFirst().contains(path),
+             qPrintable(f.prompts.warnings.constFirst()));
     QVERIFY(manager.documents().isEmpty());
     QVERIFY(!manager.current());
     QVERIFY(f.sceneLog.isEmpty() && f.scriptLog.isEmpty());
@@ -558,7 +567,7 @@ void TestWorkspace::scriptLinkChangesOnlyTheField()
 
     const QString want = expected == QLatin1String("old")   ? oldScript
                          : expected == QLatin1String("new") ? newScript
-                                                             : QString();
+                                                            : QString();
     const QByteArray after = readFile(scenePath);
     QCOMPARE(after, field(want) + before.sliced(field(oldScript).size()));
     QVERIFY(f.prompts.warnings.isEmpty());
@@ -569,8 +578,13 @@ void TestWorkspace::scriptLinkLeavesDamagedFilesAlone_data()
     QTest::addColumn<QByteArray>("bytes");
     QTest::newRow("empty") << QByteArray();
     QTest::newRow("cut in the length") << QByteArray("\0\0", 2);
-    QTest::newRow("odd length") << QByteArray("\0\0\0\x05" "abcde" "rest", 13);
-    QTest::newRow("length past the end") << QByteArray("\0\0\1\0" "abcd", 8);
+    QTest::newRow("odd length") << QByteArray("\0\0\0\x05"
+                                              "abcde"
+                                              "rest",
+                                              13);
+    QTest::newRow("length past the end") << QByteArray("\0\0\1\0"
+                                                       "abcd",
+                                                       8);
 }
 
 void TestWorkspace::scriptLinkLeavesDamagedFilesAlone()
@@ -637,9 +651,8 @@ void TestWorkspace::scriptForScene()
     // An open scene's names are newer than its file's.
     Scene open;
     scenebuilder::add<RectShape>(open, QPointF(0, 0), 40.0, 40.0);
-    f.scripts.setOpenSceneLookup([&](const QString &path) {
-        return path == scenePath ? &open : nullptr;
-    });
+    f.scripts.setOpenSceneLookup(
+        [&](const QString &path) { return path == scenePath ? &open : nullptr; });
     f.prompts.answers = {QStringLiteral("arm2")};
     QVERIFY(f.scripts.createScriptForScene(scenePath));
     QCOMPARE(f.scripts.currentEditor()->sceneObjects().size(), 1);

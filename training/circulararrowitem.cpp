@@ -17,8 +17,7 @@ CircularArrowItem::CircularArrowItem(double radius, double span, bool negate, co
     , m_radius(radius)
     , m_span(negate ? -span : span)
     , m_colour(colour)
-{
-}
+{}
 
 void CircularArrowItem::setRadius(double radius)
 {
@@ -72,6 +71,7 @@ void CircularArrowItem::paint(QPainter *painter, const QStyleOptionGraphicsItem 
         t = -t;
     painter->setPen(QPen(m_colour, 0));
     painter->setBrush(m_colour);
-    const QPointF head[3] = {end + kHead * t, end - kHead * out - kHead * t, end + kHead * out - kHead * t};
+    const QPointF head[3] = {end + kHead * t, end - kHead * out - kHead * t,
+                             end + kHead * out - kHead * t};
     painter->drawPolygon(head, 3);
 }

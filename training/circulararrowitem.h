@@ -9,7 +9,8 @@
 class CircularArrowItem final : public QGraphicsItem
 {
 public:
-    CircularArrowItem(double radius, double span, bool negate, const QColor &colour, QGraphicsItem *parent = nullptr);
+    CircularArrowItem(double radius, double span, bool negate, const QColor &colour,
+                      QGraphicsItem *parent = nullptr);
 
     double span() const { return m_span; }
     void setRadius(double radius);

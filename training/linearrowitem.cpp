@@ -11,14 +11,14 @@ constexpr double kHeadHalfWidth = 3.0;
 
 } // namespace
 
-LineArrowItem::LineArrowItem(double dx, double dy, const QColor &colour, bool worldAxes, QGraphicsItem *parent)
+LineArrowItem::LineArrowItem(double dx, double dy, const QColor &colour, bool worldAxes,
+                             QGraphicsItem *parent)
     : QGraphicsItem(parent)
     , m_dx(dx)
     , m_dy(dy)
     , m_colour(colour)
     , m_worldAxes(worldAxes)
-{
-}
+{}
 
 void LineArrowItem::setDx(double dx)
 {
@@ -79,6 +79,7 @@ void LineArrowItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *, Q
     const QPointF p(m_dy / length, m_dx / length);
     painter->setPen(QPen(m_colour, 0));
     painter->setBrush(m_colour);
-    const QPointF head[3] = {end + kHeadLength * u, end - kHeadHalfWidth * p, end + kHeadHalfWidth * p};
+    const QPointF head[3] = {end + kHeadLength * u, end - kHeadHalfWidth * p,
+                             end + kHeadHalfWidth * p};
     painter->drawPolygon(head, 3);
 }

@@ -9,7 +9,8 @@
 class LineArrowItem final : public QGraphicsItem
 {
 public:
-    LineArrowItem(double dx, double dy, const QColor &colour, bool worldAxes, QGraphicsItem *parent = nullptr);
+    LineArrowItem(double dx, double dy, const QColor &colour, bool worldAxes,
+                  QGraphicsItem *parent = nullptr);
 
     double dx() const { return m_dx; }
     double dy() const { return m_dy; }

@@ -9,7 +9,13 @@ struct SceneMeta;
 // One entry of the action list, in the order the environment receives its actions.
 struct ActionRef
 {
-    enum Kind { JointMotor = 0, ForceX = 1, ForceY = 2, Torque = 3 };
+    enum Kind
+    {
+        JointMotor = 0,
+        ForceX = 1,
+        ForceY = 2,
+        Torque = 3
+    };
     int kind = ForceX;
     // A joint's position among the joints for JointMotor, a body's among the bodies otherwise.
     int index = 0;
@@ -25,14 +31,17 @@ struct RecordLayout
     int polygonVertices = 0;
     QList<ActionRef> actions;
     QStringList rewardNames;
-    QList<int> bodyTypes;            // item type codes of the bodies
-    QList<int> polygonVertexCounts;  // per polygon body
-    QList<int> polygonBodies;        // body index of each polygon body
-    QList<int> dynamicBodyIndexes;   // body index of each dynamic body
+    QList<int> bodyTypes;           // item type codes of the bodies
+    QList<int> polygonVertexCounts; // per polygon body
+    QList<int> polygonBodies;       // body index of each polygon body
+    QList<int> dynamicBodyIndexes;  // body index of each dynamic body
 
     // Values per record: an episode start and a step.
     int startLength() const { return 8 * bodies + 4 * joints + 2 * polygonVertices; }
-    int stepLength() const { return 6 * dynamicBodies + 4 * joints + int(actions.size()) + rewardCount(); }
+    int stepLength() const
+    {
+        return 6 * dynamicBodies + 4 * joints + int(actions.size()) + rewardCount();
+    }
     int rewardCount() const { return int(rewardNames.size()); }
     // Offset of the actions and of the rewards within a step record.
     int actionOffset() const { return 6 * dynamicBodies + 4 * joints; }

@@ -5,14 +5,14 @@
 
 ReplaySlider::ReplaySlider(QWidget *parent)
     : QSlider(Qt::Horizontal, parent)
-{
-}
+{}
 
 void ReplaySlider::mousePressEvent(QMouseEvent *event)
 {
     // A click on the groove jumps there at once instead of paging.
     if (event->button() == Qt::LeftButton) {
-        const int value = QStyle::sliderValueFromPosition(minimum(), maximum(), int(event->position().x()), width());
+        const int value = QStyle::sliderValueFromPosition(minimum(), maximum(),
+                                                          int(event->position().x()), width());
         setValue(value);
     }
     QSlider::mousePressEvent(event);

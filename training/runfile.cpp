@@ -22,7 +22,8 @@ constexpr int kMaxCount = 1 << 20;
 
 QString byteOrderName()
 {
-    return QSysInfo::ByteOrder == QSysInfo::LittleEndian ? QStringLiteral("little") : QStringLiteral("big");
+    return QSysInfo::ByteOrder == QSysInfo::LittleEndian ? QStringLiteral("little")
+                                                         : QStringLiteral("big");
 }
 
 QJsonArray intArray(const QList<int> &values)
@@ -133,15 +134,18 @@ bool readHeader(QIODevice &device, RunInfo *info, QString *error)
         return false;
     };
     const QByteArray preamble = device.read(sizeof kMagic - 1 + 8);
-    if (preamble.size() < qsizetype(sizeof kMagic - 1) || std::memcmp(preamble.constData(), kMagic, sizeof kMagic - 1) != 0)
+    if (preamble.size() < qsizetype(sizeof kMagic - 1)
+        || std::memcmp(preamble.constData(), kMagic, sizeof kMagic - 1) != 0)
         return failWith(QStringLiteral("It is not a saved training run."));
     if (preamble.size() < qsizetype(sizeof kMagic - 1 + 8))
         return failWith(QStringLiteral("The saved run is cut short before its header."));
     const quint32 version = qFromLittleEndian<quint32>(preamble.constData() + sizeof kMagic - 1);
     const quint32 length = qFromLittleEndian<quint32>(preamble.constData() + sizeof kMagic - 1 + 4);
     if (version > kVersion || version == 0)
-        return failWith(QStringLiteral("The saved run has format version %1; this Qorv reads version %2.")
-                            .arg(version).arg(kVersion));
+        return failWith(
+            QStringLiteral("The saved run has format version %1; this Qorv reads version %2.")
+                .arg(version)
+                .arg(kVersion));
     if (length > kMaxHeaderBytes)
         return failWith(QStringLiteral("The saved run's header is damaged."));
     const QByteArray json = device.read(length);
@@ -154,10 +158,12 @@ bool readHeader(QIODevice &device, RunInfo *info, QString *error)
         return failWith(QStringLiteral("The saved run's header is damaged."));
     const QJsonObject root = document.object();
     if (root.value(QStringLiteral("byteOrder")).toString() != byteOrderName())
-        return failWith(QStringLiteral("The saved run was written on a machine of another byte order."));
+        return failWith(
+            QStringLiteral("The saved run was written on a machine of another byte order."));
     const QJsonObject l = root.value(QStringLiteral("layout")).toObject();
     RecordLayout layout;
-    bool ok = readInt(l.value(QStringLiteral("bodies")), &layout.bodies)
+    bool ok =
+        readInt(l.value(QStringLiteral("bodies")), &layout.bodies)
         && readInt(l.value(QStringLiteral("dynamicBodies")), &layout.dynamicBodies)
         && readInt(l.value(QStringLiteral("joints")), &layout.joints)
         && readInt(l.value(QStringLiteral("polygonVertices")), &layout.polygonVertices)
@@ -165,11 +171,13 @@ bool readHeader(QIODevice &device, RunInfo *info, QString *error)
         && readIntArray(l.value(QStringLiteral("polygonVertexCounts")), &layout.polygonVertexCounts)
         && readIntArray(l.value(QStringLiteral("polygonBodies")), &layout.polygonBodies)
         && readIntArray(l.value(QStringLiteral("dynamicBodyIndexes")), &layout.dynamicBodyIndexes)
-        && l.value(QStringLiteral("actions")).isArray() && l.value(QStringLiteral("rewardNames")).isArray();
+        && l.value(QStringLiteral("actions")).isArray()
+        && l.value(QStringLiteral("rewardNames")).isArray();
     for (const QJsonValue &a : l.value(QStringLiteral("actions")).toArray()) {
         const QJsonArray pair = a.toArray();
         ActionRef action;
-        ok = ok && pair.size() == 2 && readInt(pair[0], &action.kind) && readInt(pair[1], &action.index);
+        ok = ok && pair.size() == 2 && readInt(pair[0], &action.kind)
+             && readInt(pair[1], &action.index);
         layout.actions.append(action);
     }
     for (const QJsonValue &name : l.value(QStringLiteral("rewardNames")).toArray()) {
@@ -179,9 +187,10 @@ bool readHeader(QIODevice &device, RunInfo *info, QString *error)
     if (!ok)
         return failWith(QStringLiteral("The saved run's header is damaged."));
     // Record lengths must stay countable in an int, as the record reader counts them.
-    const qint64 startLength = 8 * qint64(layout.bodies) + 4 * qint64(layout.joints) + 2 * qint64(layout.polygonVertices);
-    const qint64 stepLength = 6 * qint64(layout.dynamicBodies) + 4 * qint64(layout.joints) + layout.actions.size()
-        + layout.rewardNames.size();
+    const qint64 startLength =
+        8 * qint64(layout.bodies) + 4 * qint64(layout.joints) + 2 * qint64(layout.polygonVertices);
+    const qint64 stepLength = 6 * qint64(layout.dynamicBodies) + 4 * qint64(layout.joints)
+                              + layout.actions.size() + layout.rewardNames.size();
     if (startLength > kMaxCount || stepLength > kMaxCount)
         return failWith(QStringLiteral("The saved run's header is damaged."));
     if (const QString problem = layoutProblem(layout); !problem.isEmpty())
@@ -190,7 +199,8 @@ bool readHeader(QIODevice &device, RunInfo *info, QString *error)
     info->layout = layout;
     info->algorithm = root.value(QStringLiteral("algorithm")).toString();
     info->sceneName = root.value(QStringLiteral("scene")).toString();
-    info->started = QDateTime::fromString(root.value(QStringLiteral("started")).toString(), Qt::ISODate);
+    info->started =
+        QDateTime::fromString(root.value(QStringLiteral("started")).toString(), Qt::ISODate);
     return true;
 }
 

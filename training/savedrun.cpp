@@ -30,18 +30,21 @@ Trainer *openSavedRun(const QString &path, QString *error, QObject *parent)
             break;
     }
 
-    QString text = QStringLiteral("Saved run of %1 (%2), started %3: %4 steps in %5 episodes")
-                       .arg(info.sceneName.isEmpty() ? QFileInfo(path).fileName() : info.sceneName,
-                            info.algorithm.isEmpty() ? QStringLiteral("unknown algorithm") : info.algorithm,
-                            QLocale().toString(info.started.toLocalTime(), QLocale::ShortFormat))
-                       .arg(run->records().stepCount())
-                       .arg(run->records().episodeCount());
+    QString text =
+        QStringLiteral("Saved run of %1 (%2), started %3: %4 steps in %5 episodes")
+            .arg(info.sceneName.isEmpty() ? QFileInfo(path).fileName() : info.sceneName,
+                 info.algorithm.isEmpty() ? QStringLiteral("unknown algorithm") : info.algorithm,
+                 QLocale().toString(info.started.toLocalTime(), QLocale::ShortFormat))
+            .arg(run->records().stepCount())
+            .arg(run->records().episodeCount());
     const TrainingRecordReader &records = run->records();
     if (records.isCorrupt())
-        text += QStringLiteral("\nThe file is damaged (%1); it shows the records before the damage.")
-                    .arg(records.error());
+        text +=
+            QStringLiteral("\nThe file is damaged (%1); it shows the records before the damage.")
+                .arg(records.error());
     else if (records.pendingBytes() > 0)
-        text += QStringLiteral("\nThe file is cut short; it shows its whole records (the last one is incomplete).");
+        text += QStringLiteral(
+            "\nThe file is cut short; it shows its whole records (the last one is incomplete).");
     run->endReplay(text);
     return run;
 }

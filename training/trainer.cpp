@@ -38,9 +38,10 @@ Trainer::Trainer(const QString &interpreterPath, const QString &module, const Re
     connect(m_runner, &PythonRunner::started, this, [this] { m_pid = m_runner->processId(); });
     connect(m_runner, &PythonRunner::outputRead, this, &Trainer::acceptOutput);
     connect(m_runner, &PythonRunner::errorLineRead, this, &Trainer::readErrorLine);
-    connect(m_runner, &PythonRunner::finished, this, [this](const QByteArray &, const QByteArray &tail) {
-        end(QStringLiteral("Training finished"), tail);
-    });
+    connect(m_runner, &PythonRunner::finished, this,
+            [this](const QByteArray &, const QByteArray &tail) {
+                end(QStringLiteral("Training finished"), tail);
+            });
     connect(m_runner, &PythonRunner::failed, this,
             [this](const QString &message, int exitCode, bool crashed, const QByteArray &tail) {
                 if (crashed)
@@ -73,7 +74,8 @@ bool Trainer::isRunning() const
 
 void Trainer::setOptions(const trainingprogram::Options &options)
 {
-    m_script = trainingprogram::compose(m_module, trainingCode(m_algorithm, m_customTrainFile, options));
+    m_script =
+        trainingprogram::compose(m_module, trainingCode(m_algorithm, m_customTrainFile, options));
 }
 
 bool Trainer::saveTo(const QString &path, const QString &sceneName, QString *error)
@@ -104,9 +106,11 @@ void Trainer::start()
     // A private folder (mode 0700): Python puts the program's folder first on its import path,
     // so nothing of another user may lie beside the program.
     m_dir = std::make_unique<QTemporaryDir>();
-    const QString path = m_dir->isValid() ? m_dir->filePath(QStringLiteral("qorv_training.py")) : QString();
+    const QString path =
+        m_dir->isValid() ? m_dir->filePath(QStringLiteral("qorv_training.py")) : QString();
     QFile file(path);
-    if (path.isEmpty() || !file.open(QIODevice::WriteOnly) || file.write(m_script.toUtf8()) < 0 || !file.flush()) {
+    if (path.isEmpty() || !file.open(QIODevice::WriteOnly) || file.write(m_script.toUtf8()) < 0
+        || !file.flush()) {
         fail(QStringLiteral("Could not write the training program to a temporary folder."));
         return;
     }
@@ -177,8 +181,8 @@ void Trainer::end(const QString &text, const QByteArray &errorTail)
     if (!m_dataSeen && text != QLatin1String("Training stopped")) {
         // Ending before any data is a failure, whatever the exit code.
         const QString reason = text == QLatin1String("Training finished")
-            ? QStringLiteral("ended without sending any data")
-            : text.mid(QStringLiteral("Training ").size());
+                                   ? QStringLiteral("ended without sending any data")
+                                   : text.mid(QStringLiteral("Training ").size());
         const QString tail = this->errorTail();
         fail(QStringLiteral("The training program %1.").arg(reason)
              + (tail.isEmpty() ? QString() : QStringLiteral("\n\n") + tail));
@@ -193,7 +197,8 @@ void Trainer::fail(const QString &message)
     m_failed = true;
     // Queued: the receiver may show a modal box, which must not run inside the child's own
     // handlers or inside start().
-    QMetaObject::invokeMethod(this, [this, message] { emit failed(message); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, message] { emit failed(message); }, Qt::QueuedConnection);
 }
 
 QString Trainer::errorTail(int lines) const

@@ -11,16 +11,17 @@ constexpr qsizetype kBlockBytes = qsizetype(1) << 20;
 
 } // namespace
 
-TrainingRecordReader::TrainingRecordReader(int startLength, int stepLength, int rewardCount, qint64 memoryBudget)
+TrainingRecordReader::TrainingRecordReader(int startLength, int stepLength, int rewardCount,
+                                           qint64 memoryBudget)
     : m_startLength(std::max(0, startLength))
     , m_stepLength(std::max(0, stepLength))
     , m_rewardCount(std::clamp(rewardCount, 0, m_stepLength))
     , m_rowLength(std::max(1, m_stepLength + m_rewardCount))
-    , m_rowsPerBlock(std::max<qsizetype>(1, kBlockBytes / qsizetype(sizeof(float) * std::size_t(m_rowLength))))
+    , m_rowsPerBlock(
+          std::max<qsizetype>(1, kBlockBytes / qsizetype(sizeof(float) * std::size_t(m_rowLength))))
     , m_budget(memoryBudget)
     , m_recordBytes{1 + 4 * qsizetype(m_startLength), 1 + 4 * qsizetype(m_stepLength)}
-{
-}
+{}
 
 TrainingRecordReader::~TrainingRecordReader() = default;
 
@@ -50,7 +51,8 @@ void TrainingRecordReader::feed(QByteArrayView bytes)
     while (left > 0) {
         const auto type = static_cast<signed char>(*p);
         if (type != 0 && type != 1) {
-            m_error = QStringLiteral("unknown record type %1 at byte %2").arg(int(type)).arg(m_offset);
+            m_error =
+                QStringLiteral("unknown record type %1 at byte %2").arg(int(type)).arg(m_offset);
             return;
         }
         const qsizetype length = m_recordBytes[type];
@@ -167,7 +169,8 @@ int TrainingRecordReader::episodeOfStep(qsizetype n) const
 {
     // The last episode that begins at or before n; among empty episodes at the same number
     // that is the one whose steps follow.
-    const auto after = std::upper_bound(m_episodes.begin(), m_episodes.end(), n,
-                                        [](qsizetype value, const Episode &e) { return value < e.firstStep; });
+    const auto after =
+        std::upper_bound(m_episodes.begin(), m_episodes.end(), n,
+                         [](qsizetype value, const Episode &e) { return value < e.firstStep; });
     return int(after - m_episodes.begin()) - 1;
 }

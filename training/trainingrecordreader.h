@@ -63,7 +63,10 @@ public:
     int firstKeptEpisode() const { return m_firstKeptEpisode; }
     Episode episode(int e) const { return m_episodes[std::size_t(e)]; }
     // The episode's return per reward component (rewardCount values).
-    const float *episodeReturns(int e) const { return m_returns.data() + std::size_t(e) * std::size_t(m_rewardCount); }
+    const float *episodeReturns(int e) const
+    {
+        return m_returns.data() + std::size_t(e) * std::size_t(m_rewardCount);
+    }
     // The episode's start record (startLength values), null once released.
     const float *startRecord(int e) const;
     // The episode step n belongs to: the last one that begins at or before n; -1 before any.

@@ -26,7 +26,8 @@
 namespace {
 
 constexpr double kPixelsPerMetre = 80.0;
-constexpr double kDegreesPerUnit = 72.0; // a joint speed of 5 rad/s, or an action of 5, is a full turn
+constexpr double kDegreesPerUnit =
+    72.0; // a joint speed of 5 rad/s, or an action of 5, is a full turn
 
 const QColor kBodyFill(QStringLiteral("#b0b0b0"));
 const QColor kOutline(QStringLiteral("#6c6c6c"));
@@ -88,7 +89,8 @@ TrainingWindow::TrainingWindow(Trainer *run, QWidget *parent)
     const QStringList names = run ? run->layout().rewardNames : QStringList();
     auto *graphs = new QWidget();
     graphs->setObjectName(QStringLiteral("GraphWidget"));
-    graphs->setStyleSheet(QStringLiteral("#GraphWidget { background: #1f1f1f; border-left: 1px solid #4b4b4b; }"));
+    graphs->setStyleSheet(
+        QStringLiteral("#GraphWidget { background: #1f1f1f; border-left: 1px solid #4b4b4b; }"));
     auto *graphLayout = new QGridLayout(graphs);
     m_rewardGraph = new GraphWidget(QStringLiteral("Reward"), names);
     m_cumulativeGraph = new GraphWidget(QStringLiteral("Cumulative Reward"), names);
@@ -125,8 +127,10 @@ TrainingWindow::TrainingWindow(Trainer *run, QWidget *parent)
         recordsRead();
         connect(run, &Trainer::ended, this, &TrainingWindow::runEnded);
         connect(run, &Trainer::streamCorrupt, this, [this](const QString &message) {
-            m_corruptText = QStringLiteral("The training data is corrupt (%1); the replay stops there while "
-                                           "training goes on.").arg(message);
+            m_corruptText =
+                QStringLiteral("The training data is corrupt (%1); the replay stops there while "
+                               "training goes on.")
+                    .arg(message);
             m_status->setText(statusText());
         });
     }
@@ -207,7 +211,8 @@ void TrainingWindow::seek(qsizetype n)
     const int offset = records.stepLength() - rewardCount;
     QList<QList<QPointF>> rewards(rewardCount);
     QList<QList<QPointF>> sums(rewardCount);
-    for (qsizetype k = std::max(records.firstKeptStep(), n - GraphWidget::kPointLimit + 1); k <= n; ++k) {
+    for (qsizetype k = std::max(records.firstKeptStep(), n - GraphWidget::kPointLimit + 1); k <= n;
+         ++k) {
         const float *values = records.step(k);
         const float *cumulative = records.cumulative(k);
         for (int i = 0; i < rewardCount; ++i) {
@@ -282,17 +287,20 @@ void TrainingWindow::buildEpisode(int e)
         QPolygonF outline;
         for (int k = 0; k < layout.polygonVertexCounts.value(p); ++k, vertex += 2)
             outline << toPixels(vertex[0], vertex[1]);
-        if (auto *item = dynamic_cast<QGraphicsPolygonItem *>(m_bodyItems.value(layout.polygonBodies[p])))
+        if (auto *item =
+                dynamic_cast<QGraphicsPolygonItem *>(m_bodyItems.value(layout.polygonBodies[p])))
             item->setPolygon(outline);
     }
     for (qsizetype k = 0; k < layout.actions.size(); ++k) {
         const ActionRef action = layout.actions[k];
-        QGraphicsItem *parent = action.kind == ActionRef::JointMotor ? static_cast<QGraphicsItem *>(m_jointItems.value(action.index))
-                                                                     : m_bodyItems.value(action.index);
+        QGraphicsItem *parent = action.kind == ActionRef::JointMotor
+                                    ? static_cast<QGraphicsItem *>(m_jointItems.value(action.index))
+                                    : m_bodyItems.value(action.index);
         QGraphicsItem *arrow = nullptr;
         if (action.kind == ActionRef::JointMotor || action.kind == ActionRef::Torque) {
             arrow = new CircularArrowItem(10, 0, false, Qt::green, parent);
-        } else if (action.kind == ActionRef::ForceY && k > 0 && layout.actions[k - 1].kind == ActionRef::ForceX
+        } else if (action.kind == ActionRef::ForceY && k > 0
+                   && layout.actions[k - 1].kind == ActionRef::ForceX
                    && layout.actions[k - 1].index == action.index) {
             arrow = m_actionArrows.last(); // one arrow for both components
         } else {

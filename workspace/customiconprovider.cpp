@@ -5,8 +5,7 @@
 CustomIconProvider::CustomIconProvider()
     : m_sceneIcon(QStringLiteral(":/assets/scene.svg"))
     , m_scriptIcon(QStringLiteral(":/assets/script.svg"))
-{
-}
+{}
 
 QIcon CustomIconProvider::icon(const QFileInfo &info) const
 {

@@ -54,7 +54,7 @@ bool DialogPrompts::confirm(QWidget *parent, const QString &title, const QString
 {
     return QMessageBox::question(parent, title, text, QMessageBox::Yes | QMessageBox::No,
                                  QMessageBox::Yes)
-        == QMessageBox::Yes;
+           == QMessageBox::Yes;
 }
 
 QString DialogPrompts::askFolder(QWidget *parent, const QString &caption, const QString &dir)

@@ -23,7 +23,12 @@ public:
                                 const QString &filter, const QString &suffix) = 0;
     virtual void warn(QWidget *parent, const QString &title, const QString &text) = 0;
 
-    enum class SaveAnswer { Save, Discard, Cancel };
+    enum class SaveAnswer
+    {
+        Save,
+        Discard,
+        Cancel
+    };
     // Whether to save a modified document before closing it. A prompter that does not ask keeps
     // everything open.
     virtual SaveAnswer askSaveChanges(QWidget *parent, const QString &text)

@@ -170,8 +170,8 @@ void EditorTab::refreshTabText(int index)
     const TabInfo info = tabInfo(index);
     if (!info.workspace)
         return;
-    const QString name = info.workspace->fileName.isEmpty() ? QStringLiteral("untitled")
-                                                            : info.workspace->fileName;
+    const QString name =
+        info.workspace->fileName.isEmpty() ? QStringLiteral("untitled") : info.workspace->fileName;
     setTabText(index, info.modified ? u'*' + name : name);
 }
 
@@ -242,7 +242,8 @@ bool EditorTab::closeTab(int index)
     if (!info.workspace)
         return false;
     if (info.modified) {
-        switch (m_prompts->askSaveChanges(window(), QStringLiteral("Save changes before closing?"))) {
+        switch (
+            m_prompts->askSaveChanges(window(), QStringLiteral("Save changes before closing?"))) {
         case DocumentPrompts::SaveAnswer::Save:
             // A save that did not happen (write error, dialog cancelled) keeps the tab and edits.
             if (!saveTab(index))
@@ -267,8 +268,8 @@ bool EditorTab::closeAll()
             modified.append(info.workspace);
     }
     if (!modified.isEmpty()) {
-        switch (m_prompts->askSaveChanges(window(),
-                                          QStringLiteral("Save changes to all files before closing?"))) {
+        switch (m_prompts->askSaveChanges(
+            window(), QStringLiteral("Save changes to all files before closing?"))) {
         case DocumentPrompts::SaveAnswer::Save: {
             bool allSaved = true;
             for (Workspace *workspace : std::as_const(modified)) {

@@ -46,7 +46,9 @@ Explorer::Explorer(const QString &title, QWidget *parent)
     connect(m_model, &QFileSystemModel::fileRenamed, this, &Explorer::fileRenamed);
 
     m_delegate->scriptExists = [this](const QString &scenePath) { return scriptExists(scenePath); };
-    m_delegate->rename = [this](const QModelIndex &index, const QString &name) { rename(index, name); };
+    m_delegate->rename = [this](const QModelIndex &index, const QString &name) {
+        rename(index, name);
+    };
 
     // The model is set at once: it reports rows as soon as it has a root path.
     m_view->setModel(m_model);
@@ -239,13 +241,16 @@ QMenu *Explorer::createMenu(const QModelIndex &index)
     if (!m_model->isDir(index) && FilteredTreeView::isSceneFile(path)) {
         const bool hasScript = FilteredTreeView::sceneHasScript(path);
         menu->addSeparator();
-        menu->addAction(QStringLiteral("Go to script"), this, [this, path] {
-            emit scriptOpened(FilteredTreeView::readSceneScriptPath(path));
-        })->setEnabled(hasScript);
-        menu->addAction(QStringLiteral("Create script"), this, [this, path] { emit addScript(path); })
+        menu->addAction(
+                QStringLiteral("Go to script"), this,
+                [this, path] { emit scriptOpened(FilteredTreeView::readSceneScriptPath(path)); })
+            ->setEnabled(hasScript);
+        menu->addAction(QStringLiteral("Create script"), this,
+                        [this, path] { emit addScript(path); })
             ->setEnabled(!hasScript);
         menu->addAction(QStringLiteral("Set script"), this, [this, path] { emit setScript(path); });
-        menu->addAction(QStringLiteral("Remove script"), this, [this, path] { emit removeScript(path); })
+        menu->addAction(QStringLiteral("Remove script"), this,
+                        [this, path] { emit removeScript(path); })
             ->setEnabled(hasScript);
     }
     return menu;
@@ -268,10 +273,12 @@ bool Explorer::deletePath(const QString &path)
     QString question;
     if (info.isSymLink())
         question = QStringLiteral("Are you sure you want to delete the link \"%1\"? What it points "
-                                  "to is not touched.").arg(info.fileName());
+                                  "to is not touched.")
+                       .arg(info.fileName());
     else if (info.isDir())
         question = QStringLiteral("Are you sure you want to delete the folder \"%1\" and "
-                                  "everything in it?").arg(info.fileName());
+                                  "everything in it?")
+                       .arg(info.fileName());
     else
         question = QStringLiteral("Are you sure you want to delete this file?");
     if (!m_prompts->confirm(window(), QStringLiteral("Confirm Delete"), question))
@@ -283,7 +290,8 @@ bool Explorer::deletePath(const QString &path)
     else
         removed = QDir(path).removeRecursively();
     if (!removed)
-        m_prompts->warn(window(), QStringLiteral("Error"), QStringLiteral("Failed to delete file."));
+        m_prompts->warn(window(), QStringLiteral("Error"),
+                        QStringLiteral("Failed to delete file."));
     return removed;
 }
 
@@ -300,7 +308,8 @@ bool Explorer::rename(const QModelIndex &index, const QString &newName)
     else if (newName.trimmed().isEmpty() || newName.contains(u'/'))
         problem = QStringLiteral("\"%1\" is not a valid name.").arg(newName);
     else if (newName.startsWith(u'.'))
-        problem = QStringLiteral("A name starting with \".\" would hide \"%1\".").arg(info.fileName());
+        problem =
+            QStringLiteral("A name starting with \".\" would hide \"%1\".").arg(info.fileName());
     else if (!info.isDir() && QFileInfo(newName).suffix() != info.suffix())
         problem = QStringLiteral("\"%1\" must keep its extension \".%2\".")
                       .arg(info.fileName(), info.suffix());

@@ -29,7 +29,8 @@ bool replace(const QString &path, const Fill &fill, QString *error)
     // here first.
     if (!fill(file) || !file.flush() || file.error() != QFileDevice::NoError) {
         // The device's own error, if it had one, says more than ours.
-        const QString reason = file.error() != QFileDevice::NoError ? file.errorString() : QString();
+        const QString reason =
+            file.error() != QFileDevice::NoError ? file.errorString() : QString();
         file.cancelWriting();
         setError(error, reason);
         return false;

@@ -8,13 +8,13 @@
 
 FilteredTreeView::FilteredTreeView(QWidget *parent)
     : QTreeView(parent)
-{
-}
+{}
 
 QRect FilteredTreeView::scriptButtonRect(const QRect &row)
 {
     const int h = row.height();
-    return QRect(QPoint(row.right() - h + 2, row.top() + 3), QPoint(row.right() - 5, row.bottom() - 3));
+    return QRect(QPoint(row.right() - h + 2, row.top() + 3),
+                 QPoint(row.right() - 5, row.bottom() - 3));
 }
 
 bool FilteredTreeView::isSceneFile(const QString &path)
@@ -49,7 +49,8 @@ void FilteredTreeView::mouseReleaseEvent(QMouseEvent *event)
     QFileSystemModel *files = fileModel();
     if (event->button() == Qt::LeftButton && index.isValid() && files && !files->isDir(index)) {
         const QString path = files->filePath(index);
-        if (isSceneFile(path) && scriptButtonRect(visualRect(index)).contains(event->position().toPoint())) {
+        if (isSceneFile(path)
+            && scriptButtonRect(visualRect(index)).contains(event->position().toPoint())) {
             const QString script = readSceneScriptPath(path);
             if (script.isEmpty())
                 emit addScript(path);

@@ -10,8 +10,7 @@ ItemDelegate::ItemDelegate(QObject *parent)
     : QStyledItemDelegate(parent)
     , plusIcon(QStringLiteral(":/assets/plus.svg"))
     , scriptIcon(QStringLiteral(":/assets/script.svg"))
-{
-}
+{}
 
 void ItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
                          const QModelIndex &index) const
@@ -41,7 +40,8 @@ void ItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
     const bool shown = option.state & (QStyle::State_MouseOver | QStyle::State_Selected);
     if (!shown || !FilteredTreeView::isSceneFile(path))
         return;
-    const bool hasScript = scriptExists ? scriptExists(path) : FilteredTreeView::sceneHasScript(path);
+    const bool hasScript =
+        scriptExists ? scriptExists(path) : FilteredTreeView::sceneHasScript(path);
     const QRect button = FilteredTreeView::scriptButtonRect(option.rect);
     (hasScript ? scriptIcon : plusIcon).paint(painter, button, Qt::AlignCenter);
 }

@@ -10,10 +10,9 @@
 
 SceneManager::SceneManager(QWidget *window)
     : WorkspaceManager(WorkspaceType::Scene, QStringLiteral("envscn"),
-                       QStringLiteral("Environment Scene (*.envscn);;"), QStringLiteral("New Scene"),
-                       window)
-{
-}
+                       QStringLiteral("Environment Scene (*.envscn);;"),
+                       QStringLiteral("New Scene"), window)
+{}
 
 Workspace *SceneManager::createWorkspace()
 {
@@ -45,7 +44,8 @@ void SceneManager::prepareOpened(Workspace *workspace, const QString &path)
 {
     // Only a scene that has been read is touched: a damaged file is refused exactly as it is.
     auto *view = dynamic_cast<View *>(workspace);
-    const QString script = view ? scriptpathfield::resolve(path, view->sceneDocument()->scriptPath()) : QString();
+    const QString script =
+        view ? scriptpathfield::resolve(path, view->sceneDocument()->scriptPath()) : QString();
     if (script.isEmpty())
         return;
     if (QFileInfo::exists(script)) {
@@ -105,7 +105,8 @@ void SceneManager::followMovedScripts(const QString &oldPath, const QString &new
     // Open scenes whose files lie elsewhere, or that were never saved with the link.
     for (Workspace *workspace : documents()) {
         auto *view = dynamic_cast<View *>(workspace);
-        const QString moved = view ? movedPath(view->sceneDocument()->scriptPath(), from, to) : QString();
+        const QString moved =
+            view ? movedPath(view->sceneDocument()->scriptPath(), from, to) : QString();
         if (!moved.isEmpty())
             view->sceneDocument()->setScriptPath(moved);
     }
@@ -142,8 +143,8 @@ void SceneManager::exportScene()
     View *view = currentView();
     if (!view)
         return;
-    const QString path = exportSceneInteractive(view->sceneDocument(), window(), m_exportSettings,
-                                                dialogDir());
+    const QString path =
+        exportSceneInteractive(view->sceneDocument(), window(), m_exportSettings, dialogDir());
     if (!path.isEmpty())
         emit sceneExported(path);
 }

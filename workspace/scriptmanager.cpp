@@ -6,8 +6,7 @@
 ScriptManager::ScriptManager(QWidget *window)
     : WorkspaceManager(WorkspaceType::Script, QStringLiteral("py"),
                        QStringLiteral("Python file (*.py);;"), QStringLiteral("New Script"), window)
-{
-}
+{}
 
 Workspace *ScriptManager::createWorkspace()
 {

@@ -6,7 +6,8 @@ class QDataStream;
 class QTextStream;
 
 // The kinds of document a tab can hold; the managers and the editor tabs key on these numbers.
-enum class WorkspaceType : int {
+enum class WorkspaceType : int
+{
     Scene = 1,
     Script = 2,
 };

@@ -35,8 +35,7 @@ WorkspaceManager::WorkspaceManager(WorkspaceType type, const QString &extension,
     , m_newTitle(newTitle)
     , m_window(window)
     , m_prompts(DialogPrompts::instance())
-{
-}
+{}
 
 void WorkspaceManager::setPrompts(DocumentPrompts *prompts)
 {
@@ -92,7 +91,8 @@ bool WorkspaceManager::newWorkspace()
     // New files go into the open folder; without one there is nowhere to put them.
     if (m_workspaceDir.isEmpty())
         return false;
-    const QString name = m_prompts->askNewFileName(m_window, m_newTitle, m_extension, m_workspaceDir);
+    const QString name =
+        m_prompts->askNewFileName(m_window, m_newTitle, m_extension, m_workspaceDir);
     if (name.isEmpty())
         return false;
     const QString path = normalizedPath(QDir(m_workspaceDir).filePath(name + u'.' + m_extension));
@@ -163,9 +163,9 @@ bool WorkspaceManager::saveSpecificWorkspace(Workspace *workspace)
     if (!workspace->filePath.isEmpty())
         return saveToPath(workspace->filePath, workspace);
 
-    const QString answer = m_prompts->askSavePath(m_window, QStringLiteral("Save"), dialogDir(),
-                                                  m_fileFilter + QStringLiteral("All Files (*)"),
-                                                  m_extension);
+    const QString answer =
+        m_prompts->askSavePath(m_window, QStringLiteral("Save"), dialogDir(),
+                               m_fileFilter + QStringLiteral("All Files (*)"), m_extension);
     if (answer.isEmpty())
         return false;
     const QString path = normalizedPath(answer);
@@ -188,9 +188,9 @@ bool WorkspaceManager::saveSpecificWorkspaceAs(Workspace *workspace)
     if (workspace->filePath.isEmpty())
         return saveSpecificWorkspace(workspace);
 
-    const QString answer = m_prompts->askSavePath(m_window, QStringLiteral("Save As"), dialogDir(),
-                                                  m_fileFilter + QStringLiteral("All Files (*)"),
-                                                  m_extension);
+    const QString answer =
+        m_prompts->askSavePath(m_window, QStringLiteral("Save As"), dialogDir(),
+                               m_fileFilter + QStringLiteral("All Files (*)"), m_extension);
     if (answer.isEmpty())
         return false;
     const QString path = normalizedPath(answer);

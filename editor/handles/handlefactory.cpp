@@ -17,9 +17,10 @@ QList<ShapeHandle *> makeSelectionHandles(Shape *body)
     const QList<int> positions =
         circle ? QList<int>{ResizeHandle::TopLeft, ResizeHandle::TopRight, ResizeHandle::BottomLeft,
                             ResizeHandle::BottomRight}
-               : QList<int>{ResizeHandle::TopLeft, ResizeHandle::TopRight, ResizeHandle::BottomLeft,
-                            ResizeHandle::BottomRight, ResizeHandle::Top, ResizeHandle::Bottom,
-                            ResizeHandle::Left, ResizeHandle::Right};
+               : QList<int>{ResizeHandle::TopLeft,    ResizeHandle::TopRight,
+                            ResizeHandle::BottomLeft, ResizeHandle::BottomRight,
+                            ResizeHandle::Top,        ResizeHandle::Bottom,
+                            ResizeHandle::Left,       ResizeHandle::Right};
     for (int position : positions)
         handles.append(new ResizeHandle(position, circle, kHandleSize, kHandleSize, body));
     handles.append(new RotateHandle(kHandleSize, body));

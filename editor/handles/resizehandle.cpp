@@ -38,12 +38,12 @@ double snapped(double v, double step)
 
 } // namespace
 
-ResizeHandle::ResizeHandle(int position, bool keepAspect, double width, double height, QGraphicsItem *parent)
+ResizeHandle::ResizeHandle(int position, bool keepAspect, double width, double height,
+                           QGraphicsItem *parent)
     : Handle(width, height, parent)
     , m_position(position)
     , m_keepAspect(keepAspect)
-{
-}
+{}
 
 void ResizeHandle::paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget)
 {
@@ -123,9 +123,10 @@ ResizeHandle::Extent ResizeHandle::resized(int position, QPointF p, const Extent
         const double width = current.bottomRight.x() - current.topLeft.x();
         const double height = current.bottomRight.y() - current.topLeft.y();
         const double factor = std::max((right - left) / width, (bottom - top) / height);
-        const QPointF anchor = symmetric ? QPointF()
-                                         : QPointF(dragsLeft(position) ? current.bottomRight.x() : current.topLeft.x(),
-                                                   dragsTop(position) ? current.bottomRight.y() : current.topLeft.y());
+        const QPointF anchor =
+            symmetric ? QPointF()
+                      : QPointF(dragsLeft(position) ? current.bottomRight.x() : current.topLeft.x(),
+                                dragsTop(position) ? current.bottomRight.y() : current.topLeft.y());
         const QPointF topLeft = anchor + (current.topLeft - anchor) * factor;
         const QPointF bottomRight = anchor + (current.bottomRight - anchor) * factor;
         return {topLeft, bottomRight};
@@ -162,7 +163,8 @@ void ResizeHandle::mouseMoveEvent(QGraphicsSceneMouseEvent *event)
     }
     const Qt::KeyboardModifiers modifiers = event->modifiers();
     const bool snap = modifiers & Qt::ShiftModifier;
-    const bool proportional = isCorner(m_position) && (m_keepAspect || (modifiers & Qt::AltModifier));
+    const bool proportional =
+        isCorner(m_position) && (m_keepAspect || (modifiers & Qt::AltModifier));
 
     QPointF target = event->scenePos();
     bool snapTarget = snap;
@@ -173,11 +175,12 @@ void ResizeHandle::mouseMoveEvent(QGraphicsSceneMouseEvent *event)
         snapTarget = snap && m_keepAspect;
     }
     if (snapTarget)
-        target = QPointF(snapped(target.x(), shape->snapStepX()), snapped(target.y(), shape->snapStepY()));
+        target = QPointF(snapped(target.x(), shape->snapStepX()),
+                         snapped(target.y(), shape->snapStepY()));
 
-    const Extent extent = resized(m_position, shape->mapFromScene(target),
-                                  {shape->topLeft(), shape->bottomRight()},
-                                  modifiers & Qt::ControlModifier, proportional);
+    const Extent extent =
+        resized(m_position, shape->mapFromScene(target), {shape->topLeft(), shape->bottomRight()},
+                modifiers & Qt::ControlModifier, proportional);
     shape->resize(extent.topLeft, extent.bottomRight, false);
     Handle::mouseMoveEvent(event);
 }

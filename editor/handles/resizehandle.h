@@ -11,7 +11,8 @@ class ResizeHandle final : public Handle
 {
 public:
     // Which point of the outline the handle sits on.
-    enum Position {
+    enum Position
+    {
         TopLeft = 1,
         TopRight = 2,
         BottomLeft = 4,
@@ -26,7 +27,8 @@ public:
     // same limit as for drawing a body, so it never degenerates or turns inside out.
     static constexpr double kMinSize = 5.0;
 
-    ResizeHandle(int position, bool keepAspect, double width, double height, QGraphicsItem *parent = nullptr);
+    ResizeHandle(int position, bool keepAspect, double width, double height,
+                 QGraphicsItem *parent = nullptr);
 
     int type() const override { return ItemType::ResizeHandle; }
     void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override;

@@ -12,8 +12,7 @@
 
 RotateHandle::RotateHandle(double diameter, QGraphicsItem *parent)
     : Handle(diameter, diameter, parent)
-{
-}
+{}
 
 void RotateHandle::paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget)
 {
@@ -59,7 +58,8 @@ void RotateHandle::mouseMoveEvent(QGraphicsSceneMouseEvent *event)
         const double offset = std::atan2(j.y() + height / 2.0 + kOffset, -j.x());
         shape->rotateAboutJoint(targetAngle(event->scenePos(), joint->scenePos(), offset, snap));
     } else {
-        shape->rotateTo(targetAngle(event->scenePos(), shape->scenePos(), std::numbers::pi / 2.0, snap), false);
+        shape->rotateTo(
+            targetAngle(event->scenePos(), shape->scenePos(), std::numbers::pi / 2.0, snap), false);
     }
     Handle::mouseMoveEvent(event);
 }

@@ -7,7 +7,13 @@
 // Deleted steps hold the same bytes on both sides.
 struct HistoryEntry
 {
-    enum Kind : int { None = 0, Created = 1, Deleted = 2, Changed = 3 };
+    enum Kind : int
+    {
+        None = 0,
+        Created = 1,
+        Deleted = 2,
+        Changed = 3
+    };
 
     int kind = None;
     QList<int> ids;
@@ -16,4 +22,8 @@ struct HistoryEntry
 };
 
 // Which way a step is replayed.
-enum class HistoryDirection { Undo, Redo };
+enum class HistoryDirection
+{
+    Undo,
+    Redo
+};

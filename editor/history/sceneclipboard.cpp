@@ -11,8 +11,7 @@
 
 SceneClipboard::SceneClipboard(Scene *scene)
     : m_scene(scene)
-{
-}
+{}
 
 void SceneClipboard::copyObjects(const QList<SceneObject *> &objects)
 {

@@ -97,8 +97,7 @@ historydata::DeletedData survivingLinks(const DeletionOrder &order)
 
 SceneHistory::SceneHistory(Scene *scene)
     : m_scene(scene)
-{
-}
+{}
 
 void SceneHistory::beginEdit(const QList<SceneObject *> &objects)
 {
@@ -183,8 +182,9 @@ void SceneHistory::destroyObjects(const QList<SceneObject *> &objects)
     // Qt searches and shifts its list of top-level items for every removal once one came from
     // other than its end, so the bodies go in the reverse order in which they became top-level.
     QList<Shape *> shapes = order.shapes;
-    std::stable_sort(shapes.begin(), shapes.end(),
-                     [](const Shape *a, const Shape *b) { return a->topLevelRank() > b->topLevelRank(); });
+    std::stable_sort(shapes.begin(), shapes.end(), [](const Shape *a, const Shape *b) {
+        return a->topLevelRank() > b->topLevelRank();
+    });
     for (Shape *shape : std::as_const(shapes))
         shape->destroyObject();
 }
@@ -283,8 +283,9 @@ void SceneHistory::applyRecords(const QList<int> &ids, const QByteArray &data)
             ++depth;
         return depth;
     };
-    std::stable_sort(restored.begin(), restored.end(),
-                     [&rank](const auto &a, const auto &b) { return rank(a.first) < rank(b.first); });
+    std::stable_sort(restored.begin(), restored.end(), [&rank](const auto &a, const auto &b) {
+        return rank(a.first) < rank(b.first);
+    });
     for (const auto &[obj, record] : std::as_const(restored)) {
         QDataStream stream(record);
         quint32 tag = 0;

@@ -10,7 +10,8 @@ void UndoHistory::pushDeleted(const QList<int> &ids, const QByteArray &data)
     push({HistoryEntry::Deleted, ids, data, data});
 }
 
-void UndoHistory::pushChanged(const QList<int> &ids, const QByteArray &before, const QByteArray &after)
+void UndoHistory::pushChanged(const QList<int> &ids, const QByteArray &before,
+                              const QByteArray &after)
 {
     push({HistoryEntry::Changed, ids, before, after});
 }

@@ -12,7 +12,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size));
+    QByteArray bytes =
+        QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size));
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
     runfile::RunInfo info;
@@ -29,11 +30,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     QBuffer rewritten(&again);
     rewritten.open(QIODevice::ReadOnly);
     runfile::RunInfo second;
-    if (!runfile::readHeader(rewritten, &second, &error) || second.layout.startLength() != info.layout.startLength()
-        || second.layout.stepLength() != info.layout.stepLength() || second.algorithm != info.algorithm)
+    if (!runfile::readHeader(rewritten, &second, &error)
+        || second.layout.startLength() != info.layout.startLength()
+        || second.layout.stepLength() != info.layout.stepLength()
+        || second.algorithm != info.algorithm)
         std::abort();
 
-    TrainingRecordReader records(info.layout.startLength(), info.layout.stepLength(), info.layout.rewardCount());
+    TrainingRecordReader records(info.layout.startLength(), info.layout.stepLength(),
+                                 info.layout.rewardCount());
     records.feed(buffer.readAll());
     for (int e = 0; e < records.episodeCount(); ++e) {
         if (!records.startRecord(e))

@@ -22,8 +22,9 @@ bool readAllOrNothing(Scene &scene, const QByteArray &bytes)
 {
     QDataStream in(bytes);
     const bool ok = scene.readFromStream(in);
-    if (!ok && (!scene.objectsById().isEmpty() || !scene.sceneObjects().isEmpty()
-                || physics::World_GetBodyCount(scene.worldId()) != 0))
+    if (!ok
+        && (!scene.objectsById().isEmpty() || !scene.sceneObjects().isEmpty()
+            || physics::World_GetBodyCount(scene.worldId()) != 0))
         std::abort();
     return ok;
 }
@@ -47,7 +48,8 @@ void probeAndRewrite(const QByteArray &bytes, bool sceneReads)
         || rewritten.sliced(newEnd) != bytes.sliced(end))
         std::abort();
     Scene scene;
-    if (readAllOrNothing(scene, rewritten) != sceneReads || (sceneReads && scene.scriptPath() != newPath))
+    if (readAllOrNothing(scene, rewritten) != sceneReads
+        || (sceneReads && scene.scriptPath() != newPath))
         std::abort();
 }
 
@@ -67,7 +69,8 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
-    const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size));
+    const QByteArray bytes =
+        QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size));
     {
         Scene scene;
         const bool reads = readAllOrNothing(scene, bytes);
