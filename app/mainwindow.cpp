@@ -54,6 +54,7 @@ MainWindow::MainWindow(QWidget *parent)
     setStatusBar(new QStatusBar(this));
 
     explorer = new Explorer(QStringLiteral("EXPLORER"), this);
+    connect(explorer, &Explorer::runOpened, this, &MainWindow::openRunFile);
     editorTab = new EditorTab(this);
     inspector = new Inspector(QStringLiteral("PROPERTIES"), this);
     inspector->setExpanded(false);

@@ -385,6 +385,16 @@ void TestEditorTabs::explorerListing()
         desk.explorer.createMenu(model->index(QDir(ws).filePath(QStringLiteral("B.ENVSCN")))));
     QCOMPARE(capitalsMenu->actions().size(), 2);
 
+    // A saved training run is listed and opens in the replay.
+    QFile run(QDir(ws).filePath(QStringLiteral("cartpole.envrun")));
+    QVERIFY(run.open(QIODevice::WriteOnly));
+    run.close();
+    QTRY_VERIFY(shownRows(desk.explorer, top).contains(QStringLiteral("cartpole.envrun")));
+    QSignalSpy runsOpened(&desk.explorer, &Explorer::runOpened);
+    desk.explorer.activate(model->index(run.fileName()));
+    QCOMPARE(runsOpened.size(), 1);
+    QCOMPARE(scenesOpened.size(), 1);
+
     // The workspace folder's own row offers no commands and is not renamed.
     QVERIFY(!desk.explorer.createMenu(top));
     QVERIFY(!desk.explorer.rename(top, QStringLiteral("elsewhere")));

@@ -38,7 +38,8 @@ Explorer::Explorer(const QString &title, QWidget *parent)
     // Hidden entries are left out by not asking for them. A permission flag here would not do
     // for unreadable ones: the model then also drops every entry with a permission not asked for.
     m_model->setFilter(QDir::AllDirs | QDir::Files | QDir::NoDotAndDotDot);
-    m_model->setNameFilters({QStringLiteral("*.envscn"), QStringLiteral("*.py")});
+    m_model->setNameFilters(
+        {QStringLiteral("*.envscn"), QStringLiteral("*.py"), QStringLiteral("*.envrun")});
     m_model->setNameFilterDisables(false);
     connect(m_model, &QFileSystemModel::directoryLoaded, this, &Explorer::onDirectoryLoaded);
     connect(m_model, &QFileSystemModel::rowsInserted, this,
@@ -210,6 +211,8 @@ void Explorer::activate(const QModelIndex &index)
         emit sceneOpened(path);
     else if (FilteredTreeView::isScriptFile(path))
         emit scriptOpened(path);
+    else if (FilteredTreeView::isRunFile(path))
+        emit runOpened(path);
 }
 
 bool Explorer::scriptExists(const QString &scenePath)

@@ -49,6 +49,8 @@ signals:
     void dirOpened(QString path);
     void sceneOpened(QString path);
     void scriptOpened(QString path);
+    // A saved training run, to be replayed.
+    void runOpened(QString path);
     void fileRenamed(QString path, QString oldName, QString newName);
     void addScript(QString path);
     void setScript(QString path);

@@ -27,6 +27,11 @@ bool FilteredTreeView::isScriptFile(const QString &path)
     return QFileInfo(path).suffix() == QLatin1String("py");
 }
 
+bool FilteredTreeView::isRunFile(const QString &path)
+{
+    return QFileInfo(path).suffix() == QLatin1String("envrun");
+}
+
 QString FilteredTreeView::readSceneScriptPath(const QString &scenePath)
 {
     QString path;

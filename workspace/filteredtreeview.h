@@ -22,6 +22,7 @@ public:
     // Whether the file is a scene by its exact suffix ("B.ENVSCN" is not one).
     static bool isSceneFile(const QString &path);
     static bool isScriptFile(const QString &path);
+    static bool isRunFile(const QString &path);
     // The script path in a scene file's first field; empty when none or unreadable.
     static QString readSceneScriptPath(const QString &scenePath);
     static bool sceneHasScript(const QString &scenePath);
