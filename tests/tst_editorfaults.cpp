@@ -10,6 +10,7 @@
 #include "inspector/infodropdown.h"
 #include "inspector/infofloatedit.h"
 #include "inspector/inspector.h"
+#include "panelinput.h"
 #include "scene/joint.h"
 #include "scene/polygondecomposition.h"
 #include "scene/polygonshape.h"
@@ -92,14 +93,7 @@ struct Editor
     // The float field of the inspector's panel that sits beside `label`.
     InfoFloatEdit *field(const QString &label) const
     {
-        QWidget *panel = inspector->childWidget();
-        if (!panel)
-            return nullptr;
-        for (QLabel *text : panel->findChildren<QLabel *>()) {
-            if (text->text() == label)
-                return text->parentWidget()->findChild<InfoFloatEdit *>();
-        }
-        return nullptr;
+        return panelinput::field(inspector->childWidget(), label);
     }
 
     // Any editor of the panel beside `label`.
@@ -116,16 +110,7 @@ struct Editor
     // Types text into a field of the panel and presses Return.
     bool type(const QString &label, const QString &text)
     {
-        InfoFloatEdit *edit = field(label);
-        if (!edit)
-            return false;
-        edit->setFocus();
-        if (!QTest::qWaitFor([edit] { return edit->hasFocus(); }))
-            return false;
-        edit->selectAll();
-        QTest::keyClicks(edit, text);
-        QTest::keyClick(edit, Qt::Key_Return);
-        return !edit->hasFocus();
+        return panelinput::type(field(label), text);
     }
 
     QString described() { return describeScene(scene).json; }

@@ -2,6 +2,7 @@
 #include "inspector/infofloatedit.h"
 #include "inspector/infopanel.h"
 #include "inspector/infosection.h"
+#include "panelinput.h"
 #include "scene/joint.h"
 #include "scene/rectshape.h"
 #include "scene/scene.h"
@@ -50,28 +51,12 @@ struct Panels
         return QTest::qWaitForWindowActive(&window);
     }
 
-    InfoFloatEdit *field(const QString &label) const
-    {
-        for (QLabel *text : panel->findChildren<QLabel *>()) {
-            if (text->text() == label)
-                return text->parentWidget()->findChild<InfoFloatEdit *>();
-        }
-        return nullptr;
-    }
+    InfoFloatEdit *field(const QString &label) const { return panelinput::field(panel, label); }
 
     // Types text into the field beside label, as the user does, and presses Return.
     bool type(const QString &label, const QString &text)
     {
-        InfoFloatEdit *edit = field(label);
-        if (!edit)
-            return false;
-        edit->setFocus();
-        if (!QTest::qWaitFor([edit] { return edit->hasFocus(); }))
-            return false;
-        edit->selectAll();
-        QTest::keyClicks(edit, text);
-        QTest::keyClick(edit, Qt::Key_Return);
-        return !edit->hasFocus();
+        return panelinput::type(field(label), text);
     }
 
     Scene scene;
