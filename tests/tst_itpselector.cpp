@@ -12,7 +12,7 @@
 namespace {
 
 const QList<Interpreter> found = {
-    {"/work/proj/.venv/bin/python3.11", "3.11.4", true},
+    {"/home/ada/proj/.venv/bin/python3.11", "3.11.4", true},
     {"/opt/Conda/envs/rl/bin/python3.9", "3.9.18", true},
     {"/usr/bin/python3.11", "3.11.2", false},
     {"/usr/local/bin/python3.12", "3.12.1", false},
