@@ -2,70 +2,24 @@
 
 #include "export/codegen.h"
 
+#include <QFile>
+
 #include <algorithm>
 
 namespace trainingprogram {
 
 namespace {
 
+// The built-in algorithms' training code, with '<ROLLOUT>', '<BATCH>', '<SEED>' and '<LEARN>' to
+// fill; empty for an unknown key.
 QString builtInTemplate(const QString &key)
 {
-    if (key == QLatin1String("ppo"))
-        return QStringLiteral(R"(
-from stable_baselines3 import PPO
-
-def train(env):
-    model = PPO(
-        policy = "MlpPolicy",
-        env = env,
-        learning_rate = 0.0003,
-        n_steps = '<ROLLOUT>',
-        batch_size = '<BATCH>',
-        n_epochs = 10,
-        gamma = 0.99,
-        gae_lambda = 0.95,
-        clip_range = 0.2,
-        clip_range_vf = None,
-        normalize_advantage = True,
-        ent_coef = 0,
-        vf_coef = 0.5,
-        max_grad_norm = 0.5,
-        use_sde = False,
-        sde_sample_freq = -1,
-        seed = '<SEED>'
-    )
-'<LEARN>'
-)");
-    if (key == QLatin1String("sac"))
-        return QStringLiteral(R"(
-from stable_baselines3 import SAC
-
-def train(env):
-    model = SAC(
-        policy = "MlpPolicy",
-        env = env,
-        learning_rate = 0.0003,
-        buffer_size = 1000000,
-        learning_starts = 100,
-        batch_size = 256,
-        tau = 0.005,
-        gamma = 0.99,
-        train_freq = 1,
-        gradient_steps = 1,
-        action_noise = None,
-        optimize_memory_usage = False,
-        n_steps = 1,
-        ent_coef = "auto",
-        target_update_interval = 1,
-        target_entropy = "auto",
-        use_sde = False,
-        sde_sample_freq = -1,
-        use_sde_at_warmup = False,
-        seed = '<SEED>'
-    )
-'<LEARN>'
-)");
-    return QString();
+    if (key != QLatin1String("ppo") && key != QLatin1String("sac"))
+        return QString();
+    QFile file(QStringLiteral(":/train_%1.py").arg(key));
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    return QString::fromUtf8(file.readAll());
 }
 
 } // namespace
