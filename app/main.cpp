@@ -1,11 +1,8 @@
+#include "app/appsetup.h"
 #include "app/commandline.h"
-#include "app/darktheme.h"
-#include "app/globals.h"
 #include "app/mainwindow.h"
 
 #include <QApplication>
-#include <QFile>
-#include <QIcon>
 
 int main(int argc, char *argv[])
 {
@@ -13,15 +10,7 @@ int main(int argc, char *argv[])
         return CommandLine::run(argc, argv);
 
     QApplication app(argc, argv);
-    app.setWindowIcon(QIcon(QStringLiteral(":/assets/logo.svg")));
-    applyDarkPalette(app);
-
-    // A missing style sheet leaves the program unstyled but usable.
-    QFile style(QStringLiteral(":/style.qss"));
-    if (style.open(QIODevice::ReadOnly | QIODevice::Text))
-        app.setStyleSheet(QString::fromUtf8(style.readAll()));
-
-    rootDir = rootDirFor(QCoreApplication::applicationDirPath());
+    setUpApplication(app);
 
     MainWindow window;
     window.show();

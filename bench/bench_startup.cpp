@@ -6,15 +6,12 @@
 // Each run is a fresh process built like the program's main(); it is timed from its start by
 // the parent. Uses $DISPLAY (Xvfb) when set, else the offscreen platform.
 
-#include "app/darktheme.h"
-#include "app/globals.h"
+#include "app/appsetup.h"
 #include "app/mainwindow.h"
 #include "python/itpselector.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QFile>
-#include <QIcon>
 #include <QProcess>
 #include <QWindow>
 
@@ -26,12 +23,7 @@ namespace {
 int child(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    app.setWindowIcon(QIcon(QStringLiteral(":/assets/logo.svg")));
-    applyDarkPalette(app);
-    QFile style(QStringLiteral(":/style.qss"));
-    if (style.open(QIODevice::ReadOnly | QIODevice::Text))
-        app.setStyleSheet(QString::fromUtf8(style.readAll()));
-    rootDir = rootDirFor(QCoreApplication::applicationDirPath());
+    setUpApplication(app);
 
     MainWindow window;
     window.show();
