@@ -2,6 +2,7 @@
 
 #include "app/commandinput.h"
 #include "app/commandline.h"
+#include "app/rllibtraincommand.h"
 #include "app/signalwatcher.h"
 #include "python/interpreterdiscovery.h"
 #include "scene/scene.h"
@@ -49,8 +50,18 @@ void TrainCommand::addOptions(QCommandLineParser &parser)
     parser.addPositionalArgument(QStringLiteral("SCENE"),
                                  QStringLiteral("The scene file (.envscn)."));
     parser.addOption({QStringLiteral("algo"),
-                      QStringLiteral("ppo, sac, or a Python file defining train(env)."),
+                      QStringLiteral("ppo, sac, or a Python file defining train(env) (with "
+                                     "--engine rllib: ppo, the default)."),
                       QStringLiteral("ALGO")});
+    parser.addOption({QStringLiteral("engine"),
+                      QStringLiteral("sb3 (stable-baselines3, the default) or rllib (Ray's "
+                                     "RLlib; saves an RLlib checkpoint, no run file)."),
+                      QStringLiteral("ENGINE"), QStringLiteral("sb3")});
+    parser.addOption({QStringLiteral("address"),
+                      QStringLiteral("With --engine rllib: the Ray cluster to train on "
+                                     "(ray://HOST:10001, HOST:6379 or auto; default: a local "
+                                     "Ray instance started for the run)."),
+                      QStringLiteral("ADDRESS")});
     parser.addOption({QStringLiteral("steps"),
                       QStringLiteral("Environment steps to train (default 100000)."),
                       QStringLiteral("N"), QStringLiteral("100000")});
@@ -78,7 +89,11 @@ int TrainCommand::exec(const QCommandLineParser &parser)
     QTextStream out(stdout);
     QTextStream err(stderr);
     const QStringList positional = parser.positionalArguments();
-    const QString algo = parser.value(QStringLiteral("algo"));
+    const QString engine = parser.value(QStringLiteral("engine"));
+    const bool rllib = engine == QLatin1String("rllib");
+    const QString algo = parser.isSet(QStringLiteral("algo")) || !rllib
+                             ? parser.value(QStringLiteral("algo"))
+                             : QStringLiteral("ppo");
     bool stepsOk = false;
     m_steps = parser.value(QStringLiteral("steps")).toLongLong(&stepsOk);
     bool seedOk = true;
@@ -89,6 +104,15 @@ int TrainCommand::exec(const QCommandLineParser &parser)
     if (positional.size() != 1)
         usage = positional.isEmpty() ? QStringLiteral("a scene file is needed")
                                      : QStringLiteral("only one scene file is taken");
+    else if (engine != QLatin1String("sb3") && !rllib)
+        usage = QStringLiteral("--engine takes sb3 or rllib, not '%1'").arg(engine);
+    else if (rllib && algo != QLatin1String("ppo"))
+        usage = QStringLiteral("--engine rllib trains ppo only, not '%1'").arg(algo);
+    else if (!rllib && parser.isSet(QStringLiteral("address")))
+        usage = QStringLiteral("--address is for --engine rllib");
+    else if (rllib && parser.value(QStringLiteral("address")).trimmed().isEmpty()
+             && parser.isSet(QStringLiteral("address")))
+        usage = QStringLiteral("--address takes a Ray address (ray://HOST:PORT, HOST:PORT or auto)");
     else if (algo.isEmpty())
         usage = QStringLiteral("--algo ppo|sac|FILE.py is needed");
     else if (algo != QLatin1String("ppo") && algo != QLatin1String("sac")
@@ -101,6 +125,16 @@ int TrainCommand::exec(const QCommandLineParser &parser)
     if (!usage.isEmpty()) {
         err << "qorv train: " << usage << "\nTry 'qorv train --help'.\n";
         return 2;
+    }
+    if (rllib) {
+        RllibTrainSettings settings;
+        settings.scenePath = positional.first();
+        settings.steps = m_steps;
+        settings.seed = seed;
+        settings.python = parser.value(QStringLiteral("python"));
+        settings.outDir = parser.value(QStringLiteral("out"));
+        settings.address = parser.value(QStringLiteral("address")).trimmed();
+        return RllibTrainCommand::run(settings);
     }
     const bool custom = algo.endsWith(QLatin1String(".py"));
     if (custom && !QFileInfo(algo).isFile()) {

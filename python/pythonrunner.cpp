@@ -138,6 +138,13 @@ void PythonRunner::stop(int graceMs)
     ending->deleteLater();
 }
 
+void PythonRunner::interrupt()
+{
+    // Only while QProcess has not reaped the child, so the id cannot belong to another process.
+    if (isRunning() && pid > 0)
+        ::kill(static_cast<pid_t>(pid), SIGTERM);
+}
+
 bool PythonRunner::isRunning() const
 {
     return process && process->state() != QProcess::NotRunning;

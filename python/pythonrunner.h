@@ -28,6 +28,9 @@ public:
     void start(const PythonJob &job);
     // Terminates the child (its whole group when it has one), kills it after graceMs, reaps it.
     void stop(int graceMs = 2000);
+    // Sends SIGTERM to the child alone, not to its group, while it runs: a child that started
+    // helpers of its own can then end them in order. Its outcome is reported as usual.
+    void interrupt();
     bool isRunning() const;
     qint64 processId() const;
 

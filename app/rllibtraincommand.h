@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QObject>
+#include <QString>
+
+class PythonRunner;
+class QEventLoop;
+class QJsonObject;
+class QTimer;
+
+// What "qorv train --engine rllib" was asked for, checked by the train command.
+struct RllibTrainSettings
+{
+    QString scenePath;
+    qint64 steps = 100000;
+    // Environment runners, each a Ray worker process with one environment.
+    int runners = 2;
+    // Negative: no fixed seed.
+    qint64 seed = -1;
+    // Empty: the Ray venv of the checkout or of the working folder, else the first interpreter
+    // found that has ray.
+    QString python;
+    QString outDir;
+    // Ray's address of an existing cluster; empty: a local instance started for the run.
+    QString address;
+};
+
+// "qorv train --engine rllib": RLlib's PPO on the exported scene package, on a local Ray instance
+// or an existing cluster. The package is shipped to Ray's workers with the run; the driver is
+// the resource train_rllib.py. Prints a progress line after every training iteration and saves
+// the trained algorithm as an RLlib checkpoint folder in the output folder. SIGINT or SIGTERM
+// ends the training after the current iteration, still saving the checkpoint.
+class RllibTrainCommand final : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Time the driver gets to finish its iteration and save once asked to stop.
+    static constexpr int kStopGraceMs = 60000;
+
+    static int run(const RllibTrainSettings &settings);
+
+private:
+    explicit RllibTrainCommand(const RllibTrainSettings &settings, QObject *parent = nullptr);
+    int exec();
+    void readOutput(const QByteArray &chunk);
+    void handleEvent(const QJsonObject &event);
+    void stopOnSignal(int signalNumber);
+    void stopGraceOver();
+    void driverEnded(bool succeeded, const QString &message);
+
+    RllibTrainSettings m_settings;
+    PythonRunner *m_runner = nullptr;
+    QEventLoop *m_loop = nullptr;
+    QTimer *m_grace = nullptr;
+    QElapsedTimer m_clock;
+    QByteArray m_pending;
+    QByteArray m_errorTail;
+    QString m_checkpointPath;
+    QString m_failure;
+    qint64 m_stepsDone = 0;
+    qint64 m_episodes = 0;
+    bool m_checkpointSaved = false;
+    int m_signal = 0;
+};
