@@ -4,6 +4,7 @@ import json as _qorv_json
 import platform as _qorv_platform
 
 import gymnasium as _qorv_gym
+from stable_baselines3.common.monitor import Monitor as _QorvMonitor
 from stable_baselines3.common.vec_env import VecEnvWrapper as _QorvVecEnvWrapper
 
 _QORV_ENVIRONMENTS = '<ENVIRONMENTS>'
@@ -90,9 +91,13 @@ class _QorvRecordWriter(_QorvVecEnvWrapper):
         return observation, reward, done, infos
 
 
-def _qorv_make_env(index):
+def _qorv_make_env(index, relayed=False):
     env = DummyFlatEnv(render_mode=None)
-    return _QorvRelayedEnv(env) if index == 0 else env
+    if _QORV_ALGORITHM != "custom":
+        # So that the returns and lengths of the episodes reach the training logs; a training
+        # file gets the bare environment it was written for.
+        env = _QorvMonitor(env)
+    return _QorvRelayedEnv(env) if relayed and index == 0 else env
 
 
 def _qorv_environments():
@@ -112,7 +117,7 @@ def _qorv_environments():
     })
     if not _QORV_SUBPROCESSES:
         # Environment 0 resets first, so it is the one that records.
-        return DummyVecEnv([lambda: DummyFlatEnv(render_mode=None)] * _QORV_ENVIRONMENTS)
+        return DummyVecEnv([lambda: _qorv_make_env(0)] * _QORV_ENVIRONMENTS)
     # The workers import this program as "__mp_main__": the factory is found there by name
     # instead of being copied with everything it refers to, the record stream included.
     sys.modules["__mp_main__"] = sys.modules["__main__"]
@@ -120,6 +125,7 @@ def _qorv_environments():
     # No environment of this process records: environment 0's records come from its worker.
     _record_owner = _QorvRelay
     import functools
-    venv = SubprocVecEnv([functools.partial(_qorv_make_env, i) for i in range(_QORV_ENVIRONMENTS)],
-                         start_method="forkserver")
+    venv = SubprocVecEnv(
+        [functools.partial(_qorv_make_env, i, True) for i in range(_QORV_ENVIRONMENTS)],
+        start_method="forkserver")
     return _QorvRecordWriter(venv) if _records is not None else venv

@@ -6,7 +6,6 @@ import signal as _qorv_signal
 from stable_baselines3.common.callbacks import (BaseCallback as _QorvBaseCallback,
                                                 CheckpointCallback as _QorvCheckpointCallback,
                                                 EvalCallback as _QorvEvalCallback)
-from stable_baselines3.common.monitor import Monitor as _QorvMonitor
 
 _QORV_STEPS = '<STEPS>'
 _QORV_MODEL_PATH = '<MODEL_PATH>'
