@@ -206,7 +206,8 @@ void TestTrainingRun::cartPoleLearns()
     const double randomMean =
         meanLength(random->records(), 0, random->records().episodeCount() - 2);
 
-    // The Train button's PPO, its environments included, with a fixed seed and budget.
+    // The Train button's PPO, its environments included, with a fixed seed and budget; the
+    // policy it ends with plays five episodes on an environment of its own (a point a step).
     std::unique_ptr<Trainer> run(new Trainer(QStringLiteral(QORV_VENV_PYTHON), e.module,
                                              recordLayoutOf(e.meta), QStringLiteral("ppo"),
                                              QString()));
@@ -214,6 +215,8 @@ void TestTrainingRun::cartPoleLearns()
     trainingprogram::Options options;
     options.steps = 20480;
     options.seed = 0;
+    options.runFolder = dir.filePath(QStringLiteral("learns"));
+    options.evaluationInterval = options.steps;
     run->setOptions(options);
     QSignalSpy ended(run.get(), &Trainer::ended);
     QElapsedTimer clock;
@@ -221,12 +224,10 @@ void TestTrainingRun::cartPoleLearns()
     run->start();
     QVERIFY(ended.wait(540000));
     QVERIFY2(run->endText() == QLatin1String("Training finished"), qPrintable(run->errorTail()));
-    const TrainingRecordReader &records = run->records();
-    // The last whole episodes of the run, against random actions.
-    const int last = records.episodeCount() - 2;
-    const double trainedMean = meanLength(records, std::max(0, last - 19), last);
+    QCOMPARE(run->evaluations().size(), 1);
+    const double trainedMean = run->evaluations().last().mean;
     qInfo("cart-pole: random mean episode length %.1f, after %lld PPO steps %.1f (%lld ms)",
-          randomMean, qlonglong(records.stepCount()), trainedMean, qlonglong(clock.elapsed()));
+          randomMean, qlonglong(options.steps), trainedMean, qlonglong(clock.elapsed()));
     QVERIFY(trainedMean > 3.0 * randomMean);
 }
 
