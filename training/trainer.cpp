@@ -277,7 +277,8 @@ QString Trainer::errorTail(int lines) const
         const qsizetype cr = line.lastIndexOf('\r');
         if (cr >= 0)
             line = line.mid(cr + 1);
-        if (line.startsWith("<<IMPORT>>") || (kept.isEmpty() && line.trimmed().isEmpty()))
+        // The program's own markers (import, settings, evaluations...) are not for the reader.
+        if (line.startsWith("<<") || (kept.isEmpty() && line.trimmed().isEmpty()))
             continue;
         kept.prepend(QString::fromUtf8(line));
     }
