@@ -95,6 +95,11 @@ void TestTrainingScale::environmentZeroRecords()
         const TrainingRecordReader::Episode episode = records.episode(e);
         QCOMPARE(episode.firstStep, next);
         QVERIFY(episode.length > 0 || e == records.episodeCount() - 1);
+        // The cart-pole pays a point a step: a return is its episode's length.
+        float sum = 0;
+        for (int i = 0; i < records.rewardCount(); ++i)
+            sum += records.episodeReturns(e)[i];
+        QCOMPARE(sum, float(episode.length));
         next += episode.length;
     }
     QCOMPARE(next, records.stepCount());
