@@ -193,6 +193,7 @@ int RllibTrainCommand::exec()
         {QStringLiteral("module"), kModule},
         {QStringLiteral("steps"), m_settings.steps},
         {QStringLiteral("runners"), m_settings.runners},
+        {QStringLiteral("threads"), m_settings.threads},
         {QStringLiteral("seed"), m_settings.seed < 0 ? QJsonValue() : QJsonValue(m_settings.seed)},
         {QStringLiteral("address"),
          m_settings.address.isEmpty() ? QJsonValue() : QJsonValue(m_settings.address)},

@@ -17,6 +17,8 @@ struct RllibTrainSettings
     qint64 steps = 100000;
     // Environment runners, each a Ray worker process with one environment.
     int runners = 2;
+    // Threads torch may use in each process; 0: torch's own choice.
+    int threads = 1;
     // Negative: no fixed seed.
     qint64 seed = -1;
     // Empty: the Ray venv of the checkout or of the working folder, else the first interpreter

@@ -18,6 +18,7 @@
 #include <QTimer>
 
 #include <csignal>
+#include <limits>
 
 namespace {
 
@@ -55,7 +56,8 @@ void TrainCommand::addOptions(QCommandLineParser &parser)
                       QStringLiteral("ALGO")});
     parser.addOption({QStringLiteral("engine"),
                       QStringLiteral("sb3 (stable-baselines3, the default) or rllib (Ray's "
-                                     "RLlib; saves an RLlib checkpoint, no run file)."),
+                                     "RLlib: --envs is the number of environment runners, "
+                                     "default 2; saves an RLlib checkpoint, no run file)."),
                       QStringLiteral("ENGINE"), QStringLiteral("sb3")});
     parser.addOption({QStringLiteral("address"),
                       QStringLiteral("With --engine rllib: the Ray cluster to train on "
@@ -76,6 +78,29 @@ void TrainCommand::addOptions(QCommandLineParser &parser)
          QStringLiteral("DIR"), QStringLiteral(".")});
     parser.addOption({QStringLiteral("seed"), QStringLiteral("Random seed of the algorithm."),
                       QStringLiteral("S")});
+    parser.addOption({QStringLiteral("envs"),
+                      QStringLiteral("Environments trained side by side (default 8 for ppo, 1 "
+                                     "otherwise); environment 0's episodes are recorded."),
+                      QStringLiteral("N")});
+    parser.addOption({QStringLiteral("subprocess"),
+                      QStringLiteral("Run the environments in worker processes.")});
+    parser.addOption({QStringLiteral("threads"),
+                      QStringLiteral("Threads torch may use (default 1; 0: torch's choice)."),
+                      QStringLiteral("N"), QStringLiteral("1")});
+    parser.addOption(
+        {QStringLiteral("eval-every"),
+         QStringLiteral("Evaluate on a separate environment every N steps (default 10000; 0: "
+                        "never)."),
+         QStringLiteral("N"), QString::number(TrainCommand::kEvaluationInterval)});
+    parser.addOption({QStringLiteral("eval-episodes"),
+                      QStringLiteral("Episodes of each evaluation (default 5)."),
+                      QStringLiteral("N"), QStringLiteral("5")});
+    parser.addOption({QStringLiteral("checkpoint-every"),
+                      QStringLiteral("Save a checkpoint every N steps (default 20000; 0: never)."),
+                      QStringLiteral("N"), QString::number(TrainCommand::kCheckpointInterval)});
+    parser.addOption({QStringLiteral("resume"),
+                      QStringLiteral("Continue a saved model or checkpoint (.zip) of ppo or sac."),
+                      QStringLiteral("MODEL")});
 }
 
 int TrainCommand::run(const QCommandLineParser &parser)
@@ -122,6 +147,45 @@ int TrainCommand::exec(const QCommandLineParser &parser)
         usage = QStringLiteral("--steps takes a positive whole number");
     else if (parser.isSet(QStringLiteral("seed")) && (!seedOk || seed < 0 || seed > 0xffffffffLL))
         usage = QStringLiteral("--seed takes a whole number from 0 to 4294967295");
+    trainingprogram::Options options;
+    options.steps = m_steps;
+    options.seed = seed;
+    // Each count option: its value when set, else its default; a bad one makes the usage error.
+    const auto count = [&](const char *name, qint64 least, qint64 most, qint64 fallback) {
+        const QString option = QString::fromLatin1(name);
+        if (!usage.isEmpty() || !parser.isSet(option))
+            return fallback;
+        bool ok = false;
+        const qint64 value = parser.value(option).toLongLong(&ok);
+        if (ok && value >= least && value <= most)
+            return value;
+        usage = QStringLiteral("--%1 takes a whole number from %2 to %3")
+                    .arg(option)
+                    .arg(least)
+                    .arg(most);
+        return fallback;
+    };
+    constexpr qint64 kNoLimit = std::numeric_limits<qint64>::max();
+    options.environments = int(count("envs", 1, kMaxEnvironments, 0));
+    options.threads = int(count("threads", 0, 256, 1));
+    options.evaluationInterval = count("eval-every", 0, kNoLimit, kEvaluationInterval);
+    options.evaluationEpisodes = int(count("eval-episodes", 1, 1000, 5));
+    options.checkpointInterval = count("checkpoint-every", 0, kNoLimit, kCheckpointInterval);
+    options.subprocesses = parser.isSet(QStringLiteral("subprocess"));
+    options.resumeFrom = parser.value(QStringLiteral("resume"));
+    if (usage.isEmpty() && !options.resumeFrom.isEmpty() && algo != QLatin1String("ppo")
+        && algo != QLatin1String("sac"))
+        usage = QStringLiteral("--resume continues ppo or sac, not a training file");
+    if (usage.isEmpty() && rllib) {
+        // Ray's runners are processes of their own, and RLlib keeps its own checkpoints.
+        for (const char *name : {"subprocess", "resume", "eval-every", "eval-episodes",
+                                 "checkpoint-every"}) {
+            if (parser.isSet(QString::fromLatin1(name))) {
+                usage = QStringLiteral("--%1 is for --engine sb3").arg(QString::fromLatin1(name));
+                break;
+            }
+        }
+    }
     if (!usage.isEmpty()) {
         err << "qorv train: " << usage << "\nTry 'qorv train --help'.\n";
         return 2;
@@ -131,6 +195,8 @@ int TrainCommand::exec(const QCommandLineParser &parser)
         settings.scenePath = positional.first();
         settings.steps = m_steps;
         settings.seed = seed;
+        settings.runners = options.environments > 0 ? options.environments : settings.runners;
+        settings.threads = options.threads;
         settings.python = parser.value(QStringLiteral("python"));
         settings.outDir = parser.value(QStringLiteral("out"));
         settings.address = parser.value(QStringLiteral("address")).trimmed();
@@ -142,6 +208,13 @@ int TrainCommand::exec(const QCommandLineParser &parser)
                           QStringLiteral("Reading training file: %1 does not exist").arg(algo));
         return 1;
     }
+    if (!options.resumeFrom.isEmpty() && !QFileInfo(options.resumeFrom).isFile()) {
+        CommandLine::fail(kCommand, QStringLiteral("Reading the model to resume: %1 does not exist")
+                                        .arg(options.resumeFrom));
+        return 1;
+    }
+    if (!options.resumeFrom.isEmpty())
+        options.resumeFrom = QFileInfo(options.resumeFrom).absoluteFilePath();
 
     const QString scenePath = positional.first();
     QString error;
@@ -183,19 +256,19 @@ int TrainCommand::exec(const QCommandLineParser &parser)
     const QString runName =
         runfile::fileNameFor(QFileInfo(scenePath).fileName(), QDateTime::currentDateTime());
     const QString runPath = QDir::cleanPath(outDir.absoluteFilePath(runName));
+    // The run's monitored output goes into a folder named like the run file, beside it.
+    const QString runBase = runPath.left(runPath.size() - qsizetype(sizeof runfile::kSuffix));
     if (!custom)
-        m_modelPath = runPath.left(runPath.size() - qsizetype(sizeof runfile::kSuffix))
-                      + QStringLiteral(".zip");
+        m_modelPath = runBase + QStringLiteral(".zip");
+    options.runFolder = runBase;
+    options.modelPath = m_modelPath;
+    m_options = trainingprogram::resolved(custom ? QStringLiteral("custom") : algo, options);
 
     auto *run =
         new Trainer(python, result.module, recordLayoutOf(result.meta),
                     custom ? QStringLiteral("custom") : algo, custom ? algo : QString(), this);
     m_run = run;
     run->setOpensWindow(false);
-    trainingprogram::Options options;
-    options.steps = m_steps;
-    options.seed = seed;
-    options.modelPath = m_modelPath;
     run->setOptions(options);
     if (!run->saveTo(runPath, QFileInfo(scenePath).fileName(), &error)) {
         CommandLine::fail(kCommand,
@@ -219,9 +292,19 @@ int TrainCommand::exec(const QCommandLineParser &parser)
         m_loop->exit(1);
     });
     connect(run, &Trainer::ended, this, &TrainCommand::runEnded);
+    connect(run, &Trainer::evaluated, this, [](const Evaluation &evaluation) {
+        QTextStream(stdout) << "evaluation at step " << evaluation.step << ": return "
+                            << QString::number(evaluation.mean, 'f', 2) << " ± "
+                            << QString::number(evaluation.spread, 'f', 2) << " over "
+                            << evaluation.episodes << " episodes" << Qt::endl;
+    });
     out << "Training " << (custom ? algo : algo.toUpper()) << " on "
-        << QFileInfo(scenePath).fileName() << " for " << m_steps << " steps; saving the run to "
+        << QFileInfo(scenePath).fileName() << " for " << m_steps << " steps in "
+        << m_options.environments << " environment" << (m_options.environments == 1 ? "" : "s")
+        << (m_options.subprocesses ? " (worker processes)" : "") << "; saving the run to "
         << QDir::toNativeSeparators(runPath) << "\n";
+    if (!options.resumeFrom.isEmpty())
+        out << "Continuing " << QDir::toNativeSeparators(options.resumeFrom) << "\n";
     out.flush();
     m_clock.start();
     run->start();
@@ -247,12 +330,18 @@ QString TrainCommand::progressText() const
     }
     const double seconds = std::max<qint64>(1, m_clock.elapsed()) / 1000.0;
     return QStringLiteral("steps %1/%2  episodes %3  mean return %4 (last %5)  %6 steps/s")
-        .arg(records.stepCount())
+        .arg(totalSteps())
         .arg(m_steps)
         .arg(finished)
         .arg(mean)
         .arg(std::min(finished, kReturnWindow))
-        .arg(qRound64(records.stepCount() / seconds));
+        .arg(qRound64(totalSteps() / seconds));
+}
+
+qint64 TrainCommand::totalSteps() const
+{
+    // The environments step together: each has taken as many steps as environment 0 recorded.
+    return m_run->records().stepCount() * m_options.environments;
 }
 
 void TrainCommand::printProgress()
@@ -285,12 +374,16 @@ void TrainCommand::runEnded(const QString &text)
     const bool modelSaved = !m_modelPath.isEmpty() && QFileInfo::exists(m_modelPath);
     out << (m_signal ? QStringLiteral("Stopped by %1").arg(signalName(m_signal)) : text) << ": "
         << m_run->records().stepCount() << " steps in " << m_run->records().episodeCount()
-        << " episodes, " << QString::number(m_clock.elapsed() / 1000.0, 'f', 1) << " s\n";
+        << " episodes of environment 0";
+    if (m_options.environments > 1)
+        out << " (" << totalSteps() << " steps in " << m_options.environments << " environments)";
+    out << ", " << QString::number(m_clock.elapsed() / 1000.0, 'f', 1) << " s\n";
     if (modelSaved)
         out << "Model: " << QDir::toNativeSeparators(m_modelPath) << "\n";
     else if (!m_modelPath.isEmpty())
         out << "Model: not saved (the training program ended before saving it)\n";
     out << "Run: " << QDir::toNativeSeparators(m_run->savePath()) << "\n";
+    out << "Logs: " << QDir::toNativeSeparators(m_options.runFolder) << "\n";
     out.flush();
     if (!m_run->saveError().isEmpty())
         CommandLine::fail(kCommand,

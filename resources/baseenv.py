@@ -37,8 +37,15 @@ def _open_record_stream():
     return stream
 
 
+def _in_training_process():
+    """False in the worker processes of a vectorised run: their standard output is not the
+    editor's, and their environments send records only when told where (record_to)."""
+    import multiprocessing
+    return multiprocessing.parent_process() is None
+
+
 # Taken over before the other imports, so that nothing they print can precede the first record.
-_records = _open_record_stream() if RECORD_STREAM else None
+_records = _open_record_stream() if RECORD_STREAM and _in_training_process() else None
 
 # Only one environment may write records, or the episodes of several would interleave: the
 # first one that resets in this process. Worker processes (vectorised environments) and any
@@ -273,6 +280,7 @@ class '<CLSNAME>'BaseEnv(gym.Env):
         self.bufidx = 0
         self._first_init = True
         self._recording = False
+        self._sink = None
         # A step record: type 1, the state before the step, the scene's actions, the rewards.
         state_size = 6 * sum(body["meta"]["type"] == "dynamic" for body in self._scene["bodies"])
         state_size += 4 * len(self._scene["joints"])
@@ -349,11 +357,17 @@ class '<CLSNAME>'BaseEnv(gym.Env):
             packer = self._formats[len(data)] = struct.Struct("=b%df" % len(data))
         self._write(packer.pack(type_, *data))
 
+    def record_to(self, sink):
+        """Sends this environment's records to sink (with write and flush) from now on, whether
+        or not it is the one that records to standard output."""
+        self._sink = sink
+        self._recording = True
+
     def _write(self, record):
-        _records.write(record)
+        self._sink.write(record)
         self.bufidx += 1
         if self.bufidx >= self.bufsz:
-            _records.flush()
+            self._sink.flush()
             self.bufidx = 0
 
     def _init_data(self):
@@ -433,7 +447,9 @@ class '<CLSNAME>'BaseEnv(gym.Env):
         super().reset(seed=seed)
         if _records is not None and _record_owner is None and os.getpid() == _RECORD_PID:
             _record_owner = self
-        self._recording = _record_owner is self and os.getpid() == _RECORD_PID
+        if self._sink is None or self._sink is _records:
+            self._recording = _record_owner is self and os.getpid() == _RECORD_PID
+            self._sink = _records if self._recording else None
         self._reset_box2d()
         for description in self._scene["bodies"]:
             body = self._create_body(description)
@@ -508,11 +524,7 @@ class '<CLSNAME>'BaseEnv(gym.Env):
         if self._user_actions:
             values = values[:self.n_default_act]
         self._tail_struct.pack_into(record, self._tail_offset, *values, *rewards)
-        _records.write(record)
-        self.bufidx += 1
-        if self.bufidx >= self.bufsz:
-            _records.flush()
-            self.bufidx = 0
+        self._write(record)
         self.step_num += 1
         return self._observation(observation), reward, bool(terminated), bool(truncated), {}
 

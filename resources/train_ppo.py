@@ -1,4 +1,3 @@
-
 from stable_baselines3 import PPO
 
 def train(env):
@@ -19,6 +18,8 @@ def train(env):
         max_grad_norm = 0.5,
         use_sde = False,
         sde_sample_freq = -1,
-        seed = '<SEED>'
+        seed = '<SEED>',
+        tensorboard_log = '<TENSORBOARD>',
+        device = "cpu"
     )
-'<LEARN>'
+    _qorv_learn(model)

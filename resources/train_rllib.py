@@ -3,7 +3,8 @@
 Usage: train_rllib.py SETTINGS_JSON
 
 SETTINGS_JSON holds "parent" (the folder holding the package folder), "package", "module" (the
-export's file name), "steps", "runners" (environment runners), "seed" (null: none), "address"
+export's file name), "steps", "runners" (environment runners), "threads" (torch threads of each
+process; 0: torch's choice), "seed" (null: none), "address"
 (null: start a local instance), "temp" (a short folder for a local instance's session files)
 and "checkpoint" (the folder the trained algorithm is saved to).
 
@@ -13,21 +14,23 @@ Reports on standard output, one line each, "<<RLLIB>> " and a JSON object with a
 SIGINT end the training after the current iteration; the checkpoint is still saved.
 """
 
+import json
 import os
+import sys
 
+SETTINGS = json.loads(sys.argv[1])
 # Set before torch or Ray start: each process sizes its thread pool once, at import.
-for _name in ("OMP_NUM_THREADS", "MKL_NUM_THREADS"):
-    os.environ[_name] = "1"
+THREAD_VARS = {name: str(SETTINGS["threads"]) for name in ("OMP_NUM_THREADS", "MKL_NUM_THREADS")
+               if SETTINGS["threads"] > 0}
+os.environ.update(THREAD_VARS)
 # Nothing may leave the machine uninvited: no usage report.
 os.environ["RAY_USAGE_STATS_ENABLED"] = "0"
 
 import importlib
-import json
 import math
 import re
 import signal
 import socket
-import sys
 import time
 import traceback
 
@@ -107,7 +110,7 @@ def check_reachable(address):
 def start_ray(settings, package_dir):
     import ray
 
-    env_vars = {"OMP_NUM_THREADS": "1", "MKL_NUM_THREADS": "1", "RAY_USAGE_STATS_ENABLED": "0"}
+    env_vars = dict(THREAD_VARS, RAY_USAGE_STATS_ENABLED="0")
     runtime_env = {"py_modules": [package_dir], "env_vars": env_vars}
     address = settings["address"]
     if address:
@@ -179,13 +182,14 @@ def train(algo, steps):
 
 
 def main():
-    settings = json.loads(sys.argv[1])
+    settings = SETTINGS
     package_dir = os.path.join(settings["parent"], settings["package"])
     sys.path.insert(0, settings["parent"])
     watch_signals()
     import torch
 
-    torch.set_num_threads(1)
+    if settings["threads"] > 0:
+        torch.set_num_threads(settings["threads"])
 
     stage = "Connecting to Ray at " + settings["address"] if settings["address"] else "Starting Ray"
     try:

@@ -22,6 +22,8 @@ def train(env):
         use_sde = False,
         sde_sample_freq = -1,
         use_sde_at_warmup = False,
-        seed = '<SEED>'
+        seed = '<SEED>',
+        tensorboard_log = '<TENSORBOARD>',
+        device = "cpu"
     )
-'<LEARN>'
+    _qorv_learn(model)

@@ -225,16 +225,19 @@ void TestCommandLine::trainSavesModelAndRun()
               QStringLiteral("--python"), QStringLiteral(QORV_VENV_PYTHON), QStringLiteral("--out"),
               dir.path()});
     QVERIFY2(result.exitCode == 0, qPrintable(result.out + result.err));
-    // One rollout of the budget: the summary counts exactly the steps the run file holds.
+    // One rollout of the budget shared by PPO's 8 environments: the summary counts exactly the
+    // steps the run file holds, environment 0's.
     const QRegularExpressionMatch summary =
-        QRegularExpression(QStringLiteral("Training finished: (\\d+) steps in (\\d+) episodes"))
+        QRegularExpression(
+            QStringLiteral("Training finished: (\\d+) steps in (\\d+) episodes of environment 0 "
+                           "\\(256 steps in 8 environments\\)"))
             .match(result.out);
     QVERIFY2(summary.hasMatch(), qPrintable(result.out));
-    QCOMPARE(summary.captured(1).toInt(), 256);
+    QCOMPARE(summary.captured(1).toInt(), 32);
 
     const std::unique_ptr<Trainer> run = savedRunIn(dir.path());
     QVERIFY(run);
-    QCOMPARE(run->records().stepCount(), 256);
+    QCOMPARE(run->records().stepCount(), 32);
     QCOMPARE(run->records().episodeCount(), summary.captured(2).toInt());
     QVERIFY(!run->records().isCorrupt() && run->records().pendingBytes() == 0);
 
@@ -264,11 +267,11 @@ void TestCommandLine::sigtermStopsAndSaves()
     QVERIFY(process.waitForStarted());
     // Stopped once training is under way: after the first progress line.
     QByteArray out;
-    while (!out.contains("steps ") && process.state() == QProcess::Running) {
+    while (!out.contains("mean return") && process.state() == QProcess::Running) {
         process.waitForReadyRead(1000);
         out += process.readAllStandardOutput();
     }
-    QVERIFY2(out.contains("steps "), out.constData());
+    QVERIFY2(out.contains("mean return"), out.constData());
     const QList<qint64> children = childrenOf(process.processId());
     QVERIFY(!children.isEmpty());
     ::kill(pid_t(process.processId()), SIGTERM);

@@ -80,13 +80,21 @@ void TestRunFile::replayMatchesLiveRun()
     Trainer live(QString(), QString(), layout(), QStringLiteral("ppo"), QString());
     live.setOpensWindow(false);
     QVERIFY(live.saveTo(path, QStringLiteral("box.envscn")));
+    const qint64 headerSize = QFileInfo(path).size();
     // In uneven pieces, as a pipe delivers them; each piece is on disk before the next arrives.
     const QByteArray bytes = stream();
     for (qsizetype at = 0; at < bytes.size(); at += 13) {
         live.acceptOutput(bytes.mid(at, 13));
-        QCOMPARE(QFileInfo(path).size(),
-                 saved(QByteArray()).size() + std::min(at + 13, bytes.size()));
+        QCOMPARE(QFileInfo(path).size(), headerSize + std::min(at + 13, bytes.size()));
     }
+    // The header keeps how the run trained: PPO's own number of environments here.
+    QFile file(path);
+    runfile::RunInfo info;
+    QString headerError;
+    QVERIFY(file.open(QIODevice::ReadOnly) && runfile::readHeader(file, &info, &headerError));
+    QCOMPARE(info.settings.value(QStringLiteral("environments")).toInt(), 8);
+    QCOMPARE(info.settings.value(QStringLiteral("threads")).toInt(), 1);
+    file.close();
 
     QString error;
     Trainer *replay = openSavedRun(path, &error);

@@ -1,6 +1,7 @@
 // Real training runs: the exporter's module, the venv's interpreter and stable-baselines3.
 
 #include "export/exporter.h"
+#include "tests/exampleexport.h"
 #include "training/trainer.h"
 #include "training/trainingprogram.h"
 #include "training/trainingwindow.h"
@@ -14,57 +15,15 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+using namespace exampleexport;
 using namespace exportscenes;
 
 namespace {
-
-struct Export
-{
-    QString module;
-    SceneMeta meta;
-    QString failure;
-};
-
-Export exportScene(Scene &scene)
-{
-    Export result;
-    Exporter exporter;
-    exporter.setAnalysisInterpreter(QStringLiteral(QORV_VENV_PYTHON));
-    bool done = false;
-    QObject::connect(&exporter, &Exporter::exported, [&](const QString &s, const SceneMeta &sm) {
-        result.module = s;
-        result.meta = sm;
-        done = true;
-    });
-    QObject::connect(&exporter, &Exporter::failed, [&](const QString &msg) {
-        result.failure = msg.isEmpty() ? QStringLiteral("export failed") : msg;
-        done = true;
-    });
-    exporter.exportForTraining(&scene);
-    QDeadlineTimer deadline(60000);
-    while (!done && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
-    return result;
-}
 
 bool writeFile(const QString &path, const QByteArray &bytes)
 {
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-bool readExample(Scene &scene, const QString &name)
-{
-    const QDir examples(QStringLiteral(QORV_SOURCE_DIR "/examples"));
-    QFile file(examples.filePath(name + QStringLiteral(".envscn")));
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    QDataStream in(&file);
-    if (!scene.readFromStream(in))
-        return false;
-    // The example names its script relative to its own folder.
-    scene.setScriptPath(examples.filePath(scene.scriptPath()));
-    return QFileInfo::exists(scene.scriptPath());
 }
 
 // Runs the module with a custom training file until the child ends.
@@ -247,24 +206,28 @@ void TestTrainingRun::cartPoleLearns()
     const double randomMean =
         meanLength(random->records(), 0, random->records().episodeCount() - 2);
 
-    QString code = trainingprogram::builtInCode(QStringLiteral("ppo"));
-    code.replace(QLatin1String("total_timesteps = 100000"),
-                 QLatin1String("total_timesteps = 20480"));
-    code.replace(QLatin1String("sde_sample_freq = -1\n"),
-                 QLatin1String("sde_sample_freq = -1,\n        seed = 0\n"));
-    code.prepend(QStringLiteral("\nimport torch\ntorch.set_num_threads(1)\n"));
-    const QString trainFile = dir.filePath(QStringLiteral("ppo.py"));
-    QVERIFY(writeFile(trainFile, code.toUtf8()));
+    // The Train button's PPO, its environments included, with a fixed seed and budget; the
+    // policy it ends with plays five episodes on an environment of its own (a point a step).
+    std::unique_ptr<Trainer> run(new Trainer(QStringLiteral(QORV_VENV_PYTHON), e.module,
+                                             recordLayoutOf(e.meta), QStringLiteral("ppo"),
+                                             QString()));
+    run->setOpensWindow(false);
+    trainingprogram::Options options;
+    options.steps = 20480;
+    options.seed = 0;
+    options.runFolder = dir.filePath(QStringLiteral("learns"));
+    options.evaluationInterval = options.steps;
+    run->setOptions(options);
+    QSignalSpy ended(run.get(), &Trainer::ended);
     QElapsedTimer clock;
     clock.start();
-    std::unique_ptr<Trainer> run(runToEnd(e, trainFile, 540000));
+    run->start();
+    QVERIFY(ended.wait(540000));
     QVERIFY2(run->endText() == QLatin1String("Training finished"), qPrintable(run->errorTail()));
-    const TrainingRecordReader &records = run->records();
-    // The last whole episodes of the run, against random actions.
-    const int last = records.episodeCount() - 2;
-    const double trainedMean = meanLength(records, std::max(0, last - 19), last);
+    QCOMPARE(run->evaluations().size(), 1);
+    const double trainedMean = run->evaluations().last().mean;
     qInfo("cart-pole: random mean episode length %.1f, after %lld PPO steps %.1f (%lld ms)",
-          randomMean, qlonglong(records.stepCount()), trainedMean, qlonglong(clock.elapsed()));
+          randomMean, qlonglong(options.steps), trainedMean, qlonglong(clock.elapsed()));
     QVERIFY(trainedMean > 3.0 * randomMean);
 }
 

@@ -76,13 +76,15 @@ QByteArray header(const RunInfo &info)
         {QStringLiteral("polygonBodies"), intArray(l.polygonBodies)},
         {QStringLiteral("dynamicBodyIndexes"), intArray(l.dynamicBodyIndexes)},
     };
-    const QJsonObject root{
+    QJsonObject root{
         {QStringLiteral("algorithm"), info.algorithm},
         {QStringLiteral("scene"), info.sceneName},
         {QStringLiteral("started"), info.started.toUTC().toString(Qt::ISODate)},
         {QStringLiteral("byteOrder"), byteOrderName()},
         {QStringLiteral("layout"), layout},
     };
+    if (!info.settings.isEmpty())
+        root.insert(QStringLiteral("settings"), info.settings);
     const QByteArray json = QJsonDocument(root).toJson(QJsonDocument::Compact);
     QByteArray bytes(kMagic, sizeof kMagic - 1);
     char numbers[8];
@@ -201,6 +203,7 @@ bool readHeader(QIODevice &device, RunInfo *info, QString *error)
     info->sceneName = root.value(QStringLiteral("scene")).toString();
     info->started =
         QDateTime::fromString(root.value(QStringLiteral("started")).toString(), Qt::ISODate);
+    info->settings = root.value(QStringLiteral("settings")).toObject();
     return true;
 }
 

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QJsonObject>
 #include <QString>
 
 #include <memory>
@@ -32,6 +33,8 @@ struct RunInfo
     QString algorithm;
     QString sceneName;
     QDateTime started;
+    // How the run trained (seed, environments, threads...); files of older runs have none.
+    QJsonObject settings;
 };
 
 // The preamble and header of a run file.

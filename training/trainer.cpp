@@ -3,9 +3,12 @@
 #include "python/pythonrunner.h"
 #include "training/trainingprogram.h"
 #include "training/trainingwindow.h"
+#include "workspace/filewriter.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
+#include <QJsonDocument>
 #include <QTemporaryDir>
 
 namespace {
@@ -30,7 +33,8 @@ Trainer::Trainer(const QString &interpreterPath, const QString &module, const Re
     , m_algorithm(algorithm)
     , m_module(module)
     , m_customTrainFile(customTrainFile)
-    , m_script(trainingprogram::compose(module, trainingCode(algorithm, customTrainFile)))
+    , m_script(
+          trainingprogram::compose(module, trainingCode(algorithm, customTrainFile), {}, algorithm))
     , m_layout(layout)
     , m_records(layout.startLength(), layout.stepLength(), layout.rewardCount())
     , m_runner(new PythonRunner(this))
@@ -74,8 +78,9 @@ bool Trainer::isRunning() const
 
 void Trainer::setOptions(const trainingprogram::Options &options)
 {
-    m_script =
-        trainingprogram::compose(m_module, trainingCode(m_algorithm, m_customTrainFile, options));
+    m_options = options;
+    m_script = trainingprogram::compose(
+        m_module, trainingCode(m_algorithm, m_customTrainFile, options), options, m_algorithm);
 }
 
 bool Trainer::saveTo(const QString &path, const QString &sceneName, QString *error)
@@ -85,6 +90,14 @@ bool Trainer::saveTo(const QString &path, const QString &sceneName, QString *err
     info.algorithm = m_algorithm;
     info.sceneName = sceneName;
     info.started = QDateTime::currentDateTime();
+    const trainingprogram::Options options = trainingprogram::resolved(m_algorithm, m_options);
+    info.settings = {
+        {QStringLiteral("seed"), options.seed < 0 ? QJsonValue() : QJsonValue(options.seed)},
+        {QStringLiteral("environments"), options.environments},
+        {QStringLiteral("subprocesses"), options.subprocesses},
+        {QStringLiteral("threads"), options.threads},
+        {QStringLiteral("steps"), options.steps},
+    };
     if (!m_saver.open(path, info, error))
         return false;
     m_savePath = path;
@@ -170,6 +183,57 @@ void Trainer::readErrorLine(const QByteArray &line)
         emit importFinished();
     else if (line.startsWith("<<ACTION_SPACE>>") && !m_dataSeen)
         fail(QStringLiteral("Action space has 0 actions."));
+    else if (line.startsWith("<<")) {
+        const qsizetype close = line.indexOf(">>");
+        if (close < 0)
+            return;
+        const QJsonDocument payload = QJsonDocument::fromJson(line.mid(close + 2));
+        if (payload.isObject())
+            readMarker(line.mid(2, close - 2), payload.object());
+    }
+}
+
+void Trainer::readMarker(const QByteArray &name, const QJsonObject &payload)
+{
+    if (name == "SETTINGS") {
+        m_settings = payload;
+        writeSettings();
+        emit settingsReported(m_settings);
+    } else if (name == "EVALUATION") {
+        Evaluation evaluation;
+        evaluation.step = payload.value(QStringLiteral("step")).toInteger();
+        evaluation.mean = payload.value(QStringLiteral("mean")).toDouble();
+        evaluation.spread = payload.value(QStringLiteral("std")).toDouble();
+        evaluation.episodes = payload.value(QStringLiteral("episodes")).toInt();
+        m_evaluations.append(evaluation);
+        emit evaluated(evaluation);
+    } else if (name == "RESUMED") {
+        m_resumedStep = payload.value(QStringLiteral("step")).toInteger();
+    }
+}
+
+void Trainer::writeSettings()
+{
+    if (m_options.runFolder.isEmpty())
+        return;
+    // What the program reported, with what only the editor knows: the interpreter and the plan.
+    QJsonObject settings = m_settings;
+    settings.insert(QStringLiteral("interpreter"), m_program);
+    settings.insert(QStringLiteral("steps"), m_options.steps);
+    settings.insert(QStringLiteral("evaluationInterval"), m_options.evaluationInterval);
+    settings.insert(QStringLiteral("evaluationEpisodes"), m_options.evaluationEpisodes);
+    settings.insert(QStringLiteral("checkpointInterval"), m_options.checkpointInterval);
+    if (!m_options.resumeFrom.isEmpty())
+        settings.insert(QStringLiteral("resumedFrom"), m_options.resumeFrom);
+    if (!m_customTrainFile.isEmpty())
+        settings.insert(QStringLiteral("trainingFile"), m_customTrainFile);
+    const QByteArray bytes = QJsonDocument(settings).toJson();
+    QString error;
+    if (!QDir().mkpath(m_options.runFolder)
+        || !filewriter::replace(
+            QDir(m_options.runFolder).filePath(QStringLiteral("settings.json")),
+            [&bytes](QIODevice &device) { return device.write(bytes) == bytes.size(); }, &error))
+        m_errTail.append("Could not save the run's settings: " + error.toUtf8() + '\n');
 }
 
 void Trainer::end(const QString &text, const QByteArray &errorTail)
@@ -213,7 +277,8 @@ QString Trainer::errorTail(int lines) const
         const qsizetype cr = line.lastIndexOf('\r');
         if (cr >= 0)
             line = line.mid(cr + 1);
-        if (line.startsWith("<<IMPORT>>") || (kept.isEmpty() && line.trimmed().isEmpty()))
+        // The program's own markers (import, settings, evaluations...) are not for the reader.
+        if (line.startsWith("<<") || (kept.isEmpty() && line.trimmed().isEmpty()))
             continue;
         kept.prepend(QString::fromUtf8(line));
     }

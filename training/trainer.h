@@ -6,6 +6,8 @@
 #include "training/trainingrecordreader.h"
 
 #include <QByteArray>
+#include <QJsonObject>
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -13,6 +15,16 @@
 #include <memory>
 
 class PythonRunner;
+
+// One evaluation of a monitored run: the return over a few episodes on a separate environment.
+struct Evaluation
+{
+    qint64 step = 0;
+    double mean = 0;
+    double spread = 0; // standard deviation
+    int episodes = 0;
+};
+
 class QTemporaryDir;
 class TrainingWindow;
 
@@ -39,10 +51,13 @@ public:
             const QString &algorithm, const QString &customTrainFile, QObject *parent = nullptr);
     ~Trainer() override;
 
-    // Options of a built-in algorithm (call before start).
+    // How the run trains (call before start). With a run folder, the settings the program
+    // reports are also written there as "settings.json".
     void setOptions(const trainingprogram::Options &options);
+    const trainingprogram::Options &options() const { return m_options; }
 
-    // Saves the run's records into a run file at path as they arrive (call before start);
+    // Saves the run's records into a run file at path as they arrive (call after setOptions and
+    // before start);
     // false with *error when the file cannot be created. A later write failure stops the saving
     // and is reported by saveError().
     bool saveTo(const QString &path, const QString &sceneName, QString *error = nullptr);
@@ -63,6 +78,11 @@ public:
 
     const RecordLayout &layout() const { return m_layout; }
     const TrainingRecordReader &records() const { return m_records; }
+    const QList<Evaluation> &evaluations() const { return m_evaluations; }
+    // What the program reported of itself: seed, environments, threads, algorithm, versions.
+    QJsonObject settings() const { return m_settings; }
+    // The step a resumed run continued from; 0 for a new model.
+    qint64 resumedStep() const { return m_resumedStep; }
     QString script() const { return m_script; }
     // The folder holding the program while the run exists.
     QString scriptDirectory() const;
@@ -86,11 +106,15 @@ signals:
     // Emitted once per read of standard output that added records.
     void recordsRead();
     void streamCorrupt(const QString &message);
+    void settingsReported(const QJsonObject &settings);
+    void evaluated(const Evaluation &evaluation);
     void ended(const QString &text);
     void failed(const QString &message);
 
 private:
     void readErrorLine(const QByteArray &line);
+    void readMarker(const QByteArray &name, const QJsonObject &payload);
+    void writeSettings();
     void end(const QString &text, const QByteArray &errorTail);
     void fail(const QString &message);
     void openWindow();
@@ -100,6 +124,10 @@ private:
     QString m_module;
     QString m_customTrainFile;
     QString m_script;
+    trainingprogram::Options m_options;
+    QList<Evaluation> m_evaluations;
+    QJsonObject m_settings;
+    qint64 m_resumedStep = 0;
     runfile::Writer m_saver;
     QString m_savePath;
     RecordLayout m_layout;

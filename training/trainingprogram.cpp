@@ -10,73 +10,117 @@ namespace trainingprogram {
 
 namespace {
 
-// The built-in algorithms' training code, with '<ROLLOUT>', '<BATCH>', '<SEED>' and '<LEARN>' to
-// fill; empty for an unknown key.
-QString builtInTemplate(const QString &key)
+QString resourceText(const QString &name)
 {
-    if (key != QLatin1String("ppo") && key != QLatin1String("sac"))
-        return QString();
-    QFile file(QStringLiteral(":/train_%1.py").arg(key));
+    QFile file(QStringLiteral(":/") + name);
     if (!file.open(QIODevice::ReadOnly))
         return QString();
     return QString::fromUtf8(file.readAll());
 }
 
+// The built-in algorithms' training code; empty for an unknown key.
+QString builtInTemplate(const QString &key)
+{
+    if (key != QLatin1String("ppo") && key != QLatin1String("sac"))
+        return QString();
+    return resourceText(QStringLiteral("train_%1.py").arg(key));
+}
+
+QString pythonPath(const QString &path)
+{
+    return path.isEmpty() ? QStringLiteral("None") : pythonString(path);
+}
+
+QString pythonBool(bool value)
+{
+    return value ? QStringLiteral("True") : QStringLiteral("False");
+}
+
+QString seedText(qint64 seed)
+{
+    return seed < 0 ? QStringLiteral("None") : QString::number(seed);
+}
+
 } // namespace
 
-QString builtInCode(const QString &key, const Options &options)
+int defaultEnvironments(const QString &algorithm)
+{
+    return algorithm == QLatin1String("ppo") ? 8 : 1;
+}
+
+Options resolved(const QString &algorithm, Options options)
+{
+    if (options.environments <= 0)
+        options.environments = defaultEnvironments(algorithm);
+    return options;
+}
+
+QString builtInCode(const QString &key, const Options &given)
 {
     QString code = builtInTemplate(key);
     if (code.isEmpty())
         return code;
-    // A budget below one rollout would still collect a whole one: the rollout shrinks to fit.
+    const Options options = resolved(key, given);
+    // The rollout of all environments together stays near 2,048 steps, so that the updates per
+    // step do not depend on how many there are; a budget below one rollout shrinks it to fit.
     const qint64 rollout = std::clamp<qint64>(options.steps, 64, 2048);
-    QString learn = QStringLiteral("    model.learn(\n        total_timesteps = %1\n    )\n")
-                        .arg(options.steps);
-    if (!options.modelPath.isEmpty()) {
-        learn = QStringLiteral("    import signal\n"
-                               "    def _stop(signum, frame):\n"
-                               "        raise KeyboardInterrupt\n"
-                               "    signal.signal(signal.SIGTERM, _stop)\n"
-                               "    signal.signal(signal.SIGINT, _stop)\n"
-                               "    try:\n"
-                               "        model.learn(total_timesteps = %1)\n"
-                               "    except KeyboardInterrupt:\n"
-                               "        sys.stderr.write(\"<<STOPPED>>\\n\")\n"
-                               "        sys.stderr.flush()\n"
-                               "        signal.signal(signal.SIGTERM, signal.SIG_IGN)\n"
-                               "        signal.signal(signal.SIGINT, signal.SIG_IGN)\n"
-                               "    model.save(%2)\n"
-                               "    sys.stderr.write(\"<<SAVED>>\\n\")\n"
-                               "    sys.stderr.flush()\n")
-                    .arg(options.steps)
-                    .arg(pythonString(options.modelPath));
-    }
-    return applyReplacements(
-        code, {
-                  {QStringLiteral("'<ROLLOUT>'"), QString::number(rollout)},
-                  {QStringLiteral("'<BATCH>'"), QString::number(std::min<qint64>(64, rollout))},
-                  {QStringLiteral("'<SEED>'"),
-                   options.seed < 0 ? QStringLiteral("None") : QString::number(options.seed)},
-                  {QStringLiteral("'<LEARN>'"), learn},
-              });
+    const qint64 perEnvironment = std::max<qint64>(8, rollout / options.environments);
+    const qint64 batch = std::min<qint64>(64, perEnvironment * options.environments);
+    const QString folder = options.runFolder;
+    const QString run =
+        applyReplacements(resourceText(QStringLiteral("trainrun.py")),
+                          {
+                              {QStringLiteral("'<STEPS>'"), QString::number(options.steps)},
+                              {QStringLiteral("'<MODEL_PATH>'"), pythonPath(options.modelPath)},
+                              {QStringLiteral("'<RUN_FOLDER>'"), pythonPath(folder)},
+                              {QStringLiteral("'<EVALUATION_INTERVAL>'"),
+                               QString::number(std::max<qint64>(0, options.evaluationInterval))},
+                              {QStringLiteral("'<EVALUATION_EPISODES>'"),
+                               QString::number(std::max(1, options.evaluationEpisodes))},
+                              {QStringLiteral("'<CHECKPOINT_INTERVAL>'"),
+                               QString::number(std::max<qint64>(0, options.checkpointInterval))},
+                              {QStringLiteral("'<RESUME>'"), pythonPath(options.resumeFrom)},
+                          });
+    const QString tensorboard =
+        folder.isEmpty() ? QString() : folder + QStringLiteral("/tensorboard");
+    return run + QLatin1Char('\n')
+           + applyReplacements(code,
+                               {
+                                   {QStringLiteral("'<ROLLOUT>'"), QString::number(perEnvironment)},
+                                   {QStringLiteral("'<BATCH>'"), QString::number(batch)},
+                                   {QStringLiteral("'<SEED>'"), seedText(options.seed)},
+                                   {QStringLiteral("'<TENSORBOARD>'"), pythonPath(tensorboard)},
+                               });
 }
 
-QString compose(const QString &module, const QString &trainingCode)
+QString compose(const QString &module, const QString &trainingCode, const Options &given,
+                const QString &algorithm)
 {
+    const Options options = resolved(algorithm, given);
+    const QString environments = applyReplacements(
+        resourceText(QStringLiteral("trainenvs.py")),
+        {
+            {QStringLiteral("'<ENVIRONMENTS>'"), QString::number(options.environments)},
+            {QStringLiteral("'<SUBPROCESSES>'"), pythonBool(options.subprocesses)},
+            {QStringLiteral("'<THREADS>'"), QString::number(std::max(0, options.threads))},
+            {QStringLiteral("'<SEED>'"), seedText(options.seed)},
+            {QStringLiteral("'<ALGORITHM>'"), pythonString(algorithm)},
+        });
     QString wrapper = QStringLiteral(R"(
 from stable_baselines3.common.vec_env import SubprocVecEnv, DummyVecEnv
 import sys
 
+'<ENVIRONMENTS>'
+
 '<TRAIN>'
 
-sys.stderr.flush()
-sys.stderr.write("<<IMPORT>>\n")
-sys.stderr.flush()
-
 if __name__ == "__main__":
-    train(DummyVecEnv([lambda: DummyFlatEnv(render_mode=None) for _ in range(1)]))
+    sys.stderr.flush()
+    sys.stderr.write("<<IMPORT>>\n")
+    sys.stderr.flush()
+    train(_qorv_environments())
 )");
+    wrapper.replace(QLatin1String("'<ENVIRONMENTS>'"), environments);
     wrapper.replace(QLatin1String("'<TRAIN>'"), trainingCode);
     return module + QLatin1Char('\n') + wrapper;
 }
