@@ -56,7 +56,10 @@ def summary(error):
         return type(error).__name__
     causes = [line for line in lines
               if re.match(r"^[A-Za-z_][\w.]*(Error|Exception|Exit|Interrupt)\b.*:", line)]
-    return (causes[-1] if causes else f"{type(error).__name__}: {lines[0]}")[:500]
+    if causes:
+        return causes[-1][:500]
+    # An OSError's text says what happened; another's needs its name (KeyError: 'x').
+    return (lines[0] if isinstance(error, OSError) else f"{type(error).__name__}: {lines[0]}")[:500]
 
 
 def fail(stage, error):
