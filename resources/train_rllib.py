@@ -38,6 +38,8 @@ import traceback
 RETURN_WINDOW = 10
 # How long a named cluster may take to answer a plain connection before it counts as unreachable.
 CONNECT_TIMEOUT_S = 10
+# How long Ray's processes may take to end after its shutdown before they are killed.
+SHUTDOWN_TIMEOUT_S = 10
 
 stop_requested = False
 
@@ -163,6 +165,60 @@ def build_algorithm(settings):
     return config.build_algo()
 
 
+def process_start(pid):
+    """The start time of a live process (zombies count as gone), or None."""
+    try:
+        with open(f"/proc/{pid}/stat", "rb") as stat:
+            text = stat.read()
+    except OSError:
+        return None
+    fields = text[text.rfind(b")") + 2:].split()
+    return None if fields[0] == b"Z" else fields[19]
+
+
+def descendants():
+    """The processes descending from this one, Ray's own and its workers', with their start
+    times (so that a number the system hands out again is not taken for one of them)."""
+    children = {}
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/stat", "rb") as stat:
+                text = stat.read()
+        except OSError:
+            continue
+        fields = text[text.rfind(b")") + 2:].split()
+        children.setdefault(int(fields[1]), []).append(int(entry))
+    found = list(children.get(os.getpid(), []))
+    index = 0
+    while index < len(found):
+        found.extend(children.get(found[index], []))
+        index += 1
+    return {pid: start for pid in found if (start := process_start(pid)) is not None}
+
+
+def wait_gone(processes, timeout):
+    """Waits until Ray's processes have ended after its shutdown, so that none outlives the run;
+    kills those left at the timeout."""
+    deadline = time.monotonic() + timeout
+    while True:
+        for pid in processes:
+            try:
+                os.waitpid(pid, os.WNOHANG)
+            except ChildProcessError:
+                pass
+        left = {pid: start for pid, start in processes.items() if process_start(pid) == start}
+        if not left or time.monotonic() > deadline:
+            break
+        time.sleep(0.05)
+    for pid in left:
+        try:
+            os.kill(pid, signal.SIGKILL)
+        except OSError:
+            pass
+
+
 def number(value):
     try:
         value = float(value)
@@ -219,7 +275,9 @@ def main():
         report("checkpoint", path=str(path), stopped=stop_requested)
         algo.stop()
     finally:
+        processes = descendants()
         ray.shutdown()
+        wait_gone(processes, SHUTDOWN_TIMEOUT_S)
 
 
 if __name__ == "__main__":

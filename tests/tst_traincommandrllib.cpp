@@ -90,6 +90,16 @@ QList<qint64> descendantsOf(qint64 pid)
     return found;
 }
 
+// A process that has ended but was not yet reaped by its new parent counts as gone.
+bool isRunning(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray text = stat.readAll();
+    return text.mid(text.lastIndexOf(')') + 2, 1) != "Z";
+}
+
 } // namespace
 
 class TestTrainCommandRllib : public QObject
@@ -240,8 +250,7 @@ void TestTrainCommandRllib::sigtermStopsAndSavesCheckpoint()
     QVERIFY2(result.out.contains(QStringLiteral("Stopped by SIGTERM")), qPrintable(result.out));
     QVERIFY2(!checkpointIn(result.out, dir.path()).isEmpty(), qPrintable(result.out));
     for (const qint64 pid : processes)
-        QVERIFY2(!QFileInfo::exists(QStringLiteral("/proc/%1").arg(pid)),
-                 qPrintable(QString::number(pid)));
+        QVERIFY2(!isRunning(pid), qPrintable(QString::number(pid)));
 }
 
 QTEST_MAIN(TestTrainCommandRllib)
