@@ -162,7 +162,8 @@ int RllibTrainCommand::exec()
     QTemporaryDir work(shortTempBase() + QStringLiteral("/qorv-XXXXXX"));
     const QString packageDir = work.filePath(QStringLiteral("p/") + kPackage);
     const QString driver = work.filePath(QStringLiteral("train_rllib.py"));
-    if (!work.isValid() || !QDir().mkpath(packageDir) || !QDir().mkpath(work.filePath(QStringLiteral("r")))
+    if (!work.isValid() || !QDir().mkpath(packageDir)
+        || !QDir().mkpath(work.filePath(QStringLiteral("r")))
         || exportScenePackage(scene.get(), packageDir, kModule, kClass, result.merge, &error)
                .isEmpty()
         || !copyResource(QStringLiteral(":/train_rllib.py"), driver)) {
@@ -174,8 +175,9 @@ int RllibTrainCommand::exec()
     const QDir outDir(m_settings.outDir);
     const QString sceneName = QFileInfo(m_settings.scenePath).fileName();
     const QString runName = runfile::fileNameFor(sceneName, QDateTime::currentDateTime());
-    m_checkpointPath = QDir::cleanPath(outDir.absoluteFilePath(
-        runName.left(runName.size() - qsizetype(sizeof runfile::kSuffix)) + QStringLiteral(".rllib")));
+    m_checkpointPath = QDir::cleanPath(
+        outDir.absoluteFilePath(runName.left(runName.size() - qsizetype(sizeof runfile::kSuffix))
+                                + QStringLiteral(".rllib")));
     if (!QDir().mkpath(outDir.path())) {
         CommandLine::fail(kCommand, QStringLiteral("Saving: cannot create the folder %1")
                                         .arg(QDir::toNativeSeparators(outDir.path())));
@@ -202,8 +204,9 @@ int RllibTrainCommand::exec()
     };
     PythonJob job;
     job.interpreter = python;
-    job.arguments = {QStringLiteral("-I"), driver,
-                     QString::fromUtf8(QJsonDocument(driverSettings).toJson(QJsonDocument::Compact))};
+    job.arguments = {
+        QStringLiteral("-I"), driver,
+        QString::fromUtf8(QJsonDocument(driverSettings).toJson(QJsonDocument::Compact))};
     job.streamOutput = true;
     job.ownProcessGroup = true;
     job.standardErrorTail = kErrorTailBytes;
@@ -229,8 +232,9 @@ int RllibTrainCommand::exec()
             });
     out << "Training PPO with RLlib on " << sceneName << " for " << m_settings.steps
         << " steps with " << m_settings.runners << " environment runners on "
-        << (m_settings.address.isEmpty() ? QStringLiteral("a local Ray instance")
-                                         : QStringLiteral("the Ray cluster at ") + m_settings.address)
+        << (m_settings.address.isEmpty()
+                ? QStringLiteral("a local Ray instance")
+                : QStringLiteral("the Ray cluster at ") + m_settings.address)
         << "; saving the checkpoint to " << QDir::toNativeSeparators(m_checkpointPath) << "\n";
     out.flush();
     m_runner->start(job);
@@ -268,8 +272,8 @@ void RllibTrainCommand::handleEvent(const QJsonObject &event)
             out << "Ray: a local instance with " << cpus << " CPUs" << Qt::endl;
         else
             out << "Ray: connected to " << m_settings.address << ", "
-                << event.value(QStringLiteral("nodes")).toInt() << " nodes with " << cpus
-                << " CPUs" << Qt::endl;
+                << event.value(QStringLiteral("nodes")).toInt() << " nodes with " << cpus << " CPUs"
+                << Qt::endl;
     } else if (kind == QLatin1String("iteration")) {
         m_stepsDone = event.value(QStringLiteral("steps")).toInteger();
         m_episodes = event.value(QStringLiteral("episodes")).toInteger();
@@ -326,7 +330,7 @@ void RllibTrainCommand::driverEnded(bool succeeded, const QString &message)
     QTextStream out(stdout);
     const bool failedEarly = !m_failure.isEmpty() && !m_signal;
     if (!failedEarly) {
-        out << (m_signal ? QStringLiteral("Stopped by %1").arg(signalName(m_signal))
+        out << (m_signal    ? QStringLiteral("Stopped by %1").arg(signalName(m_signal))
                 : succeeded ? QStringLiteral("Training finished")
                             : QStringLiteral("Training stopped"))
             << ": " << m_stepsDone << " steps in " << m_episodes << " episodes, "
@@ -349,11 +353,11 @@ void RllibTrainCommand::driverEnded(bool succeeded, const QString &message)
         while (!tail.isEmpty() && tail.last().trimmed().isEmpty())
             tail.removeLast();
         tail = tail.mid(std::max<qsizetype>(0, tail.size() - 12));
-        CommandLine::fail(kCommand,
-                          QStringLiteral("Training: ")
-                              + (message.isEmpty() ? QStringLiteral("no checkpoint was saved")
-                                                   : message)
-                              + (tail.isEmpty() ? QString() : QLatin1Char('\n') + tail.join(QLatin1Char('\n'))));
+        CommandLine::fail(
+            kCommand,
+            QStringLiteral("Training: ")
+                + (message.isEmpty() ? QStringLiteral("no checkpoint was saved") : message)
+                + (tail.isEmpty() ? QString() : QLatin1Char('\n') + tail.join(QLatin1Char('\n'))));
         code = 1;
     }
     m_loop->exit(code);

@@ -137,7 +137,8 @@ int TrainCommand::exec(const QCommandLineParser &parser)
         usage = QStringLiteral("--address is for --engine rllib");
     else if (rllib && parser.value(QStringLiteral("address")).trimmed().isEmpty()
              && parser.isSet(QStringLiteral("address")))
-        usage = QStringLiteral("--address takes a Ray address (ray://HOST:PORT, HOST:PORT or auto)");
+        usage =
+            QStringLiteral("--address takes a Ray address (ray://HOST:PORT, HOST:PORT or auto)");
     else if (algo.isEmpty())
         usage = QStringLiteral("--algo ppo|sac|FILE.py is needed");
     else if (algo != QLatin1String("ppo") && algo != QLatin1String("sac")
@@ -178,8 +179,8 @@ int TrainCommand::exec(const QCommandLineParser &parser)
         usage = QStringLiteral("--resume continues ppo or sac, not a training file");
     if (usage.isEmpty() && rllib) {
         // Ray's runners are processes of their own, and RLlib keeps its own checkpoints.
-        for (const char *name : {"subprocess", "resume", "eval-every", "eval-episodes",
-                                 "checkpoint-every"}) {
+        for (const char *name :
+             {"subprocess", "resume", "eval-every", "eval-episodes", "checkpoint-every"}) {
             if (parser.isSet(QString::fromLatin1(name))) {
                 usage = QStringLiteral("--%1 is for --engine sb3").arg(QString::fromLatin1(name));
                 break;

@@ -140,7 +140,9 @@ int main(int argc, char *argv[])
         {"SAC, 4 envs, one process", QStringLiteral("sac"), 4, false},
     };
     // The setup each one is compared with: one environment of the same algorithm.
-    const auto baseOf = [&](std::size_t i) { return setups[i].algorithm == QLatin1String("ppo") ? 0 : 6; };
+    const auto baseOf = [&](std::size_t i) {
+        return setups[i].algorithm == QLatin1String("ppo") ? 0 : 6;
+    };
 
     std::printf("Example cart-pole, one torch thread per process, PPO %lld steps, SAC %lld "
                 "steps, %d interleaved rounds (%s)\n",
@@ -151,8 +153,9 @@ int main(int argc, char *argv[])
         std::vector<double> rate(setups.size());
         std::printf("round %d:", round + 1);
         for (std::size_t i = 0; i < setups.size(); ++i) {
-            rate[i] = learningRate(python, exported.module, setups[i],
-                                   setups[i].algorithm == QLatin1String("ppo") ? ppoSteps : sacSteps);
+            rate[i] =
+                learningRate(python, exported.module, setups[i],
+                             setups[i].algorithm == QLatin1String("ppo") ? ppoSteps : sacSteps);
             if (rate[i] <= 0)
                 return 1;
             rates[i].push_back(rate[i]);

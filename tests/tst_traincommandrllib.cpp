@@ -123,8 +123,8 @@ void TestTrainCommandRllib::refusals_data()
     QTest::newRow("rllib with sac") << QStringList{rllib, QStringLiteral("--algo=sac")} << false
                                     << 2 << QStringLiteral("--engine rllib trains ppo only");
     QTest::newRow("address without rllib")
-        << QStringList{QStringLiteral("--algo=ppo"), QStringLiteral("--address=auto")} << false
-        << 2 << QStringLiteral("--address is for --engine rllib");
+        << QStringList{QStringLiteral("--algo=ppo"), QStringLiteral("--address=auto")} << false << 2
+        << QStringLiteral("--address is for --engine rllib");
     QTest::newRow("unknown engine") << QStringList{QStringLiteral("--engine=jax")} << false << 2
                                     << QStringLiteral("--engine takes sb3 or rllib");
     QTest::newRow("worker processes with rllib")
@@ -137,7 +137,8 @@ void TestTrainCommandRllib::refusals_data()
     QTest::newRow("cluster that does not answer")
         << QStringList{rllib, QStringLiteral("--address=127.0.0.1:1"),
                        QStringLiteral("--python=") + rayPython}
-        << true << 1 << QStringLiteral("Connecting to Ray at 127.0.0.1:1: 127.0.0.1:1 does not answer");
+        << true << 1
+        << QStringLiteral("Connecting to Ray at 127.0.0.1:1: 127.0.0.1:1 does not answer");
 }
 
 void TestTrainCommandRllib::refusals()
@@ -171,11 +172,11 @@ void TestTrainCommandRllib::trainsOnLocalRay()
     clock.start();
     QProcess process;
     process.setProcessEnvironment(headless());
-    process.start(QStringLiteral(QORV_EXECUTABLE),
-                  trainArguments({QStringLiteral("--engine"), QStringLiteral("rllib"),
-                                  QStringLiteral("--steps"), QStringLiteral("4000"),
-                                  QStringLiteral("--seed"), QStringLiteral("1"),
-                                  QStringLiteral("--out"), dir.path()}));
+    process.start(
+        QStringLiteral(QORV_EXECUTABLE),
+        trainArguments({QStringLiteral("--engine"), QStringLiteral("rllib"),
+                        QStringLiteral("--steps"), QStringLiteral("4000"), QStringLiteral("--seed"),
+                        QStringLiteral("1"), QStringLiteral("--out"), dir.path()}));
     const Result result = finish(process, 300000);
     QVERIFY2(result.exitCode == 0, qPrintable(result.out + result.err.right(4000)));
     qInfo("RLlib run: %.1f s wall time", double(clock.elapsed()) / 1000.0);
@@ -199,18 +200,18 @@ void TestTrainCommandRllib::trainsOnLocalRay()
     QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
              QStringList{QFileInfo(checkpoint).fileName()});
     QProcess load;
-    load.start(rayPython,
-               {QStringLiteral("-c"),
-                QStringLiteral(
-                    "import sys, torch\n"
-                    "from ray.rllib.core.rl_module.rl_module import RLModule\n"
-                    "m = RLModule.from_checkpoint(\n"
-                    "    sys.argv[1] + '/learner_group/learner/rl_module/default_policy')\n"
-                    "out = m.forward_inference({'obs': torch.zeros((1,) + "
-                    "m.observation_space.shape)})\n"
-                    "print(m.observation_space.shape, m.action_space.shape, "
-                    "tuple(out['action_dist_inputs'].shape))"),
-                checkpoint});
+    load.start(
+        rayPython,
+        {QStringLiteral("-c"),
+         QStringLiteral("import sys, torch\n"
+                        "from ray.rllib.core.rl_module.rl_module import RLModule\n"
+                        "m = RLModule.from_checkpoint(\n"
+                        "    sys.argv[1] + '/learner_group/learner/rl_module/default_policy')\n"
+                        "out = m.forward_inference({'obs': torch.zeros((1,) + "
+                        "m.observation_space.shape)})\n"
+                        "print(m.observation_space.shape, m.action_space.shape, "
+                        "tuple(out['action_dist_inputs'].shape))"),
+         checkpoint});
     const Result loaded = finish(load, 120000);
     QVERIFY2(loaded.exitCode == 0, qPrintable(loaded.err.right(3000)));
     // The cart-pole observes four values and pushes with one: a mean and a spread.
@@ -226,11 +227,10 @@ void TestTrainCommandRllib::sigtermStopsAndSavesCheckpoint()
     QTemporaryDir dir;
     QProcess process;
     process.setProcessEnvironment(headless());
-    process.start(QStringLiteral(QORV_EXECUTABLE),
-                  trainArguments({QStringLiteral("--engine=rllib"),
-                                  QStringLiteral("--python=") + rayPython,
-                                  QStringLiteral("--steps=10000000"), QStringLiteral("--out"),
-                                  dir.path()}));
+    process.start(
+        QStringLiteral(QORV_EXECUTABLE),
+        trainArguments({QStringLiteral("--engine=rllib"), QStringLiteral("--python=") + rayPython,
+                        QStringLiteral("--steps=10000000"), QStringLiteral("--out"), dir.path()}));
     QVERIFY(process.waitForStarted());
     QByteArray out;
     // Stopped once training is under way: after the first progress line.
