@@ -18,6 +18,7 @@ class Trainer;
 // progress line every second and a summary; SIGINT or SIGTERM stops the child, which still
 // saves its model; the run's records (environment 0's) are saved as they come, its settings,
 // TensorBoard logs, evaluations and checkpoints in a folder named like the run file.
+// With "--engine rllib [--address ADDRESS]" the run is RllibTrainCommand's instead.
 class TrainCommand final : public QObject
 {
     Q_OBJECT
