@@ -288,9 +288,10 @@ void SceneObject::attachToParent(SceneObject *parent)
 {
     if (!parent)
         return;
-    const QPointF pos = scenePos();
+    // Placed in the parent's coordinates before it joins the parent: once below a parent deep in
+    // a chain, each change of its place walks up through all of the parent's ancestors.
+    setPosSilently(parent->mapFromScene(scenePos()));
     setParentItem(parent);
-    setScenePosSilently(pos);
 }
 
 void SceneObject::detachFromParent()

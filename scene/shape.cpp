@@ -578,9 +578,12 @@ void Shape::attachToParent(SceneObject *parent)
 {
     if (!parent)
         return;
-    SceneObject::attachToParent(parent);
-    const double parentDeg = parentAngle();
+    const Shape *parentBody = asShape(parent);
+    const double parentDeg = parentBody ? parentBody->m_angle : 0.0;
+    // Turned before it joins the parent, like it is placed then; a turn about its own origin
+    // leaves its place as it was.
     setRotation(m_angle - parentDeg);
+    SceneObject::attachToParent(parent);
     refreshParentAnchors();
     keepAbsoluteAngle(parentDeg);
     emit angleChanged(float(m_angle));
