@@ -14,6 +14,7 @@
 #include "scene/objectfactory.h"
 #include "scene/proxyobject.h"
 #include "scene/sceneobject.h"
+#include "scene/sceneplaces.h"
 #include "scene/shape.h"
 #include "scene/snap.h"
 #include "scene/units.h"
@@ -246,6 +247,7 @@ void Scene::discardObjects(const QList<SceneObject *> &objects)
 
 QList<SceneObject *> Scene::writeObjects(QDataStream &stream, const QList<SceneObject *> &list)
 {
+    ScenePlaces places;
     QList<SceneObject *> written;
     for (SceneObject *obj : list) {
         if (ItemType::isShape(obj->type())) {
