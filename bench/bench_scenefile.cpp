@@ -76,11 +76,11 @@ Times measureOnce(int bodies, int chainLength)
     return t;
 }
 
-// Caches and the allocator still vary, so each figure is the best of three runs.
+// Other work on the machine still disturbs the caches, so each figure is the best of seven runs.
 Times measure(int bodies, int chainLength)
 {
     Times best = measureOnce(bodies, chainLength);
-    for (int run = 1; run < 3; ++run) {
+    for (int run = 1; run < 7; ++run) {
         const Times t = measureOnce(bodies, chainLength);
         best.build = std::min(best.build, t.build);
         best.save = std::min(best.save, t.save);
