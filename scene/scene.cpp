@@ -325,6 +325,7 @@ void Scene::assignGeneratedNames(const QList<SceneObject *> &objects)
 
 void Scene::selectAllObjects()
 {
+    repaintWhole();
     unpinAll();
     // Everything is selected before any highlight is drawn: a body whose parent is selected is
     // then settled at once, instead of each one recolouring the whole chain below it.
@@ -337,6 +338,7 @@ void Scene::selectAllObjects()
 
 void Scene::clearObjectSelection()
 {
+    repaintWhole();
     clearSelection();
     for (SceneObject *obj : std::as_const(m_objectsById))
         obj->resetHighlight();
@@ -353,6 +355,7 @@ void Scene::applySelectionHighlights()
 {
     const QList<std::pair<QPointer<SceneObject>, bool>> pending =
         std::exchange(m_pendingHighlights, {});
+    repaintWhole();
     // With nothing selected every object looks plain. Turning the highlights off one by one
     // would recolour each body's whole subtree, over and over in a long chain.
     if (selectedItems().isEmpty()) {
@@ -420,6 +423,9 @@ void Scene::onInspectProxy()
 void Scene::itemMoved()
 {
     m_moved = true;
+    // A moved body carries everything below it along, all of which Qt would otherwise look at
+    // one by one.
+    repaintWhole();
 }
 
 void Scene::moveStart() {}
@@ -444,6 +450,14 @@ void Scene::deleteSelection(bool recursive)
     destroyObjects(recursive ? expandToSubtrees(selectedObjects()) : selectedObjects());
 }
 
+void Scene::repaintWhole()
+{
+    // The canvas repaints all of itself on any change. Saying so before Qt hears of each changed
+    // item spares it working out every item's area on screen, which for an item deep in a chain
+    // of bodies walks all of the item's ancestors.
+    QGraphicsScene::update();
+}
+
 void Scene::unpinAll()
 {
     m_jointMaker->unpinAll();
@@ -454,6 +468,7 @@ void Scene::unpinAll()
 void Scene::setMode(Mode mode)
 {
     m_mode = mode;
+    repaintWhole();
     m_jointMaker->reset();
     emit awaitJoint(mode == Mode::CreateJoint ? kSelectChild : QString());
     // Re-selecting polygon entry keeps the outline in progress.
@@ -696,6 +711,7 @@ void Scene::destroyObjects(const QList<SceneObject *> &objects)
 {
     if (m_mode != Mode::Select || objects.isEmpty())
         return;
+    repaintWhole();
     emit inspectObject(m_proxy);
     m_jointMaker->reset();
     m_history->destroyObjects(objects);
@@ -708,6 +724,7 @@ void Scene::replayStep(HistoryDirection direction)
 {
     if (m_mode != Mode::Select)
         return;
+    repaintWhole();
     const HistoryEntry entry = m_history->replay(direction);
     if (entry.kind != HistoryEntry::None) {
         SceneObject *shown = m_history->selectEntryObjects(entry);
