@@ -7,7 +7,9 @@ HandleFrame::HandleFrame(QGraphicsItem *body)
 {
     // Above the body's joints and child bodies, like the handles were as its own children.
     setZValue(1.0);
-    setFlags(ItemContainsChildrenInShape | ItemIgnoresParentOpacity);
+    // Each item Qt shows looks up through its ancestors for the nearest focus scope; as one
+    // itself, the frame ends that search for every handle at once. Nothing in it takes focus.
+    setFlags(ItemContainsChildrenInShape | ItemIgnoresParentOpacity | ItemIsFocusScope);
     setAcceptedMouseButtons(Qt::NoButton);
     hide();
 }
