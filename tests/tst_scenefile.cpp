@@ -260,7 +260,8 @@ void build(Scene &scene, Case c)
     }
     case Case::TurnedChain: {
         // Quarter, half and whole turns take Qt's shortcuts; the others its general path.
-        const std::vector<Shape *> bodies = scenebuilder::addChainedBodies(scene, 8, 8, 60.0, false, 8);
+        const std::vector<Shape *> bodies =
+            scenebuilder::addChainedBodies(scene, 8, 8, 60.0, false, 8);
         const double angles[] = {90.0, 33.3, 180.0, -270.0, 360.0, 0.1, -45.0, 720.5};
         for (std::size_t i = 0; i < bodies.size(); ++i)
             bodies[i]->rotateAboutJoint(angles[i]);
