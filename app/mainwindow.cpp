@@ -170,9 +170,12 @@ QWidget *MainWindow::buildTrainingControls()
     interpreterButton->setText(QStringLiteral("No Python found"));
 
     runSettingsButton = new QToolButton(controls);
+    // An icon keeps the strip narrow enough for every mode button in a small window.
     runSettingsButton->setText(QStringLiteral("Run Settings..."));
+    runSettingsButton->setIcon(QIcon(QStringLiteral(":/assets/run_settings.svg")));
+    runSettingsButton->setToolButtonStyle(Qt::ToolButtonIconOnly);
     runSettingsButton->setToolTip(QStringLiteral(
-        "Steps, environments, seed, threads, evaluations, checkpoints and resuming"));
+        "Run Settings: steps, environments, seed, threads, evaluations, checkpoints, resuming"));
     connect(runSettingsButton, &QToolButton::clicked, this, &MainWindow::editRunSettings);
 
     trainButton = new QToolButton(controls);
