@@ -222,8 +222,14 @@ void RunSettingsDialog::accept()
     const QString problem = this->problem();
     m_problem->setText(problem);
     m_problem->setVisible(!problem.isEmpty());
-    if (problem.isEmpty())
+    if (problem.isEmpty()) {
         QDialog::accept();
+        return;
+    }
+    // Straight to the field to mend.
+    QLineEdit *field = problem.startsWith(QLatin1String("Seed")) ? m_seed : m_resume;
+    field->setFocus();
+    field->selectAll();
 }
 
 void RunSettingsDialog::chooseModel()

@@ -14,7 +14,6 @@
 #include <QGraphicsPolygonItem>
 #include <QGraphicsRectItem>
 #include <QGraphicsScene>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QJsonObject>
 #include <QKeyEvent>
@@ -101,21 +100,22 @@ TrainingWindow::TrainingWindow(Trainer *run, QWidget *parent)
     graphs->setObjectName(QStringLiteral("GraphWidget"));
     graphs->setStyleSheet(
         QStringLiteral("#GraphWidget { background: #1f1f1f; border-left: 1px solid #4b4b4b; }"));
-    auto *graphLayout = new QGridLayout(graphs);
+    // Hidden charts give their height to the others.
+    auto *graphLayout = new QVBoxLayout(graphs);
     m_rewardGraph = new GraphWidget(QStringLiteral("Reward"), names);
     m_cumulativeGraph = new GraphWidget(QStringLiteral("Cumulative Reward"), names);
     m_rewardGraph->setFocusPolicy(Qt::NoFocus);
     m_cumulativeGraph->setFocusPolicy(Qt::NoFocus);
-    graphLayout->addWidget(m_rewardGraph, 0, 0);
-    graphLayout->addWidget(m_cumulativeGraph, 1, 0);
+    graphLayout->addWidget(m_rewardGraph, 1);
+    graphLayout->addWidget(m_cumulativeGraph, 1);
     m_evaluationChart = new EvaluationChart();
     m_evaluationChart->setFocusPolicy(Qt::NoFocus);
     m_evaluationText = new QLabel();
     m_evaluationText->setStyleSheet(
         QStringLiteral("QLabel { color: #e0e0e0; font-size: 13px; padding: 0 8px 4px 8px; }"));
     m_evaluationText->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    graphLayout->addWidget(m_evaluationChart, 2, 0);
-    graphLayout->addWidget(m_evaluationText, 3, 0);
+    graphLayout->addWidget(m_evaluationChart, 1);
+    graphLayout->addWidget(m_evaluationText);
     // Only a run that evaluates has the chart: a saved run replayed holds no evaluations.
     const bool evaluates =
         run && run->options().evaluationInterval > 0 && !run->options().runFolder.isEmpty();
