@@ -89,4 +89,7 @@ void EvaluationChart::addEvaluation(const Evaluation &evaluation)
     const double margin = std::max(0.05 * (m_maximum - m_minimum), 0.5);
     m_yAxis->setRange(m_minimum - margin, m_maximum + margin);
     m_xAxis->setRange(0, std::max(1.0, m_lastStep));
+    // Round ticks: step counts such as 12,228 read badly.
+    m_xAxis->applyNiceNumbers();
+    m_yAxis->applyNiceNumbers();
 }

@@ -203,7 +203,8 @@ void TrainingWindow::showSettings()
 {
     if (!m_run || m_run->settings().isEmpty())
         return;
-    m_settings->setText(settingsText(m_run->settings(), m_run->resumedStep()));
+    m_shownResumedStep = m_run->resumedStep();
+    m_settings->setText(settingsText(m_run->settings(), m_shownResumedStep));
     m_settings->show();
 }
 
@@ -218,8 +219,6 @@ void TrainingWindow::evaluated(const Evaluation &evaluation)
             .arg(evaluation.episodes)
             .arg(evaluation.episodes == 1 ? QString() : QStringLiteral("s")));
     m_evaluationText->show();
-    // The step it continued from is known by the time the first evaluation comes.
-    showSettings();
 }
 
 QString TrainingWindow::statusText() const
@@ -239,6 +238,10 @@ void TrainingWindow::recordsRead()
     // One update of the controls per read, however many records it brought.
     if (m_timer->isActive())
         syncRange();
+    // The step a resumed run continued from is told on standard error, which may be read after
+    // the first records.
+    if (m_run->resumedStep() != m_shownResumedStep)
+        showSettings();
 }
 
 void TrainingWindow::syncRange()

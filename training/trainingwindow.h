@@ -101,6 +101,7 @@ private:
     qsizetype m_currentStep = -1;
     int m_currentEpisode = -1;
     qsizetype m_lastStep = -1;
+    qint64 m_shownResumedStep = 0;
     bool m_paused = false;
     QString m_corruptText;
     QString m_endText;
