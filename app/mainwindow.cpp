@@ -518,7 +518,7 @@ void MainWindow::closeEvent(QCloseEvent *event)
     const QList<Trainer *> runs = findChildren<Trainer *>(Qt::FindDirectChildrenOnly);
     // Each stop waits for its program to save the model it reached.
     for (Trainer *run : runs)
-        run->stop(TrainingWindow::kStopGraceMs);
+        TrainingWindow::stopRun(run);
     qDeleteAll(runs);
 }
 

@@ -79,6 +79,7 @@ private slots:
     void arrowBoundsHoldTheHead();
     void graphs();
     void evaluationsBesideTheGraphs();
+    void closingWaitsForTheModel();
 
 private:
     Trainer *run = nullptr;
@@ -274,6 +275,48 @@ class DummyFlatEnv(gym.Env):
     QCOMPARE(shown->settingsLabel()->text(),
              QStringLiteral("Training file · 1 environment · seed 3 · 1 thread"));
     QVERIFY(shown->settingsLabel()->isVisibleTo(shown));
+}
+
+void TestTrainingWindow::closingWaitsForTheModel()
+{
+    // A child that takes longer than the run's own grace time to save its model once asked to
+    // stop, as a built-in algorithm may on a busy machine.
+    QTemporaryDir dir;
+    const QString model = dir.filePath(QStringLiteral("model.zip"));
+    const QString trainFile = dir.filePath(QStringLiteral("train.py"));
+    QFile file(trainFile);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("import time\ndef train(env):\n    time.sleep(120)\n");
+    file.close();
+    const QString module = QStringLiteral(R"(
+import os, signal, time
+def _save(signum, frame):
+    time.sleep(3)
+    with open(%1, "w") as model:
+        model.write("model")
+    os._exit(0)
+signal.signal(signal.SIGTERM, _save)
+import gymnasium as gym
+import numpy as np
+class DummyFlatEnv(gym.Env):
+    def __init__(self, render_mode=None):
+        self.observation_space = gym.spaces.Box(-1, 1, (1,), np.float32)
+        self.action_space = gym.spaces.Box(-1, 1, (1,), np.float32)
+)")
+                               .arg(QStringLiteral("'%1'").arg(model));
+    QPointer<Trainer> live = new Trainer(QStringLiteral(QORV_VENV_PYTHON), module, layout(),
+                                         QStringLiteral("custom"), trainFile);
+    trainingprogram::Options options;
+    options.modelPath = model;
+    live->setOptions(options);
+    QSignalSpy imported(live.data(), &Trainer::importFinished);
+    live->acceptOutput(start() + step(1));
+    live->start();
+    // The handler is in place once the module is imported.
+    QVERIFY(imported.wait(60000));
+    live->window()->close();
+    QVERIFY(QFileInfo::exists(model));
+    QTRY_VERIFY(live.isNull());
 }
 
 QTEST_MAIN(TestTrainingWindow)

@@ -176,6 +176,14 @@ TrainingWindow::~TrainingWindow()
         disconnect(m_run, nullptr, this, nullptr);
 }
 
+void TrainingWindow::stopRun(Trainer *run)
+{
+    if (run->options().modelPath.isEmpty())
+        run->stop();
+    else
+        run->stop(kStopGraceMs);
+}
+
 QString TrainingWindow::settingsText(const QJsonObject &settings, qint64 resumedStep)
 {
     QStringList parts;
@@ -469,9 +477,11 @@ void TrainingWindow::closeEvent(QCloseEvent *event)
     // A built-in algorithm saves the model it reached when asked to stop; that takes longer
     // than the run's own grace time allows on a busy machine.
     if (m_run && m_run->isRunning()) {
-        m_status->setText(QStringLiteral("Stopping the training and saving the model..."));
-        m_status->repaint();
-        m_run->stop(kStopGraceMs);
+        if (!m_run->options().modelPath.isEmpty()) {
+            m_status->setText(QStringLiteral("Stopping the training and saving the model..."));
+            m_status->repaint();
+        }
+        stopRun(m_run);
     }
     QMainWindow::closeEvent(event);
 }

@@ -35,8 +35,12 @@ public:
     // Pixels per metre per second of a velocity, and per unit of a force action.
     static constexpr double kVelocityScale = 20.0;
     static constexpr double kForceScale = 40.0;
-    // Time a run gets to save its model when its window closes.
+    // Time a run that saves a model gets to save it when asked to stop.
     static constexpr int kStopGraceMs = 15000;
+
+    // Stops the run; one that saves a model gets the time to save it, any other the run's own
+    // short grace time.
+    static void stopRun(Trainer *run);
 
     // One line for a run's reported settings: "PPO · 8 environments · seed 3 · 1 thread".
     static QString settingsText(const QJsonObject &settings, qint64 resumedStep = 0);
