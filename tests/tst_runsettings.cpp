@@ -219,6 +219,8 @@ void TestRunSettings::trainFollowsTheSettings()
         seen = dialog->environmentsBox()->text();
         dialog->stepsBox()->setValue(256);
         dialog->environmentsBox()->setValue(2);
+        // Worker processes: their records and markers must not reach the editor's streams.
+        dialog->subprocessBox()->setChecked(true);
         dialog->seedEdit()->setText(QStringLiteral("7"));
         dialog->evaluationIntervalBox()->setValue(128);
         dialog->evaluationEpisodesBox()->setValue(2);
@@ -249,6 +251,7 @@ void TestRunSettings::trainFollowsTheSettings()
     const trainingprogram::Options options = run->options();
     QCOMPARE(options.steps, qint64(256));
     QCOMPARE(options.environments, 2);
+    QVERIFY(options.subprocesses);
     QCOMPARE(options.seed, qint64(7));
     QCOMPARE(options.evaluationEpisodes, 2);
     // The run's folder and model lie beside its saved records in the workspace's runs folder.
@@ -284,15 +287,19 @@ void TestRunSettings::trainFollowsTheSettings()
                  .entryList({QStringLiteral("*.zip")})
                  .isEmpty());
 
-    // Its window shows the evaluations and the settings.
-    QVERIFY(!run->evaluations().isEmpty());
+    // Environment 0 recorded each of its steps; the evaluations came through.
+    QCOMPARE(run->records().stepCount(), qsizetype(128));
+    QVERIFY(!run->records().isCorrupt());
+    QCOMPARE(run->evaluations().size(), qsizetype(2));
+    QCOMPARE(run->evaluations().constLast().step, qint64(256));
+    // Its window shows them and the settings.
     TrainingWindow *shown = run->window();
     QVERIFY(shown);
     QVERIFY(shown->evaluationChart()->isVisibleTo(shown));
     QCOMPARE(shown->evaluationChart()->meanSeries()->count(), run->evaluations().size());
     QVERIFY(shown->evaluationLabel()->text().startsWith(QStringLiteral("Evaluation at step")));
     QCOMPARE(shown->settingsLabel()->text(),
-             QStringLiteral("PPO · 2 environments · seed 7 · 1 thread"));
+             QStringLiteral("PPO · 2 environments in separate processes · seed 7 · 1 thread"));
     boxes.stop();
 }
 
