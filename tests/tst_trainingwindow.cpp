@@ -256,7 +256,8 @@ class DummyFlatEnv(gym.Env):
     TrainingWindow *shown = live.window();
     QVERIFY(shown);
     EvaluationChart *chart = shown->evaluationChart();
-    QVERIFY(chart->isVisibleTo(shown));
+    QVERIFY(!chart->isVisibleTo(shown));
+    QVERIFY(shown->evaluationLabel()->isVisibleTo(shown));
     QCOMPARE(shown->evaluationLabel()->text(),
              QStringLiteral("Evaluation every 100 steps: none yet"));
 
@@ -264,6 +265,7 @@ class DummyFlatEnv(gym.Env):
     live.start();
     QVERIFY(ended.wait(60000));
     QCOMPARE(live.endText(), QStringLiteral("Training finished"));
+    QVERIFY(chart->isVisibleTo(shown));
     QCOMPARE(chart->meanSeries()->count(), 2);
     QCOMPARE(chart->meanSeries()->at(1), QPointF(200, 5.0));
     QCOMPARE(chart->upperSeries()->at(1), QPointF(200, 6.5));

@@ -116,10 +116,11 @@ TrainingWindow::TrainingWindow(Trainer *run, QWidget *parent)
     m_evaluationText->setTextInteractionFlags(Qt::TextSelectableByMouse);
     graphLayout->addWidget(m_evaluationChart, 1);
     graphLayout->addWidget(m_evaluationText);
-    // Only a run that evaluates has the chart: a saved run replayed holds no evaluations.
+    // The chart comes with the first evaluation; until then a run that evaluates says when it
+    // will. A saved run replayed holds no evaluations.
     const bool evaluates =
         run && run->options().evaluationInterval > 0 && !run->options().runFolder.isEmpty();
-    m_evaluationChart->setVisible(evaluates);
+    m_evaluationChart->hide();
     m_evaluationText->setVisible(evaluates);
     if (evaluates)
         m_evaluationText->setText(QStringLiteral("Evaluation every %1 steps: none yet")
