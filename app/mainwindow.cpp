@@ -3,6 +3,7 @@
 #include "app/documentwiring.h"
 #include "app/globals.h"
 #include "app/maincommands.h"
+#include "app/runsettingsdialog.h"
 #include "editor/modeactions.h"
 #include "editor/view.h"
 #include "export/exporter.h"
@@ -17,6 +18,7 @@
 #include "training/runfile.h"
 #include "training/savedrun.h"
 #include "training/trainer.h"
+#include "training/trainingwindow.h"
 #include "workspace/dialogprompts.h"
 #include "workspace/editortab.h"
 #include "workspace/explorer.h"
@@ -46,6 +48,7 @@
 
 MainWindow::MainWindow(QWidget *parent)
     : QMainWindow(parent)
+    , trainingOptions(RunSettingsDialog::defaults())
 {
     setObjectName(QStringLiteral("MainWindow"));
     resize(800, 600);
@@ -160,15 +163,20 @@ QWidget *MainWindow::buildTrainingControls()
     algorithmBox->addItem(QStringLiteral("PPO"), QStringLiteral("ppo"));
     algorithmBox->addItem(QStringLiteral("SAC"), QStringLiteral("sac"));
     algorithmBox->setCurrentIndex(1);
-    connect(algorithmBox, &QComboBox::currentIndexChanged, this, [this](int index) {
-        if (index >= 0)
-            algorithm = algorithmBox->itemData(index).toString();
-        customFileButton->setVisible(index == 0);
-    });
+    connect(algorithmBox, &QComboBox::currentIndexChanged, this, &MainWindow::algorithmChosen);
     connect(customFileButton, &QToolButton::clicked, this, &MainWindow::chooseCustomFile);
 
     interpreterButton = new QToolButton(controls);
     interpreterButton->setText(QStringLiteral("No Python found"));
+
+    runSettingsButton = new QToolButton(controls);
+    // An icon keeps the strip narrow enough for every mode button in a small window.
+    runSettingsButton->setText(QStringLiteral("Run Settings..."));
+    runSettingsButton->setIcon(QIcon(QStringLiteral(":/assets/run_settings.svg")));
+    runSettingsButton->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    runSettingsButton->setToolTip(QStringLiteral(
+        "Run Settings: steps, environments, seed, threads, evaluations, checkpoints, resuming"));
+    connect(runSettingsButton, &QToolButton::clicked, this, &MainWindow::editRunSettings);
 
     trainButton = new QToolButton(controls);
     trainButton->setText(QStringLiteral("▶ Train"));
@@ -180,6 +188,7 @@ QWidget *MainWindow::buildTrainingControls()
     layout->addWidget(customFileButton);
     layout->addWidget(algorithmBox);
     layout->addWidget(interpreterButton);
+    layout->addWidget(runSettingsButton);
     layout->addWidget(trainButton);
     return controls;
 }
@@ -309,12 +318,54 @@ void MainWindow::chooseCustomFile()
     customFileButton->setText(QFileInfo(path).fileName());
 }
 
+void MainWindow::algorithmChosen(int index)
+{
+    if (index < 0)
+        return;
+    algorithm = algorithmBox->itemData(index).toString();
+    customFileButton->setVisible(algorithm == QLatin1String("custom"));
+    // A training file builds its own model: nothing could continue the chosen one.
+    if (algorithm == QLatin1String("custom") && !trainingOptions.resumeFrom.isEmpty()) {
+        statusBar()->showMessage(
+            QStringLiteral("Resume from checkpoint cleared: a training file starts its own model "
+                           "(%1).")
+                .arg(QDir::toNativeSeparators(trainingOptions.resumeFrom)),
+            15000);
+        trainingOptions.resumeFrom.clear();
+    }
+}
+
+void MainWindow::setRunOptions(const trainingprogram::Options &options)
+{
+    trainingOptions = options;
+    // Each run gets its own folder and model beside its saved records.
+    trainingOptions.runFolder.clear();
+    trainingOptions.modelPath.clear();
+}
+
+void MainWindow::editRunSettings()
+{
+    RunSettingsDialog dialog(trainingOptions, algorithm, this);
+    dialog.setModelFolder(
+        QDir(workspaceDir.isEmpty() ? rootDir : workspaceDir).filePath(QStringLiteral("runs")));
+    if (dialog.exec() == QDialog::Accepted)
+        setRunOptions(dialog.options());
+}
+
 void MainWindow::startTraining()
 {
     View *view = currentView();
     // One start at a time: a second click would cross-wire two runs' signals.
     if (!view || trainingStarting)
         return;
+    const QString resume = trainingOptions.resumeFrom;
+    if (!resume.isEmpty() && !QFileInfo(resume).isFile()) {
+        QMessageBox::warning(this, QStringLiteral("Train"),
+                             QStringLiteral("The model to resume from, \"%1\", does not exist.\n"
+                                            "Choose another one in Run Settings, or clear it.")
+                                 .arg(QDir::toNativeSeparators(resume)));
+        return;
+    }
     trainingStarting = true;
     trainButton->setEnabled(false);
     const auto finishStart = [this] {
@@ -405,6 +456,15 @@ Trainer *MainWindow::openRunFile(const QString &path)
 
 void MainWindow::saveRunOf(Trainer *run, const QString &scenePath)
 {
+    trainingprogram::Options options = trainingOptions;
+    const bool custom = algorithm == QLatin1String("custom");
+    // A training file does its own learning: the built-in evaluations and checkpoints are not
+    // in it, and the window should not wait for them.
+    if (custom) {
+        options.evaluationInterval = 0;
+        options.checkpointInterval = 0;
+        options.resumeFrom.clear();
+    }
     // Into the open folder, else beside the scene; a scene never saved has no folder of its own.
     QString folder = workspaceDir;
     if (folder.isEmpty())
@@ -414,11 +474,20 @@ void MainWindow::saveRunOf(Trainer *run, const QString &scenePath)
     const QDir runs(QDir(folder).filePath(QStringLiteral("runs")));
     const QString sceneName =
         scenePath.isEmpty() ? QStringLiteral("untitled") : QFileInfo(scenePath).fileName();
+    const QString runPath =
+        runs.filePath(runfile::fileNameFor(sceneName, QDateTime::currentDateTime()));
+    // The monitored output goes into a folder named like the run file, and the model beside it.
+    const QString runBase = runPath.left(runPath.size() - qsizetype(sizeof runfile::kSuffix));
     QString error;
-    if (!runs.mkpath(QStringLiteral("."))
-        || !run->saveTo(
-            runs.filePath(runfile::fileNameFor(sceneName, QDateTime::currentDateTime())), sceneName,
-            &error)) {
+    const bool folderMade = runs.mkpath(QStringLiteral("."));
+    if (folderMade) {
+        options.runFolder = runBase;
+        if (!custom)
+            options.modelPath = runBase + QStringLiteral(".zip");
+    }
+    // Before saveTo: the saved run's header records the settings.
+    run->setOptions(options);
+    if (!folderMade || !run->saveTo(runPath, sceneName, &error)) {
         // The run itself goes on; only its record on disk is missing.
         statusBar()->showMessage(
             QStringLiteral("The run is not saved: %1 (%2)")
@@ -444,8 +513,13 @@ void MainWindow::closeEvent(QCloseEvent *event)
     }
     // The program quits even with training windows open: each run ends its child and its window.
     QMainWindow::closeEvent(event);
-    if (event->isAccepted())
-        qDeleteAll(findChildren<Trainer *>(Qt::FindDirectChildrenOnly));
+    if (!event->isAccepted())
+        return;
+    const QList<Trainer *> runs = findChildren<Trainer *>(Qt::FindDirectChildrenOnly);
+    // Each stop waits for its program to save the model it reached.
+    for (Trainer *run : runs)
+        TrainingWindow::stopRun(run);
+    qDeleteAll(runs);
 }
 
 void MainWindow::showEvent(QShowEvent *event)

@@ -3,6 +3,7 @@
 #include "app/loadingwindow.h"
 #include "export/packageexport.h"
 #include "python/interpreter.h"
+#include "training/trainingprogram.h"
 
 #include <QList>
 #include <QMainWindow>
@@ -70,6 +71,12 @@ public slots:
     // Returns the run, or null.
     Trainer *openRunFile(const QString &path);
     bool isTrainingStarting() const { return trainingStarting; }
+    // The settings of the runs Train starts, kept for the session; the run folder and the
+    // model path are each run's own.
+    const trainingprogram::Options &runOptions() const { return trainingOptions; }
+    void setRunOptions(const trainingprogram::Options &options);
+    // Opens the run settings dialog; its accepted settings become the session's.
+    void editRunSettings();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -91,6 +98,7 @@ private:
     void chooseRunFile();
     void saveRunOf(Trainer *run, const QString &scenePath);
     void chooseCustomFile();
+    void algorithmChosen(int index);
 
     Explorer *explorer = nullptr;
     EditorTab *editorTab = nullptr;
@@ -108,6 +116,7 @@ private:
     QToolButton *customFileButton = nullptr;
     QComboBox *algorithmBox = nullptr;
     QToolButton *interpreterButton = nullptr;
+    QToolButton *runSettingsButton = nullptr;
     QToolButton *trainButton = nullptr;
     ItpSelector *itpSelector = nullptr;
     bool discoveryRequested = false;
@@ -117,6 +126,7 @@ private:
     QString interpreterPath;
     QString algorithm = QStringLiteral("ppo");
     QString customTrainFile;
+    trainingprogram::Options trainingOptions;
     Exporter *exporter = nullptr;
     // From the click on Train until the run has sent data or failed.
     bool trainingStarting = false;

@@ -1,4 +1,4 @@
-// Times building, saving and loading scenes of 500, 1000 and 2000 bodies, half of which are
+// Times building, saving and loading scenes of 250 to 2000 bodies, half of which are
 // chained by joints, and prints how each time grows when the scene doubles. Linear work doubles;
 // anything near 4x is quadratic. The chains are limbs of ten bodies; a second table hangs the
 // whole half in one chain, the deepest object tree a scene can have.
@@ -7,11 +7,11 @@
 
 #include <QApplication>
 #include <QDataStream>
-#include <QElapsedTimer>
 #include <QIODevice>
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 
 namespace {
 
@@ -24,15 +24,28 @@ struct Times
     qsizetype bytes = 0;
 };
 
-double ms(const QElapsedTimer &timer)
+// CPU time of this thread: the machine is shared, and other processes' work must not count.
+class CpuTimer
 {
-    return double(timer.nsecsElapsed()) / 1e6;
-}
+public:
+    void start() { m_start = now(); }
+    double ms() const { return now() - m_start; }
+
+private:
+    static double now()
+    {
+        timespec ts{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+        return double(ts.tv_sec) * 1.0e3 + double(ts.tv_nsec) / 1.0e6;
+    }
+
+    double m_start = 0.0;
+};
 
 Times measureOnce(int bodies, int chainLength)
 {
     Times t;
-    QElapsedTimer timer;
+    CpuTimer timer;
     QByteArray bytes;
     {
         Scene scene;
@@ -41,12 +54,12 @@ Times measureOnce(int bodies, int chainLength)
         // The editor returns to the event loop after every gesture; the scene's index of items is
         // brought up to date there, so that turn belongs to the work.
         QCoreApplication::processEvents();
-        t.build = ms(timer);
+        t.build = timer.ms();
 
         timer.start();
         QDataStream out(&bytes, QIODevice::WriteOnly);
         scene.writeToStream(out);
-        t.save = ms(timer);
+        t.save = timer.ms();
         t.bytes = bytes.size();
     }
     auto *copy = new Scene;
@@ -55,19 +68,19 @@ Times measureOnce(int bodies, int chainLength)
     if (!copy->readFromStream(in) || copy->objectsById().size() < bodies)
         std::fprintf(stderr, "load of %d bodies failed\n", bodies);
     QCoreApplication::processEvents();
-    t.load = ms(timer);
+    t.load = timer.ms();
 
     timer.start();
     delete copy;
-    t.close = ms(timer);
+    t.close = timer.ms();
     return t;
 }
 
-// The machine is shared, so each figure is the best of three runs.
+// Other work on the machine still disturbs the caches, so each figure is the best of seven runs.
 Times measure(int bodies, int chainLength)
 {
     Times best = measureOnce(bodies, chainLength);
-    for (int run = 1; run < 3; ++run) {
+    for (int run = 1; run < 7; ++run) {
         const Times t = measureOnce(bodies, chainLength);
         best.build = std::min(best.build, t.build);
         best.save = std::min(best.save, t.save);
@@ -87,17 +100,18 @@ void table(const char *title, int chainLength)
                     g_onlySize, t.build, t.save, t.load, t.close);
         return;
     }
-    const int sizes[] = {500, 1000, 2000};
-    Times results[3];
+    const int sizes[] = {250, 500, 1000, 2000};
+    constexpr int kSizes = 4;
+    Times results[kSizes];
     std::printf("%s\n%7s %10s %10s %10s %10s %10s\n", title, "bodies", "build ms", "save ms",
                 "load ms", "close ms", "bytes");
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < kSizes; ++i) {
         results[i] = measure(sizes[i], chainLength);
         std::printf("%7d %10.1f %10.1f %10.1f %10.1f %10lld\n", sizes[i], results[i].build,
                     results[i].save, results[i].load, results[i].close,
                     static_cast<long long>(results[i].bytes));
     }
-    for (int i = 1; i < 3; ++i) {
+    for (int i = 1; i < kSizes; ++i) {
         std::printf("x2 ratio %d->%d: build %.2f  save %.2f  load %.2f  close %.2f\n", sizes[i - 1],
                     sizes[i], results[i].build / results[i - 1].build,
                     results[i].save / results[i - 1].save, results[i].load / results[i - 1].load,

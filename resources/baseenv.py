@@ -39,9 +39,10 @@ def _open_record_stream():
 
 def _in_training_process():
     """False in the worker processes of a vectorised run: their standard output is not the
-    editor's, and their environments send records only when told where (record_to)."""
+    editor's, and their environments send records only when told where (record_to). A worker
+    imports the program as "__mp_main__" before it knows its parent process."""
     import multiprocessing
-    return multiprocessing.parent_process() is None
+    return __name__ != "__mp_main__" and multiprocessing.parent_process() is None
 
 
 # Taken over before the other imports, so that nothing they print can precede the first record.

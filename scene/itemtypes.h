@@ -17,6 +17,7 @@ enum : int
     RectShape = QGraphicsItem::UserType + 7,
     PolygonShape = QGraphicsItem::UserType + 8,
     CircleShape = QGraphicsItem::UserType + 9,
+    HandleFrame = QGraphicsItem::UserType + 10,
 };
 
 // A body: the abstract shape or one of its three concrete classes.

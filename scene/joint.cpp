@@ -44,12 +44,12 @@ Joint::Joint(const QPointF &scenePos, Shape *child, Shape *parent, int id)
     m_parentBody = parent;
     m_childBody = child;
     createBox2DJoint();
-    child->attachToParent(parent);
-    // Placed straight at its spot in the child body: every mapping through a body deep in a
-    // chain walks all of its ancestors.
-    setParentItem(child);
+    // Placed straight at its spot in the child body, and before that body joins its parent:
+    // every mapping through a body deep in a chain walks all of its ancestors.
     m_localPos = child->mapFromScene(scenePos);
     setPosSilently(m_localPos);
+    setParentItem(child);
+    child->attachToParent(parent);
     child->setParentJoint(this);
 }
 
@@ -145,8 +145,10 @@ void Joint::recreate()
     createBox2DJoint();
     if (!hasBothBodies())
         return;
-    m_childBody->attachToParent(m_parentBody.data());
+    // The joint first goes into the child body, which is usually still a top-level item, and
+    // moves along when that body joins its parent.
     attachToParent(m_childBody.data());
+    m_childBody->attachToParent(m_parentBody.data());
     m_localPos = pos();
     m_childBody->setParentJoint(this);
     syncToWorld();
@@ -555,6 +557,18 @@ bool Joint::linkRecordedBodies()
     // Outlines stay as the records left them.
     Shape *parent = findBody(m_recordedParentId);
     Shape *child = findBody(m_recordedChildId);
+    if (parent && child && !m_parentBody && !m_childBody) {
+        // Both at once: the joint goes straight into the child body rather than through the
+        // parent, which may hang deep in a chain.
+        m_parentBody = parent;
+        if (!isChildCandidate(child)) {
+            m_parentBody = nullptr;
+            return false;
+        }
+        m_childBody = child;
+        recreate();
+        return true;
+    }
     if (parent)
         changeParentBody(parent);
     if (child && isChildCandidate(child))

@@ -14,6 +14,7 @@
 #include "scene/objectfactory.h"
 #include "scene/proxyobject.h"
 #include "scene/sceneobject.h"
+#include "scene/sceneplaces.h"
 #include "scene/shape.h"
 #include "scene/snap.h"
 #include "scene/units.h"
@@ -246,6 +247,7 @@ void Scene::discardObjects(const QList<SceneObject *> &objects)
 
 QList<SceneObject *> Scene::writeObjects(QDataStream &stream, const QList<SceneObject *> &list)
 {
+    ScenePlaces places;
     QList<SceneObject *> written;
     for (SceneObject *obj : list) {
         if (ItemType::isShape(obj->type())) {
@@ -323,6 +325,7 @@ void Scene::assignGeneratedNames(const QList<SceneObject *> &objects)
 
 void Scene::selectAllObjects()
 {
+    repaintWhole();
     unpinAll();
     // Everything is selected before any highlight is drawn: a body whose parent is selected is
     // then settled at once, instead of each one recolouring the whole chain below it.
@@ -335,6 +338,7 @@ void Scene::selectAllObjects()
 
 void Scene::clearObjectSelection()
 {
+    repaintWhole();
     clearSelection();
     for (SceneObject *obj : std::as_const(m_objectsById))
         obj->resetHighlight();
@@ -351,6 +355,7 @@ void Scene::applySelectionHighlights()
 {
     const QList<std::pair<QPointer<SceneObject>, bool>> pending =
         std::exchange(m_pendingHighlights, {});
+    repaintWhole();
     // With nothing selected every object looks plain. Turning the highlights off one by one
     // would recolour each body's whole subtree, over and over in a long chain.
     if (selectedItems().isEmpty()) {
@@ -418,6 +423,9 @@ void Scene::onInspectProxy()
 void Scene::itemMoved()
 {
     m_moved = true;
+    // A moved body carries everything below it along, all of which Qt would otherwise look at
+    // one by one.
+    repaintWhole();
 }
 
 void Scene::moveStart() {}
@@ -442,6 +450,14 @@ void Scene::deleteSelection(bool recursive)
     destroyObjects(recursive ? expandToSubtrees(selectedObjects()) : selectedObjects());
 }
 
+void Scene::repaintWhole()
+{
+    // The canvas repaints all of itself on any change. Saying so before Qt hears of each changed
+    // item spares it working out every item's area on screen, which for an item deep in a chain
+    // of bodies walks all of the item's ancestors.
+    QGraphicsScene::update();
+}
+
 void Scene::unpinAll()
 {
     m_jointMaker->unpinAll();
@@ -452,6 +468,7 @@ void Scene::unpinAll()
 void Scene::setMode(Mode mode)
 {
     m_mode = mode;
+    repaintWhole();
     m_jointMaker->reset();
     emit awaitJoint(mode == Mode::CreateJoint ? kSelectChild : QString());
     // Re-selecting polygon entry keeps the outline in progress.
@@ -694,6 +711,7 @@ void Scene::destroyObjects(const QList<SceneObject *> &objects)
 {
     if (m_mode != Mode::Select || objects.isEmpty())
         return;
+    repaintWhole();
     emit inspectObject(m_proxy);
     m_jointMaker->reset();
     m_history->destroyObjects(objects);
@@ -706,6 +724,7 @@ void Scene::replayStep(HistoryDirection direction)
 {
     if (m_mode != Mode::Select)
         return;
+    repaintWhole();
     const HistoryEntry entry = m_history->replay(direction);
     if (entry.kind != HistoryEntry::None) {
         SceneObject *shown = m_history->selectEntryObjects(entry);

@@ -158,6 +158,7 @@ protected:
     void contextMenuEvent(QGraphicsSceneContextMenuEvent *event) override;
 
 private:
+    void repaintWhole();
     void unpinAll();
     void applySelectionHighlights();
     // Unregisters and deletes objects that were read, later ones first.

@@ -3,6 +3,7 @@
 #include "inspector/infopanel.h"
 #include "scene/recordstream.h"
 #include "scene/scene.h"
+#include "scene/sceneplaces.h"
 #include "scene/snap.h"
 #include "scene/units.h"
 
@@ -178,7 +179,9 @@ bool SceneObject::readRecord(QDataStream &stream, bool asNew)
 
 void SceneObject::writeRecord(QDataStream &stream) const
 {
-    stream << quint32(type()) << m_id << m_name << m_pen << m_brush << m_boundingRect << scenePos();
+    ScenePlaces *places = ScenePlaces::current();
+    stream << quint32(type()) << m_id << m_name << m_pen << m_brush << m_boundingRect
+           << (places ? places->scenePos(this) : scenePos());
 }
 
 QByteArray SceneObject::toBytes() const
@@ -288,9 +291,10 @@ void SceneObject::attachToParent(SceneObject *parent)
 {
     if (!parent)
         return;
-    const QPointF pos = scenePos();
+    // Placed in the parent's coordinates before it joins the parent: once below a parent deep in
+    // a chain, each change of its place walks up through all of the parent's ancestors.
+    setPosSilently(parent->mapFromScene(scenePos()));
     setParentItem(parent);
-    setScenePosSilently(pos);
 }
 
 void SceneObject::detachFromParent()

@@ -5,6 +5,7 @@
 #include "inspector/infonameedit.h"
 #include "inspector/infopanel.h"
 #include "inspector/infosection.h"
+#include "scene/handleframe.h"
 #include "scene/joint.h"
 #include "scene/recordstream.h"
 #include "scene/scene.h"
@@ -512,14 +513,22 @@ void Shape::createHandles()
     if (!s_handleFactory)
         return;
     m_handles = s_handleFactory(this);
-    for (ShapeHandle *handle : std::as_const(m_handles))
-        handle->hide();
+    // Moved into their frame while the body is still a top-level item, where re-parenting
+    // costs little; from now on they show and hide with the frame.
+    m_handleFrame = new HandleFrame(this);
+    for (ShapeHandle *handle : std::as_const(m_handles)) {
+        handle->setParentItem(m_handleFrame);
+        handle->show();
+    }
+    m_handleFrame->fitHandles();
 }
 
 void Shape::updateHandles()
 {
     for (ShapeHandle *handle : std::as_const(m_handles))
         handle->updatePosition();
+    if (m_handleFrame)
+        m_handleFrame->fitHandles();
 }
 
 void Shape::onZoomChanged(double zoom)
@@ -528,6 +537,8 @@ void Shape::onZoomChanged(double zoom)
         return;
     for (ShapeHandle *handle : std::as_const(m_handles))
         handle->setScale(1.0 / zoom);
+    if (m_handleFrame)
+        m_handleFrame->fitHandles();
 }
 
 void Shape::setSelectionHighlight(bool on)
@@ -536,15 +547,15 @@ void Shape::setSelectionHighlight(bool on)
         return;
     if (on) {
         updateHandles();
-        for (ShapeHandle *handle : std::as_const(m_handles))
-            handle->show();
+        if (m_handleFrame)
+            m_handleFrame->show();
         if (hasSelectedAncestor())
             return;
         highlightSubtree(Selected);
         highlightParent(Related);
     } else {
-        for (ShapeHandle *handle : std::as_const(m_handles))
-            handle->hide();
+        if (m_handleFrame)
+            m_handleFrame->hide();
         if (hasSelectedAncestor())
             return;
         highlightSubtree(Normal);
@@ -558,8 +569,8 @@ void Shape::resetHighlight()
 {
     if (highlightLocked())
         return;
-    for (ShapeHandle *handle : std::as_const(m_handles))
-        handle->hide();
+    if (m_handleFrame)
+        m_handleFrame->hide();
     setHighlight(Normal);
 }
 
@@ -567,9 +578,12 @@ void Shape::attachToParent(SceneObject *parent)
 {
     if (!parent)
         return;
-    SceneObject::attachToParent(parent);
-    const double parentDeg = parentAngle();
+    const Shape *parentBody = asShape(parent);
+    const double parentDeg = parentBody ? parentBody->m_angle : 0.0;
+    // Turned before it joins the parent, like it is placed then; a turn about its own origin
+    // leaves its place as it was.
     setRotation(m_angle - parentDeg);
+    SceneObject::attachToParent(parent);
     refreshParentAnchors();
     keepAbsoluteAngle(parentDeg);
     emit angleChanged(float(m_angle));

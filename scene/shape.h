@@ -7,6 +7,7 @@
 #include <QPointF>
 #include <QPointer>
 
+class HandleFrame;
 class Joint;
 
 // A rigid body of the scene: one Box2D body carrying one Box2D shape. The item's origin is the
@@ -221,6 +222,7 @@ private:
     mutable QPointF m_localPos;
     mutable double m_localRotation = 0.0;
     QList<ShapeHandle *> m_handles;
+    HandleFrame *m_handleFrame = nullptr; // holds m_handles; shown while the body is selected
     physics::BodyId m_bodyId;
     physics::ShapeId m_shapeId;
     physics::ShapeDef m_shapeDef;

@@ -5,9 +5,10 @@
 
 class Shape;
 
-// What a body needs of its selection handles. The editor's handles derive from this: they are
-// child items of their body, which shows, hides and scales them and asks them to re-place
-// themselves on its outline after every resize.
+// What a body needs of its selection handles. The editor's handles derive from this: made as
+// child items of their body, they are moved into a frame item of the body, which shows and
+// hides them together; the body scales them and asks them to re-place themselves on its
+// outline after every resize.
 class ShapeHandle : public QAbstractGraphicsShapeItem
 {
 public:

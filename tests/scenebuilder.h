@@ -115,9 +115,11 @@ inline std::vector<Shape *> addChainedBodies(Scene &scene, int bodies, int chain
                                              int chained = -1)
 {
     std::vector<Shape *> made;
+    std::vector<QPointF> places; // asking a body deep in a chain for its place walks the chain
     const int columns = 40;
     for (int i = 0; i < bodies; ++i) {
         const QPointF at(double(i % columns) * spacing, double(i / columns) * spacing);
+        places.push_back(at);
         const int kind = rectsOnly ? 0 : i % 3;
         if (kind == 0)
             made.push_back(add<RectShape>(scene, at, spacing * 2 / 3, spacing / 2));
@@ -134,8 +136,7 @@ inline std::vector<Shape *> addChainedBodies(Scene &scene, int bodies, int chain
     for (int i = 1; i < chained; ++i) {
         if (i % chainLength == 0)
             continue; // a new limb starts here
-        const QPointF at =
-            (made[std::size_t(i - 1)]->scenePos() + made[std::size_t(i)]->scenePos()) / 2.0;
+        const QPointF at = (places[std::size_t(i - 1)] + places[std::size_t(i)]) / 2.0;
         join(scene, at, made[std::size_t(i)], made[std::size_t(i - 1)]);
     }
     return made;

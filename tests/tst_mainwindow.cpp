@@ -50,7 +50,7 @@ void TestMainWindow::resourceTreeHoldsStyleAndIcons_data()
     for (const char *name :
          {"logo", "scene", "script", "tick", "plus", "right_arrow", "down_arrow", "play", "pause",
           "play_btn", "pause_btn", "close_btn", "close_btn_selected", "mode_select", "mode_rect",
-          "mode_polygon", "mode_circle", "mode_joint"})
+          "mode_polygon", "mode_circle", "mode_joint", "run_settings"})
         QTest::newRow(name) << QStringLiteral(":/assets/%1.svg").arg(QLatin1String(name));
 }
 

@@ -1,6 +1,7 @@
 // Saved runs: written through while a run goes on, read back into the same replay, and read as
 // far as they are whole when cut short or damaged.
 
+#include "training/evaluationchart.h"
 #include "training/graphwidget.h"
 #include "training/runfile.h"
 #include "training/savedrun.h"
@@ -111,6 +112,11 @@ void TestRunFile::replayMatchesLiveRun()
             QCOMPARE(b.episodeReturns(e)[i], a.episodeReturns(e)[i]);
     }
     QVERIFY(replay->endText().contains(QStringLiteral("11 steps in 3 episodes")));
+    // It says how it trained; it has no evaluations to chart.
+    QVERIFY2(replay->endText().endsWith(
+                 QStringLiteral("\nPPO · 8 environments · random seed · 1 thread")),
+             qPrintable(replay->endText()));
+    QVERIFY(!window->evaluationChart()->isVisibleTo(window));
 
     // The window replays to the end, its graphs showing the live run's rewards and sums.
     while (window->currentStep() < kSteps - 1)

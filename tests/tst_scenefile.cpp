@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -177,7 +178,8 @@ enum class Case
     JointNone,
     Chain,
     Material,
-    Header
+    Header,
+    TurnedChain
 };
 
 void build(Scene &scene, Case c)
@@ -254,6 +256,15 @@ void build(Scene &scene, Case c)
         j->setProperty("actMotorSpeed", false);
         j->setProperty("actMinMotorSpeed", -4.0f);
         j->setProperty("actMaxMotorSpeed", 5.0f);
+        break;
+    }
+    case Case::TurnedChain: {
+        // Quarter, half and whole turns take Qt's shortcuts; the others its general path.
+        const std::vector<Shape *> bodies =
+            scenebuilder::addChainedBodies(scene, 8, 8, 60.0, false, 8);
+        const double angles[] = {90.0, 33.3, 180.0, -270.0, 360.0, 0.1, -45.0, 720.5};
+        for (std::size_t i = 0; i < bodies.size(); ++i)
+            bodies[i]->rotateAboutJoint(angles[i]);
         break;
     }
     case Case::Header: {
@@ -363,6 +374,8 @@ private slots:
     void rectangleRecordLayout();
     void floatsTakeEightBytes();
     void stackingOrderAfterLoad();
+    void recordsHoldTheShownPlaces_data();
+    void recordsHoldTheShownPlaces();
     void damagedInputIsRefused_data();
     void damagedInputIsRefused();
     void truncatedAtEveryOffset();
@@ -411,6 +424,29 @@ void TestSceneFile::roundTrip()
             QCOMPARE(obj->property("linDamp").toFloat(), 0.0f);
     }
     QCOMPARE(copy.proxy()->timeStep(), 60.0f);
+}
+
+void TestSceneFile::recordsHoldTheShownPlaces_data()
+{
+    roundTrip_data();
+    QTest::newRow("chain turned at every joint") << Case::TurnedChain;
+}
+
+// A record written alone asks Qt for its object's scene position; a whole scene is written with
+// the positions worked out from the top of each object tree down. They must agree to the bit.
+void TestSceneFile::recordsHoldTheShownPlaces()
+{
+    QFETCH(Case, scene);
+    Scene source;
+    build(source, scene);
+    QByteArray together;
+    QDataStream stream(&together, QIODevice::WriteOnly);
+    const QList<SceneObject *> written = Scene::writeObjects(stream, source.sceneObjects());
+    QVERIFY(!written.isEmpty());
+    QByteArray apart;
+    for (const SceneObject *obj : written)
+        apart += obj->toBytes();
+    QCOMPARE(together, apart);
 }
 
 void TestSceneFile::readingIsQuiet()

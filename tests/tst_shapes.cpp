@@ -355,7 +355,7 @@ void TestShapes::handlesFollowTheBody()
     QCOMPARE(r->handles().size(), 9);
     QCOMPARE(c->handles().size(), 5);
     auto *probe = static_cast<ProbeHandle *>(r->handles().first());
-    QCOMPARE(probe->parentItem(), r);
+    QVERIFY(r->isAncestorOf(probe));
     QVERIFY(!probe->isVisible());
 
     r->setSelectionHighlight(true);

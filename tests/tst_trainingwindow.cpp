@@ -1,4 +1,5 @@
 #include "training/circulararrowitem.h"
+#include "training/evaluationchart.h"
 #include "training/graphwidget.h"
 #include "training/linearrowitem.h"
 #include "training/replayslider.h"
@@ -7,6 +8,7 @@
 #include "training/trainingwindow.h"
 
 #include <QAbstractGraphicsShapeItem>
+#include <QLabel>
 #include <QLineSeries>
 #include <QSignalSpy>
 #include <QValueAxis>
@@ -76,6 +78,8 @@ private slots:
     void arrows();
     void arrowBoundsHoldTheHead();
     void graphs();
+    void evaluationsBesideTheGraphs();
+    void closingWaitsForTheModel();
 
 private:
     Trainer *run = nullptr;
@@ -211,6 +215,110 @@ void TestTrainingWindow::graphs()
     // An index beyond the names is ignored.
     rewards->addPoint(5, 200, 1.0f);
     QCOMPARE(rewards->xAxis()->max(), 40.0);
+}
+
+void TestTrainingWindow::evaluationsBesideTheGraphs()
+{
+    // A run without evaluations, as a saved run replayed is, has neither chart nor settings.
+    QVERIFY(!window->evaluationChart()->isVisibleTo(window));
+    QVERIFY(!window->evaluationLabel()->isVisibleTo(window));
+    QVERIFY(!window->settingsLabel()->isVisibleTo(window));
+
+    // A child that reports two evaluations on its standard error; the program it is part of
+    // reports its settings.
+    QTemporaryDir dir;
+    const QString trainFile = dir.filePath(QStringLiteral("train.py"));
+    QFile file(trainFile);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("def train(env):\n    pass\n");
+    file.close();
+    const QString module = QStringLiteral(R"(
+import sys
+sys.stderr.write('<<EVALUATION>>{"step": 100, "mean": 2.0, "std": 0.5, "episodes": 3}\n')
+sys.stderr.write('<<EVALUATION>>{"step": 200, "mean": 5.0, "std": 1.5, "episodes": 1}\n')
+sys.stderr.flush()
+import gymnasium as gym
+import numpy as np
+class DummyFlatEnv(gym.Env):
+    def __init__(self, render_mode=None):
+        self.observation_space = gym.spaces.Box(-1, 1, (1,), np.float32)
+        self.action_space = gym.spaces.Box(-1, 1, (1,), np.float32)
+)");
+    Trainer live(QStringLiteral(QORV_VENV_PYTHON), module, layout(), QStringLiteral("custom"),
+                 trainFile);
+    trainingprogram::Options options;
+    options.seed = 3;
+    options.evaluationInterval = 100;
+    options.runFolder = dir.filePath(QStringLiteral("run"));
+    live.setOptions(options);
+    // The records come first here, so the window is there before the child starts.
+    live.acceptOutput(start() + step(1));
+    TrainingWindow *shown = live.window();
+    QVERIFY(shown);
+    EvaluationChart *chart = shown->evaluationChart();
+    QVERIFY(!chart->isVisibleTo(shown));
+    QVERIFY(shown->evaluationLabel()->isVisibleTo(shown));
+    QCOMPARE(shown->evaluationLabel()->text(),
+             QStringLiteral("Evaluation every 100 steps: none yet"));
+
+    QSignalSpy ended(&live, &Trainer::ended);
+    live.start();
+    QVERIFY(ended.wait(60000));
+    QCOMPARE(live.endText(), QStringLiteral("Training finished"));
+    QVERIFY(chart->isVisibleTo(shown));
+    QCOMPARE(chart->meanSeries()->count(), 2);
+    QCOMPARE(chart->meanSeries()->at(1), QPointF(200, 5.0));
+    QCOMPARE(chart->upperSeries()->at(1), QPointF(200, 6.5));
+    QCOMPARE(chart->lowerSeries()->at(0), QPointF(100, 1.5));
+    QVERIFY(chart->yAxis()->min() < 1.5 && chart->yAxis()->max() > 6.5);
+    QCOMPARE(chart->xAxis()->max(), 200.0);
+    QCOMPARE(shown->evaluationLabel()->text(),
+             QStringLiteral("Evaluation at step 200: return 5.00 ± 1.50 over 1 episode"));
+    QCOMPARE(shown->settingsLabel()->text(),
+             QStringLiteral("Training file · 1 environment · seed 3 · 1 thread"));
+    QVERIFY(shown->settingsLabel()->isVisibleTo(shown));
+}
+
+void TestTrainingWindow::closingWaitsForTheModel()
+{
+    // A child that takes longer than the run's own grace time to save its model once asked to
+    // stop, as a built-in algorithm may on a busy machine.
+    QTemporaryDir dir;
+    const QString model = dir.filePath(QStringLiteral("model.zip"));
+    const QString trainFile = dir.filePath(QStringLiteral("train.py"));
+    QFile file(trainFile);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("import time\ndef train(env):\n    time.sleep(120)\n");
+    file.close();
+    const QString module = QStringLiteral(R"(
+import os, signal, time
+def _save(signum, frame):
+    time.sleep(3)
+    with open(%1, "w") as model:
+        model.write("model")
+    os._exit(0)
+signal.signal(signal.SIGTERM, _save)
+import gymnasium as gym
+import numpy as np
+class DummyFlatEnv(gym.Env):
+    def __init__(self, render_mode=None):
+        self.observation_space = gym.spaces.Box(-1, 1, (1,), np.float32)
+        self.action_space = gym.spaces.Box(-1, 1, (1,), np.float32)
+)")
+                               .arg(QStringLiteral("'%1'").arg(model));
+    QPointer<Trainer> live = new Trainer(QStringLiteral(QORV_VENV_PYTHON), module, layout(),
+                                         QStringLiteral("custom"), trainFile);
+    trainingprogram::Options options;
+    options.modelPath = model;
+    live->setOptions(options);
+    QSignalSpy imported(live.data(), &Trainer::importFinished);
+    live->acceptOutput(start() + step(1));
+    live->start();
+    // The handler is in place once the module is imported.
+    QVERIFY(imported.wait(60000));
+    live->window()->close();
+    QVERIFY(QFileInfo::exists(model));
+    QTRY_VERIFY(live.isNull());
 }
 
 QTEST_MAIN(TestTrainingWindow)

@@ -2,9 +2,11 @@
 
 #include "training/runfile.h"
 #include "training/trainer.h"
+#include "training/trainingwindow.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonObject>
 #include <QLocale>
 
 Trainer *openSavedRun(const QString &path, QString *error, QObject *parent)
@@ -37,6 +39,12 @@ Trainer *openSavedRun(const QString &path, QString *error, QObject *parent)
                  QLocale().toString(info.started.toLocalTime(), QLocale::ShortFormat))
             .arg(run->records().stepCount())
             .arg(run->records().episodeCount());
+    // Runs saved with their settings say how they trained.
+    if (!info.settings.isEmpty()) {
+        QJsonObject settings = info.settings;
+        settings.insert(QStringLiteral("algorithm"), info.algorithm);
+        text += QStringLiteral("\n") + TrainingWindow::settingsText(settings);
+    }
     const TrainingRecordReader &records = run->records();
     if (records.isCorrupt())
         text +=

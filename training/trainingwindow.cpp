@@ -3,19 +3,22 @@
 #include "editor/canvas.h"
 #include "scene/itemtypes.h"
 #include "training/circulararrowitem.h"
+#include "training/evaluationchart.h"
 #include "training/graphwidget.h"
 #include "training/linearrowitem.h"
 #include "training/replaywidget.h"
 #include "training/trainer.h"
 
+#include <QCloseEvent>
 #include <QGraphicsEllipseItem>
 #include <QGraphicsPolygonItem>
 #include <QGraphicsRectItem>
 #include <QGraphicsScene>
-#include <QGridLayout>
 #include <QHBoxLayout>
+#include <QJsonObject>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLocale>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -53,6 +56,7 @@ TrainingWindow::TrainingWindow(Trainer *run, QWidget *parent)
     , m_view(new Canvas())
     , m_controls(new ReplayWidget())
     , m_status(new QLabel())
+    , m_settings(new QLabel())
     , m_timer(new QTimer(this))
 {
     setWindowTitle(QStringLiteral("Qorv - Training"));
@@ -80,24 +84,47 @@ TrainingWindow::TrainingWindow(Trainer *run, QWidget *parent)
     m_status->setWordWrap(true);
     m_status->setText(QStringLiteral("Training..."));
 
+    m_settings->setStyleSheet(QStringLiteral("QLabel { color: #9a9a9a; font-size: 12px; }"));
+    m_settings->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_settings->hide();
+
     auto *left = new QWidget();
     auto *leftLayout = new QVBoxLayout(left);
     leftLayout->addWidget(wrapper, 1);
     leftLayout->addWidget(m_controls);
     leftLayout->addWidget(m_status);
+    leftLayout->addWidget(m_settings);
 
     const QStringList names = run ? run->layout().rewardNames : QStringList();
     auto *graphs = new QWidget();
     graphs->setObjectName(QStringLiteral("GraphWidget"));
     graphs->setStyleSheet(
         QStringLiteral("#GraphWidget { background: #1f1f1f; border-left: 1px solid #4b4b4b; }"));
-    auto *graphLayout = new QGridLayout(graphs);
+    // Hidden charts give their height to the others.
+    auto *graphLayout = new QVBoxLayout(graphs);
     m_rewardGraph = new GraphWidget(QStringLiteral("Reward"), names);
     m_cumulativeGraph = new GraphWidget(QStringLiteral("Cumulative Reward"), names);
     m_rewardGraph->setFocusPolicy(Qt::NoFocus);
     m_cumulativeGraph->setFocusPolicy(Qt::NoFocus);
-    graphLayout->addWidget(m_rewardGraph, 0, 0);
-    graphLayout->addWidget(m_cumulativeGraph, 1, 0);
+    graphLayout->addWidget(m_rewardGraph, 1);
+    graphLayout->addWidget(m_cumulativeGraph, 1);
+    m_evaluationChart = new EvaluationChart();
+    m_evaluationChart->setFocusPolicy(Qt::NoFocus);
+    m_evaluationText = new QLabel();
+    m_evaluationText->setStyleSheet(
+        QStringLiteral("QLabel { color: #e0e0e0; font-size: 13px; padding: 0 8px 4px 8px; }"));
+    m_evaluationText->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    graphLayout->addWidget(m_evaluationChart, 1);
+    graphLayout->addWidget(m_evaluationText);
+    // The chart comes with the first evaluation; until then a run that evaluates says when it
+    // will. A saved run replayed holds no evaluations.
+    const bool evaluates =
+        run && run->options().evaluationInterval > 0 && !run->options().runFolder.isEmpty();
+    m_evaluationChart->hide();
+    m_evaluationText->setVisible(evaluates);
+    if (evaluates)
+        m_evaluationText->setText(QStringLiteral("Evaluation every %1 steps: none yet")
+                                      .arg(QLocale().toString(run->options().evaluationInterval)));
 
     auto *central = new QWidget();
     auto *layout = new QHBoxLayout(central);
@@ -126,6 +153,12 @@ TrainingWindow::TrainingWindow(Trainer *run, QWidget *parent)
         // Whatever the run already holds (a window may be opened on a run with data).
         recordsRead();
         connect(run, &Trainer::ended, this, &TrainingWindow::runEnded);
+        // What came before the window opened, then what comes after.
+        for (const Evaluation &evaluation : run->evaluations())
+            evaluated(evaluation);
+        connect(run, &Trainer::evaluated, this, &TrainingWindow::evaluated);
+        showSettings();
+        connect(run, &Trainer::settingsReported, this, &TrainingWindow::showSettings);
         connect(run, &Trainer::streamCorrupt, this, [this](const QString &message) {
             m_corruptText =
                 QStringLiteral("The training data is corrupt (%1); the replay stops there while "
@@ -142,6 +175,59 @@ TrainingWindow::~TrainingWindow()
     // The run learns of the end through `destroyed`; nothing of it may reach this window now.
     if (m_run)
         disconnect(m_run, nullptr, this, nullptr);
+}
+
+void TrainingWindow::stopRun(Trainer *run)
+{
+    if (run->options().modelPath.isEmpty())
+        run->stop();
+    else
+        run->stop(kStopGraceMs);
+}
+
+QString TrainingWindow::settingsText(const QJsonObject &settings, qint64 resumedStep)
+{
+    QStringList parts;
+    const QString algorithm = settings.value(QStringLiteral("algorithm")).toString();
+    parts << (algorithm == QLatin1String("custom") ? QStringLiteral("Training file")
+                                                   : algorithm.toUpper());
+    const int environments = settings.value(QStringLiteral("environments")).toInt();
+    parts << (environments == 1 ? QStringLiteral("1 environment")
+                                : QStringLiteral("%1 environments").arg(environments));
+    if (settings.value(QStringLiteral("subprocesses")).toBool())
+        parts.last() += QStringLiteral(" in separate processes");
+    const QJsonValue seed = settings.value(QStringLiteral("seed"));
+    parts << (seed.isDouble() ? QStringLiteral("seed %1").arg(seed.toInteger())
+                              : QStringLiteral("random seed"));
+    const int threads = settings.value(QStringLiteral("threads")).toInt();
+    parts << (threads <= 0   ? QStringLiteral("torch's threads")
+              : threads == 1 ? QStringLiteral("1 thread")
+                             : QStringLiteral("%1 threads").arg(threads));
+    if (resumedStep > 0)
+        parts << QStringLiteral("continued from step %1").arg(QLocale().toString(resumedStep));
+    return parts.join(QStringLiteral(" · "));
+}
+
+void TrainingWindow::showSettings()
+{
+    if (!m_run || m_run->settings().isEmpty())
+        return;
+    m_shownResumedStep = m_run->resumedStep();
+    m_settings->setText(settingsText(m_run->settings(), m_shownResumedStep));
+    m_settings->show();
+}
+
+void TrainingWindow::evaluated(const Evaluation &evaluation)
+{
+    m_evaluationChart->addEvaluation(evaluation);
+    m_evaluationChart->show();
+    m_evaluationText->setText(
+        QStringLiteral("Evaluation at step %1: return %2 ± %3 over %4 episode%5")
+            .arg(QLocale().toString(evaluation.step), QString::number(evaluation.mean, 'f', 2),
+                 QString::number(evaluation.spread, 'f', 2))
+            .arg(evaluation.episodes)
+            .arg(evaluation.episodes == 1 ? QString() : QStringLiteral("s")));
+    m_evaluationText->show();
 }
 
 QString TrainingWindow::statusText() const
@@ -161,6 +247,10 @@ void TrainingWindow::recordsRead()
     // One update of the controls per read, however many records it brought.
     if (m_timer->isActive())
         syncRange();
+    // The step a resumed run continued from is told on standard error, which may be read after
+    // the first records.
+    if (m_run->resumedStep() != m_shownResumedStep)
+        showSettings();
 }
 
 void TrainingWindow::syncRange()
@@ -381,6 +471,20 @@ void TrainingWindow::pause()
     m_paused = true;
     m_timer->stop();
     m_controls->setPlaying(false);
+}
+
+void TrainingWindow::closeEvent(QCloseEvent *event)
+{
+    // A built-in algorithm saves the model it reached when asked to stop; that takes longer
+    // than the run's own grace time allows on a busy machine.
+    if (m_run && m_run->isRunning()) {
+        if (!m_run->options().modelPath.isEmpty()) {
+            m_status->setText(QStringLiteral("Stopping the training and saving the model..."));
+            m_status->repaint();
+        }
+        stopRun(m_run);
+    }
+    QMainWindow::closeEvent(event);
 }
 
 void TrainingWindow::keyPressEvent(QKeyEvent *event)

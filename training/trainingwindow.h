@@ -6,6 +6,7 @@
 
 class Canvas;
 class CircularArrowItem;
+class EvaluationChart;
 class GraphWidget;
 class LineArrowItem;
 class QAbstractGraphicsShapeItem;
@@ -13,15 +14,18 @@ class QGraphicsEllipseItem;
 class QGraphicsItem;
 class QGraphicsScene;
 class QLabel;
+class QJsonObject;
 class QTimer;
 class ReplayWidget;
 class Trainer;
+struct Evaluation;
 
 // Replays a training run's episodes while it trains: bodies and joints move as recorded, with
 // arrows for body velocities (blue, world axes), joint speeds (red) and the applied actions
 // (green; forces turn with their body, as they are applied in its axes). One step per 16 ms
 // tick towards the newest step; the slider and the arrow keys seek; two reward charts follow
-// the shown step. Deleted when closed, which ends the run.
+// the shown step. A monitored run's evaluations have a chart of their own, and the settings the
+// program reported show under the replay. Deleted when closed, which ends the run.
 class TrainingWindow final : public QMainWindow
 {
     Q_OBJECT
@@ -31,6 +35,15 @@ public:
     // Pixels per metre per second of a velocity, and per unit of a force action.
     static constexpr double kVelocityScale = 20.0;
     static constexpr double kForceScale = 40.0;
+    // Time a run that saves a model gets to save it when asked to stop.
+    static constexpr int kStopGraceMs = 15000;
+
+    // Stops the run; one that saves a model gets the time to save it, any other the run's own
+    // short grace time.
+    static void stopRun(Trainer *run);
+
+    // One line for a run's reported settings: "PPO · 8 environments · seed 3 · 1 thread".
+    static QString settingsText(const QJsonObject &settings, qint64 resumedStep = 0);
 
     explicit TrainingWindow(Trainer *run, QWidget *parent = nullptr);
     ~TrainingWindow() override;
@@ -41,6 +54,9 @@ public:
     ReplayWidget *replayControls() const { return m_controls; }
     GraphWidget *rewardGraph() const { return m_rewardGraph; }
     GraphWidget *cumulativeGraph() const { return m_cumulativeGraph; }
+    EvaluationChart *evaluationChart() const { return m_evaluationChart; }
+    QLabel *evaluationLabel() const { return m_evaluationText; }
+    QLabel *settingsLabel() const { return m_settings; }
     QString statusText() const;
     Canvas *view() const { return m_view; }
     const QList<QAbstractGraphicsShapeItem *> &bodyItems() const { return m_bodyItems; }
@@ -54,10 +70,13 @@ public slots:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     void recordsRead();
     void runEnded(const QString &text);
+    void evaluated(const Evaluation &evaluation);
+    void showSettings();
     void buildEpisode(int e);
     void showStep(qsizetype n, bool addPoints);
     void addGraphPoints(qsizetype n);
@@ -72,6 +91,9 @@ private:
     QLabel *m_status;
     GraphWidget *m_rewardGraph;
     GraphWidget *m_cumulativeGraph;
+    EvaluationChart *m_evaluationChart;
+    QLabel *m_evaluationText;
+    QLabel *m_settings;
     QTimer *m_timer;
 
     QList<QAbstractGraphicsShapeItem *> m_bodyItems;
@@ -83,6 +105,7 @@ private:
     qsizetype m_currentStep = -1;
     int m_currentEpisode = -1;
     qsizetype m_lastStep = -1;
+    qint64 m_shownResumedStep = 0;
     bool m_paused = false;
     QString m_corruptText;
     QString m_endText;

@@ -32,7 +32,10 @@ void Handle::paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QW
 
 Shape *Handle::body() const
 {
-    return asShape(parentItem());
+    QGraphicsItem *up = parentItem();
+    if (up && !asShape(up))
+        up = up->parentItem(); // the frame that holds its body's handles
+    return asShape(up);
 }
 
 void Handle::matchViewScale()

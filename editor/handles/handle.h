@@ -6,7 +6,7 @@
 class Shape;
 
 // A small white item on a selected body's outline that the user drags to change the body.
-// Handles are children of their body; it shows, hides, places and scales them. A press
+// Handles hang below their body, which shows, hides, places and scales them. A press
 // brackets the drag as one undoable change of the body.
 class Handle : public ShapeHandle
 {

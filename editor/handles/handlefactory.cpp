@@ -26,9 +26,7 @@ QList<ShapeHandle *> makeSelectionHandles(Shape *body)
     handles.append(new RotateHandle(kHandleSize, body));
     // Placed now, while the body is most likely still a top-level item: once it hangs deep in a
     // chain, every move of a handle walks all of the body's ancestors.
-    for (ShapeHandle *handle : std::as_const(handles)) {
-        handle->hide();
+    for (ShapeHandle *handle : std::as_const(handles))
         handle->updatePosition();
-    }
     return handles;
 }
