@@ -27,6 +27,7 @@ os.environ.update(THREAD_VARS)
 os.environ["RAY_USAGE_STATS_ENABLED"] = "0"
 
 import importlib
+import importlib.util
 import math
 import re
 import signal
@@ -119,6 +120,9 @@ def start_ray(settings, package_dir):
     runtime_env = {"py_modules": [package_dir], "env_vars": env_vars}
     address = settings["address"]
     if address:
+        if address.startswith("ray://") and importlib.util.find_spec("grpc") is None:
+            raise ConnectionError("a ray:// address needs Ray's client, which is not installed "
+                                  "(pip install \"ray[client]\" in this interpreter's environment)")
         check_reachable(address)
         ray.init(address=address, runtime_env=runtime_env, log_to_driver=False)
     else:
