@@ -1,6 +1,7 @@
 // The program's commands, run as a user runs them: the built executable, without a display,
 // with the repository's Python.
 
+#include "tests/commandrun.h"
 #include "training/savedrun.h"
 #include "training/trainer.h"
 #include "tst_exportpython.h"
@@ -13,39 +14,9 @@
 
 #include <csignal>
 
+using namespace commandrun;
+
 namespace {
-
-struct Result
-{
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-QProcessEnvironment headless()
-{
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    // As on a server: no display at all, and no platform chosen.
-    env.remove(QStringLiteral("DISPLAY"));
-    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
-    return env;
-}
-
-Result finish(QProcess &process, int timeoutMs)
-{
-    Result result;
-    if (!process.waitForFinished(timeoutMs)) {
-        process.kill();
-        process.waitForFinished();
-        result.err = QStringLiteral("did not finish");
-        return result;
-    }
-    result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    result.out = QString::fromUtf8(process.readAllStandardOutput());
-    result.err = QString::fromUtf8(process.readAllStandardError());
-    return result;
-}
 
 Result qorv(const QStringList &arguments, const QString &workingDir = QString(),
             int timeoutMs = 300000)
@@ -64,24 +35,6 @@ QString example(const QString &name)
 }
 
 // The processes whose parent is pid.
-QList<qint64> childrenOf(qint64 pid)
-{
-    QList<qint64> children;
-    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-        bool isPid = false;
-        const qint64 candidate = entry.toLongLong(&isPid);
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
-        if (!isPid || !stat.open(QIODevice::ReadOnly))
-            continue;
-        // pid (name) state ppid ...: the name may hold spaces, the fields after it do not.
-        const QByteArray text = stat.readAll();
-        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-        if (fields.size() > 1 && fields[1].toLongLong() == pid)
-            children << candidate;
-    }
-    return children;
-}
-
 // The saved run in dir, read back as the editor reads it.
 std::unique_ptr<Trainer> savedRunIn(const QString &dir)
 {
@@ -272,7 +225,7 @@ void TestCommandLine::sigtermStopsAndSaves()
         out += process.readAllStandardOutput();
     }
     QVERIFY2(out.contains("mean return"), out.constData());
-    const QList<qint64> children = childrenOf(process.processId());
+    const QList<qint64> children = descendantsOf(process.processId());
     QVERIFY(!children.isEmpty());
     ::kill(pid_t(process.processId()), SIGTERM);
     const Result result = finish(process, 60000);

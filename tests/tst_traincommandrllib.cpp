@@ -2,6 +2,8 @@
 // The runs on Ray need the Ray venv (.venv-ray, made by scripts/install-ray.sh) and are skipped
 // where it is missing.
 
+#include "tests/commandrun.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
@@ -11,41 +13,18 @@
 
 #include <csignal>
 
+using namespace commandrun;
+
 namespace {
 
 const QString rayPython = QStringLiteral(QORV_RAY_PYTHON);
 
-struct Result
+QProcessEnvironment withoutCluster()
 {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-QProcessEnvironment headless()
-{
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove(QStringLiteral("DISPLAY"));
-    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    QProcessEnvironment env = headless();
     // A cluster named by the environment must not stand in for the local instance asked for.
     env.insert(QStringLiteral("RAY_ADDRESS"), QStringLiteral("127.0.0.1:1"));
     return env;
-}
-
-Result finish(QProcess &process, int timeoutMs)
-{
-    Result result;
-    if (!process.waitForFinished(timeoutMs)) {
-        process.kill();
-        process.waitForFinished();
-        result.err = QStringLiteral("did not finish");
-        return result;
-    }
-    result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    result.out = QString::fromUtf8(process.readAllStandardOutput());
-    result.err = QString::fromUtf8(process.readAllStandardError());
-    return result;
 }
 
 QStringList trainArguments(const QStringList &more)
@@ -66,38 +45,6 @@ QString checkpointIn(const QString &out, const QString &dir)
         || QFileInfo(match.captured(1)).absolutePath() != QDir(dir).absolutePath())
         return QString();
     return match.captured(1);
-}
-
-// The processes descending from pid: the driver, Ray's own processes and its workers.
-QList<qint64> descendantsOf(qint64 pid)
-{
-    QMultiHash<qint64, qint64> children;
-    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-        bool isPid = false;
-        const qint64 candidate = entry.toLongLong(&isPid);
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
-        if (!isPid || !stat.open(QIODevice::ReadOnly))
-            continue;
-        // pid (name) state ppid ...: the name may hold spaces, the fields after it do not.
-        const QByteArray text = stat.readAll();
-        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-        if (fields.size() > 1)
-            children.insert(fields[1].toLongLong(), candidate);
-    }
-    QList<qint64> found = children.values(pid);
-    for (qsizetype i = 0; i < found.size(); ++i)
-        found += children.values(found[i]);
-    return found;
-}
-
-// A process that has ended but was not yet reaped by its new parent counts as gone.
-bool isRunning(qint64 pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray text = stat.readAll();
-    return text.mid(text.lastIndexOf(')') + 2, 1) != "Z";
 }
 
 } // namespace
@@ -151,7 +98,7 @@ void TestTrainCommandRllib::refusals()
         QSKIP("No Ray venv (.venv-ray): run scripts/install-ray.sh to test training on Ray.");
     QTemporaryDir dir;
     QProcess process;
-    process.setProcessEnvironment(headless());
+    process.setProcessEnvironment(withoutCluster());
     process.start(QStringLiteral(QORV_EXECUTABLE),
                   trainArguments(arguments + QStringList{QStringLiteral("--out"), dir.path()}));
     const Result result = finish(process, 120000);
@@ -171,7 +118,7 @@ void TestTrainCommandRllib::trainsOnLocalRay()
     QElapsedTimer clock;
     clock.start();
     QProcess process;
-    process.setProcessEnvironment(headless());
+    process.setProcessEnvironment(withoutCluster());
     process.start(
         QStringLiteral(QORV_EXECUTABLE),
         trainArguments({QStringLiteral("--engine"), QStringLiteral("rllib"),
@@ -226,7 +173,7 @@ void TestTrainCommandRllib::sigtermStopsAndSavesCheckpoint()
         QSKIP("No Ray venv (.venv-ray): run scripts/install-ray.sh to test training on Ray.");
     QTemporaryDir dir;
     QProcess process;
-    process.setProcessEnvironment(headless());
+    process.setProcessEnvironment(withoutCluster());
     process.start(
         QStringLiteral(QORV_EXECUTABLE),
         trainArguments({QStringLiteral("--engine=rllib"), QStringLiteral("--python=") + rayPython,
