@@ -8,6 +8,8 @@
 #include "training/trainingwindow.h"
 
 #include <QAbstractGraphicsShapeItem>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineSeries>
 #include <QSignalSpy>
@@ -80,6 +82,8 @@ private slots:
     void graphs();
     void evaluationsBesideTheGraphs();
     void closingWaitsForTheModel();
+    void settingsLine_data();
+    void settingsLine();
 
 private:
     Trainer *run = nullptr;
@@ -319,6 +323,48 @@ class DummyFlatEnv(gym.Env):
     live->window()->close();
     QVERIFY(QFileInfo::exists(model));
     QTRY_VERIFY(live.isNull());
+}
+
+void TestTrainingWindow::settingsLine_data()
+{
+    QTest::addColumn<QByteArray>("settings");
+    QTest::addColumn<qint64>("resumedStep");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("defaults") << QByteArray(R"({"algorithm":"ppo","environments":8,"seed":3,
+                                 "threads":1})")
+                              << qint64(0)
+                              << QStringLiteral("PPO · 8 environments · seed 3 · 1 thread");
+    QTest::newRow("file in processes")
+        << QByteArray(R"({"algorithm":"custom","environments":1,"subprocesses":true,"seed":null,
+                       "threads":0})")
+        << qint64(0)
+        << QStringLiteral("Training file · 1 environment in separate processes · random seed · "
+                          "torch's threads");
+    QTest::newRow("resumed, step known")
+        << QByteArray(R"({"algorithm":"sac","environments":2,"seed":0,"threads":4,
+                       "resumedFrom":"/runs/a/checkpoints/model_512_steps.zip"})")
+        << qint64(1536)
+        << QStringLiteral("SAC · 2 environments · seed 0 · 4 threads · continued from step 1,536");
+    // A saved run's header knows the model it continued, not yet the step.
+    QTest::newRow("resumed, from the header")
+        << QByteArray(R"({"algorithm":"ppo","environments":8,"seed":1,"threads":1,
+                       "resumedFrom":"/runs/a/checkpoints/model_512_steps.zip"})")
+        << qint64(0)
+        << QStringLiteral("PPO · 8 environments · seed 1 · 1 thread · continued from "
+                          "model_512_steps.zip");
+}
+
+void TestTrainingWindow::settingsLine()
+{
+    QFETCH(QByteArray, settings);
+    QFETCH(qint64, resumedStep);
+    QFETCH(QString, expected);
+    const QLocale previous;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    const QString text =
+        TrainingWindow::settingsText(QJsonDocument::fromJson(settings).object(), resumedStep);
+    QLocale::setDefault(previous);
+    QCOMPARE(text, expected);
 }
 
 QTEST_MAIN(TestTrainingWindow)

@@ -98,6 +98,8 @@ bool Trainer::saveTo(const QString &path, const QString &sceneName, QString *err
         {QStringLiteral("threads"), options.threads},
         {QStringLiteral("steps"), options.steps},
     };
+    if (!options.resumeFrom.isEmpty())
+        info.settings.insert(QStringLiteral("resumedFrom"), options.resumeFrom);
     if (!m_saver.open(path, info, error))
         return false;
     m_savePath = path;

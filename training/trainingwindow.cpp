@@ -10,6 +10,7 @@
 #include "training/trainer.h"
 
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QGraphicsEllipseItem>
 #include <QGraphicsPolygonItem>
 #include <QGraphicsRectItem>
@@ -205,6 +206,9 @@ QString TrainingWindow::settingsText(const QJsonObject &settings, qint64 resumed
                              : QStringLiteral("%1 threads").arg(threads));
     if (resumedStep > 0)
         parts << QStringLiteral("continued from step %1").arg(QLocale().toString(resumedStep));
+    else if (const QString from = settings.value(QStringLiteral("resumedFrom")).toString();
+             !from.isEmpty())
+        parts << QStringLiteral("continued from %1").arg(QFileInfo(from).fileName());
     return parts.join(QStringLiteral(" · "));
 }
 
