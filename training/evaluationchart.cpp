@@ -1,5 +1,6 @@
 #include "training/evaluationchart.h"
 
+#include "training/darkchart.h"
 #include "training/trainer.h"
 
 #include <QAreaSeries>
@@ -27,31 +28,11 @@ EvaluationChart::EvaluationChart(QWidget *parent)
     , m_lower(new QLineSeries())
     , m_band(new QAreaSeries(m_upper, m_lower))
 {
-    setStyleSheet(QStringLiteral(R"(
-        QChartView {
-            background: #1f1f1f;
-            border: none;
-        }
-    )"));
-    const QColor text(QStringLiteral("#e0e0e0"));
-    const QColor grid(QStringLiteral("#767676"));
-    m_chart->setTitle(QStringLiteral("Evaluation"));
-    m_chart->setBackgroundBrush(QColor(QStringLiteral("#1f1f1f")));
-    m_chart->setTitleBrush(text);
-    m_chart->legend()->setLabelColor(text);
-    for (QValueAxis *axis : {m_xAxis, m_yAxis}) {
-        axis->setLabelsColor(text);
-        axis->setTitleBrush(text);
-        axis->setGridLineColor(grid);
-        axis->setMinorGridLineColor(grid);
-    }
+    darkchart::setUp(this, m_chart, m_xAxis, m_yAxis, QStringLiteral("Evaluation"));
     m_xAxis->setTitleText(QStringLiteral("steps of all environments"));
     m_xAxis->setLabelFormat(QStringLiteral("%.0f"));
     m_xAxis->setRange(0, 1);
     m_yAxis->setRange(0, 1);
-    setRenderHint(QPainter::Antialiasing);
-    m_chart->addAxis(m_xAxis, Qt::AlignBottom);
-    m_chart->addAxis(m_yAxis, Qt::AlignLeft);
 
     QColor band = kMean;
     band.setAlpha(70);

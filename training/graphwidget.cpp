@@ -1,5 +1,7 @@
 #include "training/graphwidget.h"
 
+#include "training/darkchart.h"
+
 #include <QChart>
 #include <QLineSeries>
 #include <QValueAxis>
@@ -13,28 +15,8 @@ GraphWidget::GraphWidget(const QString &title, const QStringList &names, QWidget
     , m_yAxis(new QValueAxis())
     , m_chart(new QChart())
 {
-    setStyleSheet(QStringLiteral(R"(
-        QChartView {
-            background: #1f1f1f;
-            border: none;
-        }
-    )"));
-    const QColor text(QStringLiteral("#e0e0e0"));
-    const QColor grid(QStringLiteral("#767676"));
-    m_chart->setTitle(title);
-    m_chart->setBackgroundBrush(QColor(QStringLiteral("#1f1f1f")));
-    m_chart->setTitleBrush(text);
-    m_chart->legend()->setLabelColor(text);
-    for (QValueAxis *axis : {m_xAxis, m_yAxis}) {
-        axis->setLabelsColor(text);
-        axis->setTitleBrush(text);
-        axis->setGridLineColor(grid);
-        axis->setMinorGridLineColor(grid);
-    }
+    darkchart::setUp(this, m_chart, m_xAxis, m_yAxis, title);
     m_yAxis->setRange(m_minimum, m_maximum);
-    setRenderHint(QPainter::Antialiasing);
-    m_chart->addAxis(m_xAxis, Qt::AlignBottom);
-    m_chart->addAxis(m_yAxis, Qt::AlignLeft);
     setChart(m_chart);
     setNames(names);
 }
