@@ -194,8 +194,9 @@ PackageTexts buildExportModules(const SceneDescription &d, const QString &fileNa
     module = applyReplacements(module, {names.last()});
     // With a script the environment is complete; the top level must not replace its step.
     const bool scripted = merge.script != defaultScriptMerge().script;
-    const QString topLevel = readResource(scripted ? QStringLiteral(":/toplevelscripted.py")
-                                                   : QStringLiteral(":/toplevelenv.py"));
+    QString topLevel = readResource(scripted ? QStringLiteral(":/toplevelscripted.py")
+                                             : QStringLiteral(":/toplevelenv.py"));
+    topLevel.replace(QLatin1String("'<MAKE_ENV>'"), readResource(QStringLiteral(":/makeenv.py")));
     return {d.json, module, applyReplacements(topLevel, names)};
 }
 
