@@ -91,13 +91,14 @@ class _QorvRecordWriter(_QorvVecEnvWrapper):
         return observation, reward, done, infos
 
 
-def _qorv_make_env(index, relayed=False):
+def _qorv_make_env(relayed=False):
+    """One training environment; relayed: environment 0 in a worker process."""
     env = DummyFlatEnv(render_mode=None)
     if _QORV_ALGORITHM != "custom":
         # So that the returns and lengths of the episodes reach the training logs; a training
         # file gets the bare environment it was written for.
         env = _QorvMonitor(env)
-    return _QorvRelayedEnv(env) if relayed and index == 0 else env
+    return _QorvRelayedEnv(env) if relayed else env
 
 
 def _qorv_environments():
@@ -117,7 +118,7 @@ def _qorv_environments():
     })
     if not _QORV_SUBPROCESSES:
         # Environment 0 resets first, so it is the one that records.
-        return DummyVecEnv([lambda: _qorv_make_env(0)] * _QORV_ENVIRONMENTS)
+        return DummyVecEnv([_qorv_make_env] * _QORV_ENVIRONMENTS)
     # The workers import this program as "__mp_main__": the factory is found there by name
     # instead of being copied with everything it refers to, the record stream included.
     sys.modules["__mp_main__"] = sys.modules["__main__"]
@@ -126,6 +127,6 @@ def _qorv_environments():
     _record_owner = _QorvRelay
     import functools
     venv = SubprocVecEnv(
-        [functools.partial(_qorv_make_env, i, True) for i in range(_QORV_ENVIRONMENTS)],
+        [functools.partial(_qorv_make_env, i == 0) for i in range(_QORV_ENVIRONMENTS)],
         start_method="forkserver")
     return _QorvRecordWriter(venv) if _records is not None else venv
