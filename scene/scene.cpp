@@ -325,7 +325,7 @@ void Scene::assignGeneratedNames(const QList<SceneObject *> &objects)
 
 void Scene::selectAllObjects()
 {
-    repaintWhole();
+    const WholeRepaint whole(this);
     unpinAll();
     // Everything is selected before any highlight is drawn: a body whose parent is selected is
     // then settled at once, instead of each one recolouring the whole chain below it.
@@ -338,7 +338,7 @@ void Scene::selectAllObjects()
 
 void Scene::clearObjectSelection()
 {
-    repaintWhole();
+    const WholeRepaint whole(this);
     clearSelection();
     for (SceneObject *obj : std::as_const(m_objectsById))
         obj->resetHighlight();
@@ -355,7 +355,7 @@ void Scene::applySelectionHighlights()
 {
     const QList<std::pair<QPointer<SceneObject>, bool>> pending =
         std::exchange(m_pendingHighlights, {});
-    repaintWhole();
+    const WholeRepaint whole(this);
     // With nothing selected every object looks plain. Turning the highlights off one by one
     // would recolour each body's whole subtree, over and over in a long chain.
     if (selectedItems().isEmpty()) {
@@ -458,6 +458,18 @@ void Scene::repaintWhole()
     QGraphicsScene::update();
 }
 
+Scene::WholeRepaint::WholeRepaint(Scene *scene)
+    : m_scene(scene)
+{
+    m_scene->repaintWhole();
+    ++m_scene->m_wholeRepaints;
+}
+
+Scene::WholeRepaint::~WholeRepaint()
+{
+    --m_scene->m_wholeRepaints;
+}
+
 void Scene::unpinAll()
 {
     m_jointMaker->unpinAll();
@@ -468,7 +480,7 @@ void Scene::unpinAll()
 void Scene::setMode(Mode mode)
 {
     m_mode = mode;
-    repaintWhole();
+    const WholeRepaint whole(this);
     m_jointMaker->reset();
     emit awaitJoint(mode == Mode::CreateJoint ? kSelectChild : QString());
     // Re-selecting polygon entry keeps the outline in progress.
@@ -711,7 +723,7 @@ void Scene::destroyObjects(const QList<SceneObject *> &objects)
 {
     if (m_mode != Mode::Select || objects.isEmpty())
         return;
-    repaintWhole();
+    const WholeRepaint whole(this);
     emit inspectObject(m_proxy);
     m_jointMaker->reset();
     m_history->destroyObjects(objects);
@@ -724,7 +736,7 @@ void Scene::replayStep(HistoryDirection direction)
 {
     if (m_mode != Mode::Select)
         return;
-    repaintWhole();
+    const WholeRepaint whole(this);
     const HistoryEntry entry = m_history->replay(direction);
     if (entry.kind != HistoryEntry::None) {
         SceneObject *shown = m_history->selectEntryObjects(entry);

@@ -124,6 +124,9 @@ public:
     int bodyCounter() const { return m_bodyCounter; }
     int jointCounter() const { return m_jointCounter; }
     Mode mode() const { return m_mode; }
+    // True while a change to many objects is under way for which the whole canvas is repainted
+    // (see WholeRepaint): objects then need not ask for repaints of their own.
+    bool repaintsWhole() const { return m_wholeRepaints > 0; }
     // Set by itemMoved: an object moved since the flag was last cleared.
     bool isMoved() const { return m_moved; }
     void clearMoved() { m_moved = false; }
@@ -158,6 +161,20 @@ protected:
     void contextMenuEvent(QGraphicsSceneContextMenuEvent *event) override;
 
 private:
+    // Asks for one repaint of the whole canvas and, for as long as it lives, tells the objects
+    // so. Nothing may run the event loop meanwhile: the repaint it asked for would then be done.
+    class WholeRepaint
+    {
+    public:
+        explicit WholeRepaint(Scene *scene);
+        ~WholeRepaint();
+        WholeRepaint(const WholeRepaint &) = delete;
+        WholeRepaint &operator=(const WholeRepaint &) = delete;
+
+    private:
+        Scene *m_scene;
+    };
+
     void repaintWhole();
     void unpinAll();
     void applySelectionHighlights();
@@ -181,6 +198,7 @@ private:
     int m_jointCounter = 0;
     Mode m_mode = Mode::Select;
     bool m_moved = false;
+    int m_wholeRepaints = 0;
     // Set while a whole file is read: objects then report no scene position changes, and joints
     // link their bodies, until all records are in (see readFromStream).
     bool m_readingFile = false;

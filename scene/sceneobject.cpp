@@ -64,9 +64,11 @@ void SceneObject::initItem()
     // them by scanning all tracked items, which a long chain of bodies makes quadratic.
     // Nothing in a scene is ever translucent; ignoring the parent's opacity keeps Qt from
     // multiplying it up through every ancestor each time it decides whether an item needs a
-    // repaint.
-    setFlags(ItemIsMovable | ItemIsSelectable | ItemSendsGeometryChanges
-             | ItemIgnoresParentOpacity);
+    // repaint. Showing an item makes Qt look up through its ancestors for the nearest focus
+    // scope; each object being one ends that search at the item's own object, as when a body's
+    // handles appear. Nothing in a scene takes keyboard focus.
+    setFlags(ItemIsMovable | ItemIsSelectable | ItemSendsGeometryChanges | ItemIgnoresParentOpacity
+             | ItemIsFocusScope);
     setAcceptHoverEvents(true);
     setAcceptedMouseButtons(Qt::LeftButton | Qt::RightButton);
 }
@@ -284,6 +286,9 @@ void SceneObject::setHighlight(int state)
             m_pen.setColor(*colour);
         }
     }
+    // Neither does one drawn anew with the whole canvas anyway.
+    if (Scene *owner = ownerScene(); owner && owner->repaintsWhole())
+        return;
     update(m_boundingRect);
 }
 
