@@ -18,6 +18,7 @@ enum : int
     PolygonShape = QGraphicsItem::UserType + 8,
     CircleShape = QGraphicsItem::UserType + 9,
     HandleFrame = QGraphicsItem::UserType + 10,
+    ObjectLayer = QGraphicsItem::UserType + 11,
 };
 
 // A body: the abstract shape or one of its three concrete classes.

@@ -12,6 +12,7 @@
 #include "scene/itemtypes.h"
 #include "scene/joint.h"
 #include "scene/objectfactory.h"
+#include "scene/objectlayer.h"
 #include "scene/proxyobject.h"
 #include "scene/sceneobject.h"
 #include "scene/sceneplaces.h"
@@ -85,6 +86,7 @@ Scene::Scene()
     : QGraphicsScene(nullptr)
     , m_gridStepX(units::kGridStep)
     , m_gridStepY(units::kGridStep)
+    , m_layer(new ObjectLayer)
     , m_proxy(new ProxyObject)
 {
     m_history = std::make_unique<SceneHistory>(this);
@@ -100,6 +102,7 @@ Scene::Scene()
     m_jointMaker = std::make_unique<JointMaker>(this);
     Shape::setHandleFactory(&makeSelectionHandles);
     m_worldId = physics::World_Create();
+    addItem(m_layer);
     addItem(m_proxy);
     m_proxy->setGravityX(0.0f);
     m_proxy->setGravityY(-10.0f);
@@ -116,7 +119,7 @@ Scene::~Scene()
     // the top down, each object looks at one parent only and goes as a top-level item.
     QList<QGraphicsItem *> lifted;
     for (SceneObject *obj : std::as_const(m_objectsById)) {
-        if (!obj->parentItem())
+        if (obj->isTopLevel())
             lifted.append(obj);
     }
     m_objectsById.clear();
@@ -130,6 +133,7 @@ Scene::~Scene()
         }
     }
     clear();
+    m_layer = nullptr;
     m_proxy = nullptr;
     physics::World_Destroy(m_worldId);
 }
@@ -203,7 +207,7 @@ SceneObject *Scene::readObject(QDataStream &stream, bool asNew)
     if (asNew)
         obj->setId(takeNextId());
     // In the scene before its fields are read, so that it can find its bodies and parent there.
-    addItem(obj);
+    obj->setParentItem(m_layer);
     const bool read = obj->readRecord(stream, asNew) && stream.status() == QDataStream::Ok;
     if (!read || obj->id() < 0 || m_objectsById.contains(obj->id())) {
         delete obj;
@@ -264,6 +268,11 @@ QList<SceneObject *> Scene::writeObjects(QDataStream &stream, const QList<SceneO
     return written;
 }
 
+QGraphicsItem *Scene::objectLayer() const
+{
+    return m_layer;
+}
+
 QList<SceneObject *> Scene::sceneObjects() const
 {
     // The order of items(Qt::DescendingOrder), without its sort: that compares items by walking
@@ -271,7 +280,7 @@ QList<SceneObject *> Scene::sceneObjects() const
     // every comparison. Walking the object tree from the top-level objects gives the same order.
     QList<SceneObject *> roots;
     for (SceneObject *obj : m_objectsById) {
-        if (obj->scene() == this && !obj->parentItem())
+        if (obj->scene() == this && obj->isTopLevel())
             roots.append(obj);
     }
     std::sort(roots.begin(), roots.end(), stackedAbove);
@@ -292,8 +301,12 @@ void Scene::addObject(SceneObject *obj)
     if (!obj || obj == m_proxy)
         return;
     m_objectsById.insert(obj->id(), obj);
-    if (obj->scene() != this)
+    if (obj->scene() == this)
+        return;
+    if (obj->parentItem())
         addItem(obj);
+    else
+        obj->setParentItem(m_layer);
 }
 
 void Scene::removeObject(SceneObject *obj)
@@ -676,7 +689,8 @@ void Scene::contextMenuEvent(QGraphicsSceneContextMenuEvent *event)
     }
     const QGraphicsView *view =
         event->widget() ? qobject_cast<QGraphicsView *>(event->widget()->parentWidget()) : nullptr;
-    if (itemAt(event->scenePos(), view ? view->transform() : QTransform())) {
+    if (QGraphicsItem *item = itemAt(event->scenePos(), view ? view->transform() : QTransform());
+        item && item != m_layer) {
         QGraphicsScene::contextMenuEvent(event);
         return;
     }
@@ -697,7 +711,8 @@ QGraphicsItem *Scene::topmostItemAt(const QGraphicsSceneMouseEvent *event) const
 {
     const QGraphicsView *view =
         event->widget() ? qobject_cast<QGraphicsView *>(event->widget()->parentWidget()) : nullptr;
-    return itemAt(event->scenePos(), view ? view->transform() : QTransform());
+    QGraphicsItem *item = itemAt(event->scenePos(), view ? view->transform() : QTransform());
+    return item == m_layer ? nullptr : item;
 }
 
 // --- History and clipboard ----------------------------------------------------------------

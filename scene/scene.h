@@ -19,6 +19,7 @@
 #include <utility>
 
 class DragGesture;
+class ObjectLayer;
 class JointMaker;
 class PolygonGesture;
 class SceneClipboard;
@@ -124,6 +125,9 @@ public:
     int bodyCounter() const { return m_bodyCounter; }
     int jointCounter() const { return m_jointCounter; }
     Mode mode() const { return m_mode; }
+    // The item the top-level bodies and joints hang under: an object leaving its parent body
+    // goes back there.
+    QGraphicsItem *objectLayer() const;
     // True while a change to many objects is under way for which the whole canvas is repainted
     // (see WholeRepaint): objects then need not ask for repaints of their own.
     bool repaintsWhole() const { return m_wholeRepaints > 0; }
@@ -190,6 +194,8 @@ private:
     QString m_scriptPath;
     double m_gridStepX;
     double m_gridStepY;
+    // Parent of the top-level objects (see ObjectLayer); the settings object stays outside.
+    ObjectLayer *m_layer;
     ProxyObject *m_proxy;
     QHash<int, SceneObject *> m_objectsById;
     physics::WorldId m_worldId;

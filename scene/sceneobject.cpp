@@ -106,7 +106,7 @@ QVariant SceneObject::itemChange(GraphicsItemChange change, const QVariant &valu
     }
     case ItemSceneHasChanged:
     case ItemParentHasChanged:
-        if (scene() && !parentItem())
+        if (scene() && isTopLevel())
             m_topLevelRank = ++g_topLevelRanks;
         break;
     case ItemSelectedChange: {
@@ -305,7 +305,8 @@ void SceneObject::attachToParent(SceneObject *parent)
 void SceneObject::detachFromParent()
 {
     const QPointF pos = scenePos();
-    setParentItem(nullptr);
+    const Scene *owner = ownerScene();
+    setParentItem(owner ? owner->objectLayer() : nullptr);
     setPosSilently(pos);
 }
 
@@ -351,6 +352,11 @@ void SceneObject::notifyModified()
 {
     if (Scene *owner = ownerScene())
         emit owner->modified();
+}
+
+bool SceneObject::isTopLevel() const
+{
+    return !asSceneObject(parentItem());
 }
 
 SceneObject *SceneObject::parentShape() const

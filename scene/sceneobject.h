@@ -88,6 +88,8 @@ public:
     void highlightSubtree(int state);
     void notifyModified();
 
+    // Hangs from no other object: directly under its scene's object layer, or outside a scene.
+    bool isTopLevel() const;
     // The parent item when it is a body, else null.
     SceneObject *parentShape() const;
     bool hasSelectedAncestor() const;
@@ -112,8 +114,9 @@ public:
 
     // The scene document holding this object, or null outside one.
     Scene *ownerScene() const;
-    // Grows each time an object becomes a top-level item of a scene. Qt keeps its top-level
-    // items in that order, and removes the last one at little cost.
+    // Grows each time an object becomes a top-level object of a scene, one with no parent body
+    // or joint. Qt stacks the top-level objects in that order, and removes the last one at
+    // little cost.
     quint64 topLevelRank() const { return m_topLevelRank; }
 
 signals:

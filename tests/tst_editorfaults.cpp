@@ -394,7 +394,7 @@ void TestEditorFaults::jointPanelEditsAreUndoSteps()
     QVERIFY(childBox);
     childBox->setCurrentIndex(childBox->findData(other->id()));
     QCOMPARE(joint->childBody(), other);
-    QCOMPARE(child->parentItem(), nullptr);
+    QVERIFY(child->isTopLevel());
     QCOMPARE(e.steps(), steps + 1);
     const QString switched = e.described();
 

@@ -204,7 +204,7 @@ void TestHistory::scenarios_data()
         QVERIFY(!f.scene->findObject(parentId));
         QVERIFY(!joint->parentBody());
         QCOMPARE(joint->childBody(), child);
-        QVERIFY(!child->parentItem());
+        QVERIFY(child->isTopLevel());
         QCOMPARE(child->scenePos(), QPointF(0, 0));
 
         f.scene->undoStep();

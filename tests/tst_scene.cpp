@@ -476,10 +476,10 @@ void TestScene::treeHelpers()
     child->setSelected(false);
     const QPointF before = joint->scenePos();
     joint->detachFromParent();
-    QCOMPARE(joint->parentItem(), nullptr);
+    QCOMPARE(joint->parentItem(), scene.objectLayer());
     QCOMPARE(joint->scenePos(), before);
     joint->attachToParent(nullptr);
-    QCOMPARE(joint->parentItem(), nullptr);
+    QVERIFY(joint->isTopLevel());
 }
 
 void TestScene::destroyRecursiveRemovesSubtree()
@@ -604,8 +604,9 @@ void TestScene::readingIsAllOrNothing()
     QCOMPARE(readInto(scene, bytes), ok);
     QCOMPARE(scene.objectsById().size(), objects);
     QCOMPARE(scene.sceneObjects().size(), objects);
-    // The settings object stays, and so does the closing preview of polygon entry.
-    QCOMPARE(scene.items().size(), objects + 2);
+    // The settings object stays, and so do the object layer and the closing preview of polygon
+    // entry.
+    QCOMPARE(scene.items().size(), objects + 3);
     if (!ok) {
         QCOMPARE(scene.nextId(), 0);
         return;

@@ -688,7 +688,7 @@ void TestSceneFile::jointWithMissingBodyLoads()
     // Both ids -1: a top-level joint without a Box2D joint.
     Scene lone;
     QVERIFY(load(lone, header() + JointRecord().bytes()));
-    QCOMPARE(lone.findObject(5)->parentItem(), nullptr);
+    QVERIFY(lone.findObject(5)->isTopLevel());
     QCOMPARE(physics::World_GetJointCount(lone.worldId()), 0);
 }
 

@@ -433,7 +433,7 @@ void TestShapes::childBodyToNoneAndBack()
     QSignalSpy children(j, &Joint::updateBodyBs);
 
     j->setProperty("bodyBId", -1);
-    QCOMPARE(b->parentItem(), nullptr);
+    QVERIFY(b->isTopLevel());
     QCOMPARE(b->parentJoint(), nullptr);
     QVERIFY(near(b->scenePos(), bAt));
     QCOMPARE(b->angle(), 20.0);
@@ -449,7 +449,7 @@ void TestShapes::childBodyToNoneAndBack()
 
     // Parent body to none: joint on the child body only.
     j->setProperty("bodyAId", -1);
-    QCOMPARE(b->parentItem(), nullptr);
+    QVERIFY(b->isTopLevel());
     QCOMPARE(j->parentItem(), b);
     QCOMPARE(b->parentJoint(), j);
     QVERIFY(!physics::Joint_IsValid(j->jointId()));
@@ -480,7 +480,7 @@ void TestShapes::deletingParentBodyKeepsChildInPlace()
 
     QVERIFY(!physics::Body_IsValid(aBody));
     QCOMPARE(f.scene.findObject(0), nullptr);
-    QCOMPARE(b->parentItem(), nullptr);
+    QVERIFY(b->isTopLevel());
     QVERIFY(near(b->scenePos(), bAt));
     QCOMPARE(b->angle(), 50.0);
     QVERIFY(std::abs(b->rotation() - 50.0) < kTolerance);
@@ -509,7 +509,7 @@ void TestShapes::deletingJointFreesChildInPlace()
     j->destroyObject();
     flushDeletes();
     QVERIFY(!physics::Joint_IsValid(box2dJoint));
-    QCOMPARE(b->parentItem(), nullptr);
+    QVERIFY(b->isTopLevel());
     QCOMPARE(b->parentJoint(), nullptr);
     QVERIFY(near(b->scenePos(), bAt));
     QCOMPARE(b->angle(), 10.0);
@@ -562,7 +562,7 @@ void TestShapes::refusedBodyChoicesKeepTheLinks()
     // An id that names no body leaves the joint without that body.
     ab->setBodyAId(999);
     QCOMPARE(ab->bodyAId(), -1);
-    QCOMPARE(b->parentItem(), nullptr);
+    QVERIFY(b->isTopLevel());
 }
 
 void TestShapes::parentResizeCarriesChild()
