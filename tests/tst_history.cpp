@@ -194,6 +194,34 @@ void TestHistory::scenarios_data()
         QCOMPARE(child->parentJoint(), joint);
     });
 
+    QTest::newRow("undoing a tree's deletion restores its order") << Scenario([](Fixture &f) {
+        // Two levels below the root and two child bodies on it: the joints are linked again in
+        // another order than they were made, which must not show in the scene or its file.
+        Shape *root = f.rect(QPointF(0, 0));
+        Shape *child = f.rect(QPointF(150, 0));
+        Shape *grandchild = f.rect(QPointF(300, 0));
+        Shape *second = f.rect(QPointF(0, 150));
+        QVERIFY(f.join(child, root, QPointF(75, 0)));
+        QVERIFY(f.join(grandchild, child, QPointF(225, 0)));
+        QVERIFY(f.join(second, root, QPointF(0, 75)));
+        const auto shown = [&f] {
+            QStringList names;
+            for (const SceneObject *obj : f.scene->sceneObjects())
+                names.append(obj->name());
+            return names;
+        };
+        const QStringList before = shown();
+        const QByteArray bytes = bytesOf([&f](QDataStream &s) { f.scene->writeToStream(s); });
+        f.select({root});
+        f.scene->deleteSelection(true);
+        QVERIFY(f.scene->sceneObjects().isEmpty());
+        f.scene->undoStep();
+        // The file keeps each outline's colour: compared with nothing selected, as before.
+        f.scene->clearObjectSelection();
+        QCOMPARE(shown(), before);
+        QCOMPARE(bytesOf([&f](QDataStream &s) { f.scene->writeToStream(s); }), bytes);
+    });
+
     QTest::newRow("undoing a parent's deletion re-attaches its joint") << Scenario([](Fixture &f) {
         Shape *child = f.rect(QPointF(0, 0));
         Shape *parent = f.rect(QPointF(200, 0));

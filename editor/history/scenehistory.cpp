@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -29,6 +30,31 @@ QList<int> idsOf(const QList<SceneObject *> &objects)
         ids.append(obj->id());
     return ids;
 }
+
+// How many bodies each body hangs below, worked out once per chain rather than walked up from
+// every body of it.
+class BodyDepths
+{
+public:
+    int of(const Shape *body)
+    {
+        std::vector<const Shape *> path;
+        int depth = -1;
+        for (const Shape *up = body; up; up = asShape(up->parentShape())) {
+            if (const auto known = m_depths.constFind(up); known != m_depths.constEnd()) {
+                depth = *known;
+                break;
+            }
+            path.push_back(up);
+        }
+        for (auto it = path.crbegin(); it != path.crend(); ++it)
+            m_depths.insert(*it, ++depth);
+        return depth;
+    }
+
+private:
+    QHash<const Shape *, int> m_depths;
+};
 
 // The objects of a deletion: joints first, then bodies, each without duplicates.
 struct DeletionOrder
@@ -47,6 +73,20 @@ DeletionOrder orderForDeletion(const QList<SceneObject *> &objects)
             order.joints.append(joint);
         }
     }
+    // Undo links the joints in this order. Deepest parent body first, each child body joins a
+    // parent that has not yet joined its own, instead of one ever deeper in a chain, which Qt
+    // would walk up through for each. Joints of the same parent body keep their order, so its
+    // child bodies come back in the order in which they were stacked.
+    BodyDepths depths;
+    QHash<const Joint *, int> parentDepth;
+    for (const Joint *joint : std::as_const(order.joints))
+        parentDepth.insert(joint, joint->parentBody() ? depths.of(joint->parentBody()) : -1);
+    std::stable_sort(order.joints.begin(), order.joints.end(),
+                     [&parentDepth](const Joint *a, const Joint *b) {
+                         return parentDepth.value(a) > parentDepth.value(b);
+                     });
+    for (qsizetype i = 0; i < order.joints.size(); ++i)
+        order.jointIndex.insert(order.joints.at(i), i);
     // The bodies that hang from a deleted joint go last, in the reverse order of their joints.
     // Undo reads the bodies and then links the joints one by one; with this order each child
     // body is the scene's last top-level item when its joint takes it, which keeps Qt's
@@ -177,8 +217,10 @@ void SceneHistory::destroyObjects(const QList<SceneObject *> &objects)
     data.objects = historydata::objectList(ordered);
     m_steps.pushDeleted(idsOf(ordered), historydata::writeDeleted(data));
 
-    for (Joint *joint : order.joints)
-        joint->destroyObject();
+    // Shallowest first: each joint then frees a child body that hangs just below the top of its
+    // tree rather than deep in it.
+    for (auto it = order.joints.crbegin(); it != order.joints.crend(); ++it)
+        (*it)->destroyObject();
     // Qt searches and shifts its list of top-level items for every removal once one came from
     // other than its end, so the bodies go in the reverse order in which they became top-level.
     QList<Shape *> shapes = order.shapes;
@@ -235,7 +277,23 @@ SceneObject *SceneHistory::selectEntryObjects(const HistoryEntry &entry)
 void SceneHistory::restoreDeleted(const QByteArray &data)
 {
     const historydata::DeletedData deleted = historydata::readDeleted(data);
-    recreate(deleted.objects);
+    QDataStream stream(deleted.objects);
+    const QList<SceneObject *> restored = m_scene->readObjects(stream, false);
+    // The joints were linked again deepest first (see orderForDeletion): each went into its
+    // child body after that body's own child bodies had. Linked from the top, as they were
+    // made, each lies below them.
+    for (SceneObject *obj : restored) {
+        Joint *joint = asJoint(obj);
+        QGraphicsItem *body = joint ? joint->parentItem() : nullptr;
+        if (!body || body != joint->childBody())
+            continue;
+        const QList<QGraphicsItem *> siblings = body->childItems(); // lowest first
+        const auto lowest =
+            std::find_if(siblings.cbegin(), siblings.cend(),
+                         [](const QGraphicsItem *item) { return asSceneObject(item); });
+        if (lowest != siblings.cend() && *lowest != joint)
+            joint->stackBefore(*lowest);
+    }
     for (const auto &[jointId, bodyId] : deleted.parentLinks) {
         Joint *joint = asJoint(m_scene->findObject(jointId));
         Shape *body = asShape(m_scene->findObject(bodyId));
