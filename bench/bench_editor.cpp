@@ -1,5 +1,6 @@
 // Editor costs against scene size: one pointer move while dragging a body, "Select All",
-// "Delete Recursively" of everything and its undo, in scenes of 500, 1000 and 2000 bodies. In
+// "Delete Recursively" of everything and its undo, and a paste of all of it copied recursively,
+// in scenes of 500, 1000 and 2000 bodies. In
 // the first table every second body hangs from its neighbour by a joint; in the second, half of
 // the bodies hang in one chain, the deepest object tree a scene can have. Doubling the scene
 // should at most about double each cost.
@@ -30,6 +31,7 @@ struct Figures
     double selectAll = 0;
     double deleteAll = 0;
     double undoDelete = 0;
+    double paste = 0;
 };
 
 double median(std::vector<double> values)
@@ -123,7 +125,7 @@ Figures measure(int bodies, Layout layout)
 
     // Other work on the machine only ever adds time, so the best of a few rounds is the figure.
     const qsizetype objects = scene->sceneObjects().size();
-    f.selectAll = f.deleteAll = f.undoDelete = 1e9;
+    f.selectAll = f.deleteAll = f.undoDelete = f.paste = 1e9;
     for (int round = 0; round < kRounds; ++round) {
         scene->clearObjectSelection();
         QApplication::processEvents();
@@ -147,26 +149,38 @@ Figures measure(int bodies, Layout layout)
             std::fprintf(stderr, "undo restored %lld of %lld objects\n",
                          static_cast<long long>(scene->sceneObjects().size()),
                          static_cast<long long>(objects));
+        // The undo left everything selected.
+        scene->copySelection(true);
+        f.paste = std::min(f.paste, timeMs([&] {
+                               scene->pasteClipboard();
+                               QApplication::processEvents();
+                           }));
+        if (scene->sceneObjects().size() != 2 * objects)
+            std::fprintf(stderr, "paste made %lld of %lld objects\n",
+                         static_cast<long long>(scene->sceneObjects().size() - objects),
+                         static_cast<long long>(objects));
+        scene->undoStep();
+        QApplication::processEvents();
     }
     return f;
 }
 
 void report(const char *title, const std::vector<int> &sizes, const std::vector<Figures> &results)
 {
-    std::printf("%s\n%-8s %12s %14s %12s %12s %12s\n", title, "bodies", "move ms", "move+paint ms",
-                "select ms", "delete ms", "undo ms");
+    std::printf("%s\n%-8s %12s %14s %12s %12s %12s %12s\n", title, "bodies", "move ms",
+                "move+paint ms", "select ms", "delete ms", "undo ms", "paste ms");
     for (std::size_t i = 0; i < results.size(); ++i) {
         const Figures &f = results[i];
-        std::printf("%-8d %12.3f %14.3f %12.2f %12.2f %12.2f\n", sizes[i], f.move, f.movePaint,
-                    f.selectAll, f.deleteAll, f.undoDelete);
+        std::printf("%-8d %12.3f %14.3f %12.2f %12.2f %12.2f %12.2f\n", sizes[i], f.move,
+                    f.movePaint, f.selectAll, f.deleteAll, f.undoDelete, f.paste);
     }
     std::printf("ratio per doubling (should stay at or below about 2.3):\n");
     for (std::size_t i = 1; i < results.size(); ++i) {
         const Figures &a = results[i - 1];
         const Figures &b = results[i];
-        std::printf("%d -> %d   %12.2f %14.2f %12.2f %12.2f %12.2f\n", sizes[i - 1], sizes[i],
-                    b.move / a.move, b.movePaint / a.movePaint, b.selectAll / a.selectAll,
-                    b.deleteAll / a.deleteAll, b.undoDelete / a.undoDelete);
+        std::printf("%d -> %d   %12.2f %14.2f %12.2f %12.2f %12.2f %12.2f\n", sizes[i - 1],
+                    sizes[i], b.move / a.move, b.movePaint / a.movePaint, b.selectAll / a.selectAll,
+                    b.deleteAll / a.deleteAll, b.undoDelete / a.undoDelete, b.paste / a.paste);
     }
     std::printf("\n");
 }

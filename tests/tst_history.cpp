@@ -6,6 +6,7 @@
 #include "sceneviewfixture.h"
 
 #include <QDataStream>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -194,32 +195,59 @@ void TestHistory::scenarios_data()
         QCOMPARE(child->parentJoint(), joint);
     });
 
-    QTest::newRow("undoing a tree's deletion restores its order") << Scenario([](Fixture &f) {
-        // Two levels below the root and two child bodies on it: the joints are linked again in
-        // another order than they were made, which must not show in the scene or its file.
+    QTest::newRow("a tree linked again keeps its order") << Scenario([](Fixture &f) {
+        // Two levels below the root, two child bodies on it and a joint that hangs on a body
+        // alone: undo and paste link the joints again in another order than they were made,
+        // which must not show in the scene or its file.
         Shape *root = f.rect(QPointF(0, 0));
         Shape *child = f.rect(QPointF(150, 0));
         Shape *grandchild = f.rect(QPointF(300, 0));
         Shape *second = f.rect(QPointF(0, 150));
+        Shape *gone = f.rect(QPointF(150, 150));
         QVERIFY(f.join(child, root, QPointF(75, 0)));
         QVERIFY(f.join(grandchild, child, QPointF(225, 0)));
         QVERIFY(f.join(second, root, QPointF(0, 75)));
-        const auto shown = [&f] {
-            QStringList names;
-            for (const SceneObject *obj : f.scene->sceneObjects())
-                names.append(obj->name());
-            return names;
+        QVERIFY(f.join(gone, child, QPointF(150, 75)));
+        f.select({gone});
+        f.scene->deleteSelection(false);
+        f.scene->clearObjectSelection();
+        // Each object's kind and place, topmost first; pasted ones are moved back by the offset.
+        const auto shown = [&f](const QSet<int> &ids, QPointF offset) {
+            QStringList objects;
+            for (const SceneObject *obj : f.scene->sceneObjects()) {
+                if (!ids.contains(obj->id()))
+                    continue;
+                const QPointF at = obj->scenePos() - offset;
+                objects.append(QStringLiteral("%1 %2,%3").arg(obj->type()).arg(at.x()).arg(at.y()));
+            }
+            return objects;
         };
-        const QStringList before = shown();
+        QSet<int> originals;
+        for (const SceneObject *obj : f.scene->sceneObjects())
+            originals.insert(obj->id());
+        const QStringList before = shown(originals, {});
         const QByteArray bytes = bytesOf([&f](QDataStream &s) { f.scene->writeToStream(s); });
+
         f.select({root});
         f.scene->deleteSelection(true);
         QVERIFY(f.scene->sceneObjects().isEmpty());
         f.scene->undoStep();
         // The file keeps each outline's colour: compared with nothing selected, as before.
         f.scene->clearObjectSelection();
-        QCOMPARE(shown(), before);
+        QCOMPARE(shown(originals, {}), before);
         QCOMPARE(bytesOf([&f](QDataStream &s) { f.scene->writeToStream(s); }), bytes);
+
+        f.select({asShape(f.scene->findObject(root->id()))});
+        f.scene->copySelection(true);
+        f.scene->pasteClipboard();
+        QSet<int> copies;
+        for (const SceneObject *obj : f.scene->sceneObjects())
+            copies.insert(obj->id());
+        copies.subtract(originals);
+        QCOMPARE(shown(copies, QPointF(10, 10)), before);
+        f.scene->undoStep();
+        f.scene->redoStep();
+        QCOMPARE(shown(copies, QPointF(10, 10)), before);
     });
 
     QTest::newRow("undoing a parent's deletion re-attaches its joint") << Scenario([](Fixture &f) {

@@ -1,6 +1,7 @@
 #include "editor/history/sceneclipboard.h"
 
 #include "editor/history/historydata.h"
+#include "editor/history/objecttrees.h"
 #include "scene/joint.h"
 #include "scene/scene.h"
 #include "scene/sceneobject.h"
@@ -17,7 +18,7 @@ void SceneClipboard::copyObjects(const QList<SceneObject *> &objects)
 {
     m_pasteCount = 0;
     QList<SceneObject *> written;
-    m_objects = historydata::objectList(objects, &written);
+    m_objects = historydata::objectList(objecttrees::jointsDeepestFirst(objects), &written);
 
     QHash<const SceneObject *, qint32> indexOf;
     for (qsizetype i = 0; i < written.size(); ++i)
@@ -54,6 +55,7 @@ QList<SceneObject *> SceneClipboard::paste()
     for (SceneObject *obj : pasted)
         obj->setScenePosSilently(obj->scenePos() + offset);
     linkJoints(pasted);
+    objecttrees::restackLinkedJoints(pasted);
     for (SceneObject *obj : pasted)
         obj->setSelected(true);
     return pasted;

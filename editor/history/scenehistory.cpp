@@ -1,6 +1,7 @@
 #include "editor/history/scenehistory.h"
 
 #include "editor/history/historydata.h"
+#include "editor/history/objecttrees.h"
 #include "scene/joint.h"
 #include "scene/scene.h"
 #include "scene/sceneobject.h"
@@ -13,7 +14,6 @@
 
 #include <algorithm>
 #include <limits>
-#include <vector>
 
 namespace {
 
@@ -31,31 +31,6 @@ QList<int> idsOf(const QList<SceneObject *> &objects)
     return ids;
 }
 
-// How many bodies each body hangs below, worked out once per chain rather than walked up from
-// every body of it.
-class BodyDepths
-{
-public:
-    int of(const Shape *body)
-    {
-        std::vector<const Shape *> path;
-        int depth = -1;
-        for (const Shape *up = body; up; up = asShape(up->parentShape())) {
-            if (const auto known = m_depths.constFind(up); known != m_depths.constEnd()) {
-                depth = *known;
-                break;
-            }
-            path.push_back(up);
-        }
-        for (auto it = path.crbegin(); it != path.crend(); ++it)
-            m_depths.insert(*it, ++depth);
-        return depth;
-    }
-
-private:
-    QHash<const Shape *, int> m_depths;
-};
-
 // The objects of a deletion: joints first, then bodies, each without duplicates.
 struct DeletionOrder
 {
@@ -67,26 +42,13 @@ struct DeletionOrder
 DeletionOrder orderForDeletion(const QList<SceneObject *> &objects)
 {
     DeletionOrder order;
-    for (SceneObject *obj : objects) {
+    // Undo links the joints in the order they are recorded.
+    for (SceneObject *obj : objecttrees::jointsDeepestFirst(objects)) {
         if (Joint *joint = asJoint(obj); joint && !order.jointIndex.contains(joint)) {
             order.jointIndex.insert(joint, order.joints.size());
             order.joints.append(joint);
         }
     }
-    // Undo links the joints in this order. Deepest parent body first, each child body joins a
-    // parent that has not yet joined its own, instead of one ever deeper in a chain, which Qt
-    // would walk up through for each. Joints of the same parent body keep their order, so its
-    // child bodies come back in the order in which they were stacked.
-    BodyDepths depths;
-    QHash<const Joint *, int> parentDepth;
-    for (const Joint *joint : std::as_const(order.joints))
-        parentDepth.insert(joint, joint->parentBody() ? depths.of(joint->parentBody()) : -1);
-    std::stable_sort(order.joints.begin(), order.joints.end(),
-                     [&parentDepth](const Joint *a, const Joint *b) {
-                         return parentDepth.value(a) > parentDepth.value(b);
-                     });
-    for (qsizetype i = 0; i < order.joints.size(); ++i)
-        order.jointIndex.insert(order.joints.at(i), i);
     // The bodies that hang from a deleted joint go last, in the reverse order of their joints.
     // Undo reads the bodies and then links the joints one by one; with this order each child
     // body is the scene's last top-level item when its joint takes it, which keeps Qt's
@@ -277,23 +239,7 @@ SceneObject *SceneHistory::selectEntryObjects(const HistoryEntry &entry)
 void SceneHistory::restoreDeleted(const QByteArray &data)
 {
     const historydata::DeletedData deleted = historydata::readDeleted(data);
-    QDataStream stream(deleted.objects);
-    const QList<SceneObject *> restored = m_scene->readObjects(stream, false);
-    // The joints were linked again deepest first (see orderForDeletion): each went into its
-    // child body after that body's own child bodies had. Linked from the top, as they were
-    // made, each lies below them.
-    for (SceneObject *obj : restored) {
-        Joint *joint = asJoint(obj);
-        QGraphicsItem *body = joint ? joint->parentItem() : nullptr;
-        if (!body || body != joint->childBody())
-            continue;
-        const QList<QGraphicsItem *> siblings = body->childItems(); // lowest first
-        const auto lowest =
-            std::find_if(siblings.cbegin(), siblings.cend(),
-                         [](const QGraphicsItem *item) { return asSceneObject(item); });
-        if (lowest != siblings.cend() && *lowest != joint)
-            joint->stackBefore(*lowest);
-    }
+    recreate(deleted.objects);
     for (const auto &[jointId, bodyId] : deleted.parentLinks) {
         Joint *joint = asJoint(m_scene->findObject(jointId));
         Shape *body = asShape(m_scene->findObject(bodyId));
@@ -311,7 +257,7 @@ void SceneHistory::restoreDeleted(const QByteArray &data)
 void SceneHistory::recreate(const QByteArray &objectList)
 {
     QDataStream stream(objectList);
-    m_scene->readObjects(stream, false);
+    objecttrees::restackLinkedJoints(m_scene->readObjects(stream, false));
 }
 
 void SceneHistory::destroyIds(const QList<int> &ids)
