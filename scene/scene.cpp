@@ -378,10 +378,23 @@ void Scene::applySelectionHighlights()
         }
         return;
     }
+    // A body turned off sets all of its subtree plain, a body below it then sets its own subtree
+    // plain again, and so on down a chain. Bodies whose own turn is still to come are left to
+    // it, which ends the same.
     for (const auto &[obj, on] : pending) {
-        if (obj && obj->scene() == this)
-            obj->setSelectionHighlight(on);
+        if (obj && !on && obj->scene() == this && asShape(obj) && !obj->highlightLocked())
+            ++m_offsLater[obj];
     }
+    for (const auto &[obj, on] : pending) {
+        if (!obj || obj->scene() != this)
+            continue;
+        if (const auto later = m_offsLater.find(obj); !on && later != m_offsLater.end()) {
+            if (--*later == 0)
+                m_offsLater.erase(later);
+        }
+        obj->setSelectionHighlight(on);
+    }
+    m_offsLater.clear();
 }
 
 void Scene::deselectAllObjects()

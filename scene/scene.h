@@ -128,6 +128,9 @@ public:
     // The item the top-level bodies and joints hang under: an object leaving its parent body
     // goes back there.
     QGraphicsItem *objectLayer() const;
+    // While queued highlights are applied: obj's own turning off is still to come in this round,
+    // and will set its whole subtree plain again.
+    bool turnsOffLater(const SceneObject *obj) const { return m_offsLater.contains(obj); }
     // True while a change to many objects is under way for which the whole canvas is repainted
     // (see WholeRepaint): objects then need not ask for repaints of their own.
     bool repaintsWhole() const { return m_wholeRepaints > 0; }
@@ -209,6 +212,7 @@ private:
     // link their bodies, until all records are in (see readFromStream).
     bool m_readingFile = false;
     QList<std::pair<QPointer<SceneObject>, bool>> m_pendingHighlights;
+    QHash<const SceneObject *, int> m_offsLater; // object -> its turnings off still to come
     // The editing gestures, history and clipboard live in helpers of their own.
     std::unique_ptr<SceneHistory> m_history;
     std::unique_ptr<SceneClipboard> m_clipboard;

@@ -340,10 +340,12 @@ void SceneObject::highlightParent(int state)
 void SceneObject::highlightSubtree(int state)
 {
     setHighlight(state);
+    // A plain subtree is left to a body that will set its own plain later in this round.
+    const Scene *owner = state == Normal ? ownerScene() : nullptr;
     const QList<QGraphicsItem *> children = childItems();
     for (QGraphicsItem *child : children) {
         SceneObject *obj = asSceneObject(child);
-        if (obj && !obj->isSelected())
+        if (obj && !obj->isSelected() && !(owner && owner->turnsOffLater(obj)))
             obj->highlightSubtree(state);
     }
 }

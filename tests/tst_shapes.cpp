@@ -107,6 +107,8 @@ private slots:
     void circleStaysRound();
     void circleRadiusAfterReload();
     void handlesFollowTheBody();
+    void chainColoursAfterNarrowingASelection_data();
+    void chainColoursAfterNarrowingASelection();
 
     void newJointDefaults();
     void jointBuildsTheTree();
@@ -369,6 +371,62 @@ void TestShapes::handlesFollowTheBody()
     r->setSelectionHighlight(false);
     QVERIFY(!probe->isVisible());
     QCOMPARE(r->pen().color(), QColor("#6c6c6c"));
+}
+
+void TestShapes::chainColoursAfterNarrowingASelection_data()
+{
+    // Objects by letter: a, b, c, d form a chain, each hanging from the one before by the
+    // joints x, y, z; f is a free body. Colours in that order: n plain, s selected, r related.
+    QTest::addColumn<QString>("before"); // selected, and shown, first
+    QTest::addColumn<QString>("round");  // then, in one round: +o selects o, -o deselects it
+    QTest::addColumn<QString>("colours");
+    const QString all = QStringLiteral("abcdxyzf");
+    QTest::newRow("a body in the middle") << all << "*+c"
+                                          << "nrssnssn";
+    QTest::newRow("the body below the top") << all << "*+b"
+                                            << "rssssssn";
+    QTest::newRow("a body outside the chain") << all << "*+f"
+                                              << "nnnnnnns";
+    QTest::newRow("a body whose child turns off after it") << "d"
+                                                           << "+c+b-c-d"
+                                                           << "rssssssn";
+}
+
+void TestShapes::chainColoursAfterNarrowingASelection()
+{
+    QFETCH(QString, before);
+    QFETCH(QString, round);
+    QFETCH(QString, colours);
+    Fixture f;
+    RectShape *a = f.rect({0, 0}, 80, 40);
+    RectShape *b = f.rect({100, 0}, 80, 40);
+    RectShape *c = f.rect({200, 0}, 80, 40);
+    RectShape *d = f.rect({300, 0}, 80, 40);
+    Joint *x = f.joint({50, 0}, b, a);
+    Joint *y = f.joint({150, 0}, c, b);
+    Joint *z = f.joint({250, 0}, d, c);
+    RectShape *free = f.rect({0, 200}, 80, 40);
+    const QString letters = QStringLiteral("abcdxyzf");
+    const QList<SceneObject *> objects{a, b, c, d, x, y, z, free};
+    const auto object = [&](QChar letter) { return objects.at(letters.indexOf(letter)); };
+
+    for (QChar letter : before)
+        object(letter)->setSelected(true);
+    QCoreApplication::processEvents();
+    // "*" clears the selection, as a click on one object does to all others.
+    for (qsizetype i = 0; i < round.size(); ++i) {
+        if (round.at(i) == '*') {
+            f.scene.clearSelection();
+            continue;
+        }
+        const bool select = round.at(i) == '+';
+        object(round.at(++i))->setSelected(select);
+    }
+    QCoreApplication::processEvents();
+
+    const QHash<QChar, QString> meaning{{'n', "#6c6c6c"}, {'s', "#46a2fe"}, {'r', "#00dc28"}};
+    for (qsizetype i = 0; i < objects.size(); ++i)
+        QCOMPARE(objects.at(i)->pen().color().name(), meaning.value(colours.at(i)));
 }
 
 void TestShapes::newJointDefaults()
