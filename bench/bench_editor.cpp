@@ -149,8 +149,12 @@ Figures measure(int bodies, Layout layout)
             std::fprintf(stderr, "undo restored %lld of %lld objects\n",
                          static_cast<long long>(scene->sceneObjects().size()),
                          static_cast<long long>(objects));
-        // The undo left everything selected.
-        scene->copySelection(true);
+    }
+    // Rounds of their own: the copies' allocations between the others' would change what those
+    // measure.
+    scene->selectAllObjects();
+    scene->copySelection(true);
+    for (int round = 0; round < kRounds; ++round) {
         f.paste = std::min(f.paste, timeMs([&] {
                                scene->pasteClipboard();
                                QApplication::processEvents();
