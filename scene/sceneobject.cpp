@@ -286,7 +286,7 @@ void SceneObject::setHighlight(int state)
             m_pen.setColor(*colour);
         }
     }
-    // Neither does one drawn anew with the whole canvas anyway.
+    // Nor does one while the whole canvas is due to be drawn anew.
     if (Scene *owner = ownerScene(); owner && owner->repaintsWhole())
         return;
     update(m_boundingRect);
