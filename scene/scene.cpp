@@ -382,7 +382,8 @@ void Scene::applySelectionHighlights()
     // plain again, and so on down a chain. Bodies whose own turn is still to come are left to
     // it, which ends the same.
     for (const auto &[obj, on] : pending) {
-        if (obj && !on && obj->scene() == this && asShape(obj) && !obj->highlightLocked())
+        if (obj && !on && obj->scene() == this && ItemType::isShape(obj->type())
+            && !obj->highlightLocked())
             ++m_offsLater[obj];
     }
     for (const auto &[obj, on] : pending) {
