@@ -1,5 +1,6 @@
 #include "app/commandinput.h"
 
+#include "export/exportcheck.h"
 #include "export/exporter.h"
 #include "scene/scene.h"
 #include "scene/scriptpathfield.h"
@@ -33,6 +34,20 @@ std::unique_ptr<Scene> readSceneFile(const QString &path, QString *error)
         return nullptr;
     }
     scene->setScriptPath(script);
+    return scene;
+}
+
+std::unique_ptr<Scene> readExportableScene(const QString &path, QString *error)
+{
+    std::unique_ptr<Scene> scene = readSceneFile(path, error);
+    if (!scene) {
+        *error = QStringLiteral("Reading scene: ") + *error;
+        return nullptr;
+    }
+    if (const QString problem = exportProblem(scene.get()); !problem.isEmpty()) {
+        *error = QStringLiteral("Processing scene: ") + problem;
+        return nullptr;
+    }
     return scene;
 }
 

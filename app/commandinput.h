@@ -14,6 +14,10 @@ class Scene;
 // or names a script that does not exist.
 std::unique_ptr<Scene> readSceneFile(const QString &path, QString *error);
 
+// readSceneFile, then the check every export makes of a scene. Null with *error naming the
+// stage that refused it ("Reading scene: ..." or "Processing scene: ...").
+std::unique_ptr<Scene> readExportableScene(const QString &path, QString *error);
+
 // The training export of a scene, as the Train button makes it.
 struct SceneExport
 {

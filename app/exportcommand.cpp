@@ -2,7 +2,6 @@
 
 #include "app/commandinput.h"
 #include "app/commandline.h"
-#include "export/exportcheck.h"
 #include "export/packageexport.h"
 #include "scene/scene.h"
 
@@ -94,13 +93,9 @@ int ExportCommand::run(const QCommandLineParser &parser)
     }
 
     QString error;
-    const std::unique_ptr<Scene> scene = readSceneFile(scenePath, &error);
+    const std::unique_ptr<Scene> scene = readExportableScene(scenePath, &error);
     if (!scene) {
-        CommandLine::fail(kCommand, QStringLiteral("Reading scene: ") + error);
-        return 1;
-    }
-    if (const QString problem = exportProblem(scene.get()); !problem.isEmpty()) {
-        CommandLine::fail(kCommand, QStringLiteral("Processing scene: ") + problem);
+        CommandLine::fail(kCommand, error);
         return 1;
     }
     SceneExport result;

@@ -3,7 +3,6 @@
 #include "app/commandinput.h"
 #include "app/commandline.h"
 #include "app/signalwatcher.h"
-#include "export/exportcheck.h"
 #include "export/packageexport.h"
 #include "python/interpreterdiscovery.h"
 #include "python/pythonrunner.h"
@@ -136,13 +135,9 @@ int RllibTrainCommand::exec()
     QTextStream out(stdout);
     m_clock.start();
     QString error;
-    const std::unique_ptr<Scene> scene = readSceneFile(m_settings.scenePath, &error);
+    const std::unique_ptr<Scene> scene = readExportableScene(m_settings.scenePath, &error);
     if (!scene) {
-        CommandLine::fail(kCommand, QStringLiteral("Reading scene: ") + error);
-        return 1;
-    }
-    if (const QString problem = exportProblem(scene.get()); !problem.isEmpty()) {
-        CommandLine::fail(kCommand, QStringLiteral("Processing scene: ") + problem);
+        CommandLine::fail(kCommand, error);
         return 1;
     }
     const QString python = rayPython(m_settings.python, &error);
