@@ -53,8 +53,7 @@ bool endsAnExpression(char c)
 ClosingPairs::ClosingPairs(QsciScintilla *editor)
     : m_editor(editor)
     , m_indicator(editor->indicatorDefine(QsciScintilla::HiddenIndicator))
-{
-}
+{}
 
 QString ClosingPairs::closerFor(QChar c) const
 {
@@ -84,7 +83,8 @@ bool ClosingPairs::removesPair() const
     const long pos = caret();
     if (pos < 1 || pos >= length() || !marked(pos))
         return false;
-    const auto pair = completiontables::closingPairs().constFind(QChar::fromLatin1(charAt(pos - 1)));
+    const auto pair =
+        completiontables::closingPairs().constFind(QChar::fromLatin1(charAt(pos - 1)));
     return pair != completiontables::closingPairs().cend()
            && pair.value() == QChar::fromLatin1(charAt(pos));
 }
@@ -103,8 +103,8 @@ void ClosingPairs::unmark(long pos, long length)
     if (!marked(pos) && runEnd >= pos + length)
         return;
     m_editor->SendScintilla(QsciScintilla::SCI_SETINDICATORCURRENT, m_indicator);
-    m_editor->SendScintilla(QsciScintilla::SCI_INDICATORCLEARRANGE,
-                            static_cast<unsigned long>(pos), length);
+    m_editor->SendScintilla(QsciScintilla::SCI_INDICATORCLEARRANGE, static_cast<unsigned long>(pos),
+                            length);
 }
 
 bool ClosingPairs::marked(long pos) const
