@@ -315,8 +315,7 @@ void TestExporter::scripts_data()
                                << QStringLiteral("line 3: the script is not UTF-8 text");
     QTest::newRow("no class deriving from BaseEnv")
         << QByteArray("class E:\n    def step(self, action, n):\n        reward(1)\n") << 0.0
-        << int(GeneratingEnvironment)
-        << QStringLiteral("the script has no class derived from BaseEnv");
+        << int(ParsingScript) << QStringLiteral("the script has no class derived from BaseEnv");
 }
 
 // Each script either runs 20 steps with the expected reward sum, or fails at the expected
