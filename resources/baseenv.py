@@ -218,7 +218,23 @@ class BaseEnv:
         pass
 
 
-'<USER_SCRIPT>'
+def _compile_user_script(source, filename, edited):
+    """The user's script compiled under its own file name, so that a traceback names the user's
+    file and line and shows the user's own text. Its special calls were rewritten in place with
+    every line kept where it was; the rewritten lines lose their column positions, so that no
+    marker points into text the user did not write. It is a compilation of its own, so future
+    imports at its top work."""
+    import ast
+
+    tree = ast.parse(source, filename)
+    for node in ast.walk(tree):
+        first = getattr(node, "lineno", None)
+        if first is not None and not edited.isdisjoint(range(first, (node.end_lineno or first) + 1)):
+            node.col_offset = node.end_col_offset = -1
+    return compile(tree, filename, "exec", dont_inherit=True)
+
+
+exec(_compile_user_script('<USER_SOURCE>', '<USER_FILE>', '<USER_EDITED>'))
 
 
 class '<CLSNAME>'BaseEnv(gym.Env):
@@ -540,11 +556,23 @@ class '<CLSNAME>'BaseEnv(gym.Env):
             terminated = ue.'<GEN>'terminated
             truncated = ue.'<GEN>'truncated
         else:
-            rewards, terminated, truncated = result
-        if len(rewards) != self.n_rewards:
-            raise ValueError("step() gave %d rewards for the %d reward names %s"
-                             % (len(rewards), self.n_rewards, REWARD_NAMES))
+            try:
+                rewards, terminated, truncated = result
+                count = len(rewards)
+            except (TypeError, ValueError):
+                raise TypeError("%s returned %r, not None or (rewards, terminated, truncated)"
+                                % (self._user_step_name(), result)) from None
+            if count != self.n_rewards:
+                raise ValueError("%s returned %d rewards for the %d reward names %s"
+                                 % (self._user_step_name(), count, self.n_rewards, REWARD_NAMES))
         return rewards, float(sum(rewards)), terminated, truncated
+
+    def _user_step_name(self):
+        """The user's step as a message names it: its file and line."""
+        code = getattr(type(self.ue).step, "__code__", None)
+        if code is None:
+            return "step()"
+        return "step() in %s, line %d" % (code.co_filename, code.co_firstlineno)
 
     def _reset_collected(self):
         """Clears what the script's reward(), terminate() and truncate() calls collect."""

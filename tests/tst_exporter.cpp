@@ -291,7 +291,7 @@ void TestExporter::scripts_data()
                + "    def step(self, action, n):\n        reward(5, 'named')\n        return [1], "
                  "False, False\n"
         << 0.0 << -3
-        << QStringLiteral("step() gave 1 rewards for the 2 reward names ['default', 'named']");
+        << QStringLiteral("line 2 returned 1 rewards for the 2 reward names ['default', 'named']");
     QTest::newRow("json.py in the working folder")
         << head + "    def step(self, action, n):\n        reward(1)\n"
         << 20.0 << -2 << QString();
