@@ -61,7 +61,8 @@ os.environ.setdefault("PYGAME_HIDE_SUPPORT_PROMPT", "1")
 import gymnasium as gym  # noqa: E402
 import numpy as np  # noqa: E402
 from Box2D import (  # noqa: E402
-    b2Body, b2CircleShape, b2ContactListener, b2PolygonShape, b2RevoluteJoint, b2Rot, b2Vec2, b2World)
+    b2Body, b2CircleShape, b2ContactListener, b2DestructionListener, b2Fixture, b2Joint,
+    b2PolygonShape, b2RevoluteJoint, b2Rot, b2Vec2, b2World)
 
 # The reward components of the user's script: every step gives one value for each.
 REWARD_NAMES = '<REWARD_NAMES>'
@@ -198,6 +199,21 @@ class _ContactCounter(b2ContactListener):
         return self.counts.get((a, b), 0) > 0
 
 
+class _Farewells(b2DestructionListener):
+    """Notes the joints and bodies that Box2D destroys while the user's reset runs: a joint
+    goes with either of its bodies, a body is seen through its fixtures' goodbyes."""
+
+    def __init__(self):
+        super().__init__()
+        self.gone = set()
+
+    def SayGoodbye(self, obj):
+        if isinstance(obj, b2Joint):
+            self.gone.add(int(obj.this))
+        elif isinstance(obj, b2Fixture):
+            self.gone.add(int(obj.body.this))
+
+
 class BaseEnv:
     """Base of the user's environment class; every hook does nothing until overridden.
 
@@ -216,6 +232,11 @@ class BaseEnv:
 
     def get_observation(self, out):
         pass
+
+    @property
+    def np_random(self):
+        """The environment's random generator, seeded by reset(seed=...)."""
+        return self.'<GEN>'env.np_random
 
 
 def _compile_user_script(source, filename, edited):
@@ -271,6 +292,7 @@ class '<CLSNAME>'BaseEnv(gym.Env):
         self.screen = None
         self.clock = None
         self.ue = '<USER_ENVNAME>'()
+        self.ue.'<GEN>'env = self
         self.n_rewards = len(REWARD_NAMES)
         self._reset_collected()
         self.ue.'<USER_OBS_SPACE>' = _box([], [])
@@ -417,6 +439,8 @@ class '<CLSNAME>'BaseEnv(gym.Env):
         self.time_step = 1.0 / world["timeStep"]
         self.vel_iters = world["velIters"]
         self.pos_iters = world["posIters"]
+        self._farewells = _Farewells()
+        self.ue.world.destructionListener = self._farewells
         if '<COUNT_CONTACTS>':
             self._contacts = _ContactCounter()
             self.ue.world.contactListener = self._contacts
@@ -426,6 +450,7 @@ class '<CLSNAME>'BaseEnv(gym.Env):
         # A fresh world rather than an emptied one: a reused contact tree would make two
         # resets with the same seed diverge.
         world = self.ue.world
+        world.destructionListener = None
         for joint in list(world.joints):
             world.DestroyJoint(joint)
         for body in list(world.bodies):
@@ -478,6 +503,7 @@ class '<CLSNAME>'BaseEnv(gym.Env):
                 self.body_types.append(description["meta"]["shape"])
                 self._sizes.append(self._body_size(description, body))
         self._first_init = False
+        created = list(zip(self.bodies, self._scene["bodies"]))
         for description in self._scene["joints"]:
             meta = description["meta"]
             # The angle is the bodies' relative angle, as in the editor, so that the limits and
@@ -491,12 +517,39 @@ class '<CLSNAME>'BaseEnv(gym.Env):
             )
             setattr(self.ue, meta["name"], joint)
             self.joints.append(joint)
+            created.append((joint, description))
         self.step_num = 0
         self.ue.reset()
+        self._check_alive(created)
         self._bind()
         observation = self.get_obs()
-        self._log(self._init_data(), 0)
+        if self._recording:
+            self._log(self._init_data(), 0)
         return self._observation(observation), {}
+
+    def _check_alive(self, created):
+        """Refuses a scene body or joint that the user's reset destroyed and left under its name:
+        reading it would reach into freed memory and kill the process."""
+        ue = self.ue
+        world = ue.world
+        live = None
+        for obj, description in created:
+            name = description["meta"]["name"]
+            if getattr(ue, name, None) is not obj:
+                continue  # replaced by the script
+            if live is None:
+                live = {int(item.this) for item in world.bodies}
+                live.update(int(item.this) for item in world.joints)
+            address = int(obj.this)
+            if address in self._farewells.gone or address not in live:
+                kind = "joint" if isinstance(obj, b2Joint) else "body"
+                code = getattr(type(ue).reset, "__code__", None)
+                where = (" (reset() in %s, line %d)" % (code.co_filename, code.co_firstlineno)
+                         if code is not None else "")
+                raise RuntimeError(
+                    "self.%s is a %s that reset() destroyed%s; a joint goes with either of its "
+                    "bodies, so a reset that replaces a jointed body must create the joint again "
+                    "under the same name" % (name, kind, where))
 
     def _bind(self):
         """Binds what a step reads, as the scene's names stand after the user's reset, which may

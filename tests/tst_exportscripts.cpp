@@ -127,6 +127,8 @@ class TestExportScripts : public QObject
 private slots:
     void scriptThroughBothExports_data();
     void scriptThroughBothExports();
+    void seededGenerator();
+    void danglingJoint();
 };
 
 void TestExportScripts::scriptThroughBothExports_data()
@@ -315,6 +317,58 @@ void TestExportScripts::scriptThroughBothExports()
         QCOMPARE(listOf<bool>(report.value(QLatin1String("terminated"))), terminated);
         QCOMPARE(listOf<bool>(report.value(QLatin1String("truncated"))), truncated);
     }
+}
+
+void TestExportScripts::seededGenerator()
+{
+    QTemporaryDir dir;
+    const QString scriptPath = dir.filePath(QStringLiteral("script.py"));
+    QVERIFY(writeFile(scriptPath, "class ArmEnv(BaseEnv):\n"
+                                  "    def init(self):\n"
+                                  "        add_observation_space([-1], [1])\n"
+                                  "\n"
+                                  "    def reset(self):\n"
+                                  "        self.start = self.np_random.uniform(-1, 1)\n"
+                                  "\n"
+                                  "    def get_observation(self, out):\n"
+                                  "        out[0] = self.start\n"));
+    Scene scene;
+    buildScripted(scene, scriptPath);
+    const Exported e = exportFromCommand(scene, dir.path());
+    QVERIFY2(e.failure.isEmpty(), qPrintable(e.failure));
+    const exportpython::Run run = runPackage(e, QStringLiteral("package_steps.py"), 1);
+    QVERIFY2(run.exitCode == 0, run.err.constData());
+    // Resets with the seeds 0, 0 and 1: the same seed draws the same start, another another.
+    const QList<double> starts =
+        listOf<double>(QJsonDocument::fromJson(run.out).object().value(QLatin1String("seeded")));
+    QCOMPARE(starts.size(), 3);
+    QCOMPARE(starts[0], starts[1]);
+    QVERIFY(starts[0] != starts[2]);
+    QVERIFY(starts[0] != 0.0 && std::abs(starts[0]) < 1.0);
+}
+
+void TestExportScripts::danglingJoint()
+{
+    // The new upper arm replaces the old under its name, but the shoulder went with the old one.
+    QTemporaryDir dir;
+    const QString scriptPath = dir.filePath(QStringLiteral("script.py"));
+    QVERIFY(writeFile(scriptPath, "class ArmEnv(BaseEnv):\n"
+                                  "    def reset(self):\n"
+                                  "        self.world.DestroyBody(self.upper)\n"
+                                  "        self.upper = self.world.CreateDynamicBody(position=(0, 1))\n"
+                                  "        self.upper.CreatePolygonFixture(box=(0.1, 0.5), "
+                                  "density=1)\n"));
+    Scene scene;
+    buildScripted(scene, scriptPath);
+    const Exported e = exportFromCommand(scene, dir.path());
+    QVERIFY2(e.failure.isEmpty(), qPrintable(e.failure));
+    const exportpython::Run run = runPackage(e, QStringLiteral("package_steps.py"), 1);
+    const QString err = QString::fromUtf8(run.err);
+    QVERIFY2(run.exitCode == 1, qPrintable(err)); // not killed by a signal
+    QVERIFY2(err.contains(QLatin1String("RuntimeError: self.shoulder is a joint that reset() "
+                                        "destroyed (reset() in "))
+                 && err.contains(QLatin1String("script.py, line 2)")),
+             qPrintable(err));
 }
 
 QTEST_MAIN(TestExportScripts)
