@@ -157,6 +157,23 @@ def _bound_size(bound):
     return len(bound[0]) if isinstance(bound[0], (list, tuple)) else 1
 
 
+def _unbounded(spec):
+    """The observation bounds with the same shapes, each entry from -inf to inf.
+
+    Nothing in the physics bounds what the scene observes: a body's angle keeps turning, joint
+    limits are soft, speeds have no limit of their own and a script may put a body anywhere.
+    Declared bounds that a value can leave would break the space's promise, so the ranges the
+    scene suggests stay in its description and are not declared.
+    """
+    unbounded = []
+    for low, _ in spec:
+        if isinstance(low, (list, tuple)):
+            unbounded.append([[-math.inf] * len(low), [math.inf] * len(low)])
+        else:
+            unbounded.append([-math.inf, math.inf])
+    return unbounded
+
+
 def _box_size(space):
     return int(np.prod(space.shape))
 
@@ -302,7 +319,7 @@ class '<CLSNAME>'BaseEnv(gym.Env):
         '<SCENE>'
         obs_bounds = self._scene["obs"]
         num_actions = self._scene["num_actions"]
-        self.default_observation_space = self._init_space(obs_bounds)
+        self.default_observation_space = self._init_space(_unbounded(obs_bounds))
         self.default_action_space = self._init_space([[-1.0, 1.0]] * num_actions)
         self.n_default_obs = sum(_bound_size(bound) for bound in obs_bounds)
         self.n_default_act = num_actions

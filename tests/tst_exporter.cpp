@@ -168,7 +168,11 @@ void TestExporter::endToEnd()
     const QJsonObject report = runModule(outcome.code, dir, p);
     QVERIFY2(!report.contains(QLatin1String("error")),
              qPrintable(report.value(QLatin1String("error")).toString()));
-    QCOMPARE(report.value(QLatin1String("warnings")).toArray(), QJsonArray());
+    // The checker's only remark: the observation space is unbounded, as the physics leaves it.
+    for (const QJsonValue &warning : report.value(QLatin1String("warnings")).toArray())
+        QVERIFY2(warning.toString().contains(QLatin1String("A Box observation space m"))
+                     && warning.toString().contains(QLatin1String("infinity")),
+                 qPrintable(warning.toString()));
     QCOMPARE(report.value(QLatin1String("reward_names")).toArray(),
              QJsonArray({"default", "alive", "touch"}));
 

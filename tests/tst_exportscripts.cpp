@@ -129,6 +129,7 @@ private slots:
     void scriptThroughBothExports();
     void seededGenerator();
     void danglingJoint();
+    void observationsStayInSpace();
 };
 
 void TestExportScripts::scriptThroughBothExports_data()
@@ -369,6 +370,26 @@ void TestExportScripts::danglingJoint()
                                         "destroyed (reset() in "))
                  && err.contains(QLatin1String("script.py, line 2)")),
              qPrintable(err));
+}
+
+void TestExportScripts::observationsStayInSpace()
+{
+    // A box pushed about, a motor-driven arm on soft limits and a body spun by a torque as it
+    // falls past the scene's edge: neither the limits nor the bounds the editor shows hold their
+    // values, and the declared space must.
+    Scene scene;
+    buildExampleScene(scene);
+    buildArm(scene);
+    RectShape *spinner = addRect(scene, QStringLiteral("spinner"), 4.0, 4.0, 0.5, 0.5);
+    spinner->setProperty("actTorque", true);
+    spinner->setProperty("actMinTorque", -20.0f);
+    spinner->setProperty("actMaxTorque", 20.0f);
+    QTemporaryDir dir;
+    const Exported e = exportFromCommand(scene, dir.path());
+    QVERIFY2(e.failure.isEmpty(), qPrintable(e.failure));
+    const exportpython::Run run = runPackage(e, QStringLiteral("package_space.py"), 5000);
+    QVERIFY2(run.exitCode == 0, (run.out + run.err).constData());
+    QCOMPARE(run.out.trimmed(), QByteArray("checked 5001"));
 }
 
 QTEST_MAIN(TestExportScripts)
