@@ -23,7 +23,12 @@ using namespace exportscenes;
 
 namespace {
 
-enum class Outcome { Steps, ExportFails, RunFails };
+enum class Outcome
+{
+    Steps,
+    ExportFails,
+    RunFails
+};
 
 // The module and class of every export here.
 const QString kModule = QStringLiteral("arm");
@@ -209,7 +214,8 @@ void TestExportScripts::scriptThroughBothExports_data()
           "    def step(self, action, step_num):\n"
           "        reward(1 / step_num, 'share')\n",
           QStringLiteral("script.py\", line 3, in step"),
-          QStringList{QStringLiteral("reward(1 / step_num, 'share')"), QStringLiteral("ZeroDivisionError")});
+          QStringList{QStringLiteral("reward(1 / step_num, 'share')"),
+                      QStringLiteral("ZeroDivisionError")});
     fails("error in reset", Outcome::RunFails,
           "class ArmEnv(BaseEnv):\n"
           "    def reset(self):\n"
@@ -239,12 +245,14 @@ void TestExportScripts::scriptThroughBothExports_data()
           "class ArmEnv(BaseEnv):\n"
           "    pass\n",
           QStringLiteral("script.py\", line 1, in <module>"),
-          QStringList{QStringLiteral("import qorv_no_such_module"), QStringLiteral("ModuleNotFoundError")});
+          QStringList{QStringLiteral("import qorv_no_such_module"),
+                      QStringLiteral("ModuleNotFoundError")});
     fails("wrong number of rewards", Outcome::RunFails,
           "class ArmEnv(BaseEnv):\n"
           "    def step(self, action, step_num):\n"
           "        return [1.0, 2.0], False, False\n",
-          QStringLiteral("script.py, line 2 returned 2 rewards"), QStringList{QStringLiteral("['default']")});
+          QStringLiteral("script.py, line 2 returned 2 rewards"),
+          QStringList{QStringLiteral("['default']")});
     fails("future import below a statement", Outcome::ExportFails,
           "import math\n"
           "from __future__ import annotations\n"
@@ -297,7 +305,8 @@ void TestExportScripts::scriptThroughBothExports()
         const QString way = fromMenu ? QStringLiteral("menu: ") : QStringLiteral("command: ");
         if (outcome == Outcome::ExportFails) {
             QVERIFY2(!e.failure.isEmpty(), qPrintable(way + QStringLiteral("exported")));
-            QVERIFY2(containsAll(e.failure, QStringList(shown) << place), qPrintable(way + e.failure));
+            QVERIFY2(containsAll(e.failure, QStringList(shown) << place),
+                     qPrintable(way + e.failure));
             QVERIFY(!QFileInfo::exists(QDir(parent).filePath(e.package + "/base")));
             continue;
         }
@@ -353,12 +362,13 @@ void TestExportScripts::danglingJoint()
     // The new upper arm replaces the old under its name, but the shoulder went with the old one.
     QTemporaryDir dir;
     const QString scriptPath = dir.filePath(QStringLiteral("script.py"));
-    QVERIFY(writeFile(scriptPath, "class ArmEnv(BaseEnv):\n"
-                                  "    def reset(self):\n"
-                                  "        self.world.DestroyBody(self.upper)\n"
-                                  "        self.upper = self.world.CreateDynamicBody(position=(0, 1))\n"
-                                  "        self.upper.CreatePolygonFixture(box=(0.1, 0.5), "
-                                  "density=1)\n"));
+    QVERIFY(writeFile(scriptPath,
+                      "class ArmEnv(BaseEnv):\n"
+                      "    def reset(self):\n"
+                      "        self.world.DestroyBody(self.upper)\n"
+                      "        self.upper = self.world.CreateDynamicBody(position=(0, 1))\n"
+                      "        self.upper.CreatePolygonFixture(box=(0.1, 0.5), "
+                      "density=1)\n"));
     Scene scene;
     buildScripted(scene, scriptPath);
     const Exported e = exportFromCommand(scene, dir.path());
