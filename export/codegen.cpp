@@ -1,6 +1,7 @@
 #include "export/codegen.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 namespace {
@@ -108,6 +109,19 @@ QString packStateCode(const SceneDescription &d)
         .arg(joinLines(d.recordedLocals, 3), anchors, joinLines(d.recordedValues, 3));
 }
 
+// The lines (from 1) that the rewrite changed, as a Python frozenset.
+QString editedLines(const ScriptMerge &merge)
+{
+    const QStringList written = merge.original.split(QLatin1Char('\n'));
+    const QStringList rewritten = merge.script.split(QLatin1Char('\n'));
+    QStringList numbers;
+    for (qsizetype i = 0; i < rewritten.size(); ++i) {
+        if (i >= written.size() || written.at(i) != rewritten.at(i))
+            numbers.append(QString::number(i + 1));
+    }
+    return QStringLiteral("frozenset({%1})").arg(numbers.join(QStringLiteral(", ")));
+}
+
 } // namespace
 
 bool isPythonName(const QString &name)
@@ -200,6 +214,7 @@ Replacements scriptReplacements(const ScriptMerge &merge)
     for (const QString &name : merge.rewardNames)
         names.append(pythonString(name));
     return {
+        {QStringLiteral("'<USER_FILE>'"), pythonString(merge.sourcePath)},
         {QStringLiteral("'<GEN>'"), merge.prefix},
         {QStringLiteral("'<COUNT_CONTACTS>'"),
          merge.countContacts ? QStringLiteral("True") : QStringLiteral("False")},
@@ -208,17 +223,27 @@ Replacements scriptReplacements(const ScriptMerge &merge)
         {QStringLiteral("'<USER_ENVNAME>'"), merge.envName},
         {QStringLiteral("'<USER_OBS_SPACE>'"), merge.prefix + QStringLiteral("obs_space")},
         {QStringLiteral("'<USER_ACT_SPACE>'"), merge.prefix + QStringLiteral("act_space")},
-        {QStringLiteral("'<USER_SCRIPT>'"), merge.script},
+        {QStringLiteral("'<USER_EDITED>'"), editedLines(merge)},
+        {QStringLiteral("'<USER_SOURCE>'"), pythonString(merge.script)},
     };
+}
+
+QString packagedScriptName(const ScriptMerge &merge, const QString &fileName)
+{
+    const QString name = QFileInfo(merge.sourcePath).fileName();
+    return name == fileName + QStringLiteral(".json") ? QStringLiteral("script_") + name : name;
 }
 
 ScriptMerge defaultScriptMerge()
 {
+    const QString script = QStringLiteral("class UserEnv(BaseEnv): pass");
     return {QStringLiteral("q_"),
             QStringLiteral("UserEnv"),
             {QStringLiteral("default")},
             false,
-            QStringLiteral("class UserEnv(BaseEnv): pass")};
+            script,
+            QStringLiteral("<no script>"),
+            script};
 }
 
 Replacements defaultScriptReplacements()
@@ -240,15 +265,25 @@ PackageTexts buildExportModules(const SceneDescription &d, const QString &fileNa
                                 {QStringLiteral("'<CLSNAME>'"), prefix},
                                 {QStringLiteral("'<ENVCLASS>'"), className}};
     QString module = buildEnvironmentModule(d, fileName, prefix, false);
+    // With a script the environment is complete; the top level must not replace its step.
+    const bool scripted = merge.script != defaultScriptMerge().script;
+    // The package carries the user's script as written, and its tracebacks name that copy, which
+    // travels with the package where the user's own file does not.
+    const QString scriptName = scripted ? packagedScriptName(merge, fileName) : QString();
+    if (scripted) {
+        module.replace(QStringLiteral("'<USER_FILE>'"),
+                       QStringLiteral("os.path.join(os.path.dirname(os.path.dirname(os.path."
+                                      "abspath(__file__))), \"assets\", %1)")
+                           .arg(pythonString(scriptName)));
+    }
     module = applyReplacements(module, scriptReplacements(merge));
     module += readResource(QStringLiteral(":/envdemo.py"));
     module = applyReplacements(module, {names.at(1)});
-    // With a script the environment is complete; the top level must not replace its step.
-    const bool scripted = merge.script != defaultScriptMerge().script;
     QString topLevel = readResource(scripted ? QStringLiteral(":/toplevelscripted.py")
                                              : QStringLiteral(":/toplevelenv.py"));
     topLevel.replace(QLatin1String("'<MAKE_ENV>'"), readResource(QStringLiteral(":/makeenv.py")));
-    return {d.json, module, applyReplacements(topLevel, names)};
+    return {d.json, module, applyReplacements(topLevel, names), scriptName,
+            scripted ? merge.original : QString()};
 }
 
 PackageTexts buildExportModules(Scene *scene, const QString &fileName, const QString &className,

@@ -11,12 +11,15 @@ class Scene;
 
 using Replacements = QList<std::pair<QString, QString>>;
 
-// The three texts of an exported package.
+// The texts of an exported package; with a script, the copy of the user's script too (empty
+// name without one).
 struct PackageTexts
 {
     QString json;
     QString environmentModule;
     QString topLevelModule;
+    QString scriptName;
+    QString scriptText;
 };
 
 // A Python identifier that is no keyword, as module names must be.
@@ -40,7 +43,8 @@ QString buildEnvironmentModule(const SceneDescription &d, const QString &fileNam
 
 // What a merged script gives the template: the prefix of the attribute names generated on the
 // user's environment object, the user's class, the reward component names, whether collided()
-// is used, and the rewritten script.
+// is used, the rewritten script, and the user's script file with its text as written, under
+// whose name and lines the rewritten script is compiled.
 struct ScriptMerge
 {
     QString prefix;
@@ -48,10 +52,17 @@ struct ScriptMerge
     QStringList rewardNames;
     bool countContacts = false;
     QString script;
+    QString sourcePath;
+    QString original;
 };
 
-// The script placeholders' texts; the script comes last, so that nothing in it is replaced.
+// The script placeholders' texts; the script comes last, so that nothing in it is replaced. The
+// script is compiled under merge.sourcePath (the training module's form).
 Replacements scriptReplacements(const ScriptMerge &merge);
+
+// The name of the copy of the user's script in an exported package's assets folder: the
+// script's own file name, unless that is the scene's JSON file's name.
+QString packagedScriptName(const ScriptMerge &merge, const QString &fileName);
 
 // The merge of a scene without a script: a user environment that does nothing, with empty user
 // spaces and one reward component.

@@ -21,14 +21,15 @@ struct ExportSettings
 bool writeTextFile(const QString &path, const QString &text);
 
 // Writes the scene's Python package under rootDir: <name>.py (the top-level module),
-// base/<name>.py (the environment module) and assets/<name>.json (the scene). Returns the
-// top-level module's path, or an empty string with the message in *error when the base or
-// assets folder cannot be created (nothing is written then) or when a file cannot be written
-// (the other files are still written), or when the scene cannot be exported as it is (nothing
-// is written then either).
+// base/<name>.py (the environment module), assets/<name>.json (the scene) and, with a script,
+// a copy of the script in assets/ that the package's tracebacks name. The script is merged as
+// training merges it, its analysis waited for. Returns the top-level module's path, or an empty
+// string with the message in *error when the scene or its script cannot be exported as they are
+// or the base or assets folder cannot be created (nothing is written then), or when a file
+// cannot be written (the other files are still written).
 QString exportScenePackage(Scene *scene, const QString &rootDir, const QString &fileName,
                            const QString &className, QString *error = nullptr);
-// The same with the scene's script merged as the training export merged it.
+// The same with the script as an earlier training export (exportSceneNow) merged it.
 QString exportScenePackage(Scene *scene, const QString &rootDir, const QString &fileName,
                            const QString &className, const ScriptMerge &merge, QString *error);
 

@@ -61,7 +61,8 @@ os.environ.setdefault("PYGAME_HIDE_SUPPORT_PROMPT", "1")
 import gymnasium as gym  # noqa: E402
 import numpy as np  # noqa: E402
 from Box2D import (  # noqa: E402
-    b2Body, b2CircleShape, b2ContactListener, b2PolygonShape, b2RevoluteJoint, b2Rot, b2Vec2, b2World)
+    b2Body, b2CircleShape, b2ContactListener, b2DestructionListener, b2Fixture, b2Joint,
+    b2PolygonShape, b2RevoluteJoint, b2Rot, b2Vec2, b2World)
 
 # The reward components of the user's script: every step gives one value for each.
 REWARD_NAMES = '<REWARD_NAMES>'
@@ -156,6 +157,23 @@ def _bound_size(bound):
     return len(bound[0]) if isinstance(bound[0], (list, tuple)) else 1
 
 
+def _unbounded(spec):
+    """The observation bounds with the same shapes, each entry from -inf to inf.
+
+    Nothing in the physics bounds what the scene observes: a body's angle keeps turning, joint
+    limits are soft, speeds have no limit of their own and a script may put a body anywhere.
+    Declared bounds that a value can leave would break the space's promise, so the ranges the
+    scene suggests stay in its description and are not declared.
+    """
+    unbounded = []
+    for low, _ in spec:
+        if isinstance(low, (list, tuple)):
+            unbounded.append([[-math.inf] * len(low), [math.inf] * len(low)])
+        else:
+            unbounded.append([-math.inf, math.inf])
+    return unbounded
+
+
 def _box_size(space):
     return int(np.prod(space.shape))
 
@@ -198,6 +216,21 @@ class _ContactCounter(b2ContactListener):
         return self.counts.get((a, b), 0) > 0
 
 
+class _Farewells(b2DestructionListener):
+    """Notes the joints and bodies that Box2D destroys while the user's reset runs: a joint
+    goes with either of its bodies, a body is seen through its fixtures' goodbyes."""
+
+    def __init__(self):
+        super().__init__()
+        self.gone = set()
+
+    def SayGoodbye(self, obj):
+        if isinstance(obj, b2Joint):
+            self.gone.add(int(obj.this))
+        elif isinstance(obj, b2Fixture):
+            self.gone.add(int(obj.body.this))
+
+
 class BaseEnv:
     """Base of the user's environment class; every hook does nothing until overridden.
 
@@ -217,8 +250,29 @@ class BaseEnv:
     def get_observation(self, out):
         pass
 
+    @property
+    def np_random(self):
+        """The environment's random generator, seeded by reset(seed=...)."""
+        return self.'<GEN>'env.np_random
 
-'<USER_SCRIPT>'
+
+def _compile_user_script(source, filename, edited):
+    """The user's script compiled under its own file name, so that a traceback names the user's
+    file and line and shows the user's own text. Its special calls were rewritten in place with
+    every line kept where it was; the rewritten lines lose their column positions, so that no
+    marker points into text the user did not write. It is a compilation of its own, so future
+    imports at its top work."""
+    import ast
+
+    tree = ast.parse(source, filename)
+    for node in ast.walk(tree):
+        first = getattr(node, "lineno", None)
+        if first is not None and not edited.isdisjoint(range(first, (node.end_lineno or first) + 1)):
+            node.col_offset = node.end_col_offset = -1
+    return compile(tree, filename, "exec", dont_inherit=True)
+
+
+exec(_compile_user_script('<USER_SOURCE>', '<USER_FILE>', '<USER_EDITED>'))
 
 
 class '<CLSNAME>'BaseEnv(gym.Env):
@@ -255,6 +309,7 @@ class '<CLSNAME>'BaseEnv(gym.Env):
         self.screen = None
         self.clock = None
         self.ue = '<USER_ENVNAME>'()
+        self.ue.'<GEN>'env = self
         self.n_rewards = len(REWARD_NAMES)
         self._reset_collected()
         self.ue.'<USER_OBS_SPACE>' = _box([], [])
@@ -264,7 +319,7 @@ class '<CLSNAME>'BaseEnv(gym.Env):
         '<SCENE>'
         obs_bounds = self._scene["obs"]
         num_actions = self._scene["num_actions"]
-        self.default_observation_space = self._init_space(obs_bounds)
+        self.default_observation_space = self._init_space(_unbounded(obs_bounds))
         self.default_action_space = self._init_space([[-1.0, 1.0]] * num_actions)
         self.n_default_obs = sum(_bound_size(bound) for bound in obs_bounds)
         self.n_default_act = num_actions
@@ -401,6 +456,8 @@ class '<CLSNAME>'BaseEnv(gym.Env):
         self.time_step = 1.0 / world["timeStep"]
         self.vel_iters = world["velIters"]
         self.pos_iters = world["posIters"]
+        self._farewells = _Farewells()
+        self.ue.world.destructionListener = self._farewells
         if '<COUNT_CONTACTS>':
             self._contacts = _ContactCounter()
             self.ue.world.contactListener = self._contacts
@@ -410,6 +467,7 @@ class '<CLSNAME>'BaseEnv(gym.Env):
         # A fresh world rather than an emptied one: a reused contact tree would make two
         # resets with the same seed diverge.
         world = self.ue.world
+        world.destructionListener = None
         for joint in list(world.joints):
             world.DestroyJoint(joint)
         for body in list(world.bodies):
@@ -462,6 +520,7 @@ class '<CLSNAME>'BaseEnv(gym.Env):
                 self.body_types.append(description["meta"]["shape"])
                 self._sizes.append(self._body_size(description, body))
         self._first_init = False
+        created = list(zip(self.bodies, self._scene["bodies"]))
         for description in self._scene["joints"]:
             meta = description["meta"]
             # The angle is the bodies' relative angle, as in the editor, so that the limits and
@@ -475,12 +534,39 @@ class '<CLSNAME>'BaseEnv(gym.Env):
             )
             setattr(self.ue, meta["name"], joint)
             self.joints.append(joint)
+            created.append((joint, description))
         self.step_num = 0
         self.ue.reset()
+        self._check_alive(created)
         self._bind()
         observation = self.get_obs()
-        self._log(self._init_data(), 0)
+        if self._recording:
+            self._log(self._init_data(), 0)
         return self._observation(observation), {}
+
+    def _check_alive(self, created):
+        """Refuses a scene body or joint that the user's reset destroyed and left under its name:
+        reading it would reach into freed memory and kill the process."""
+        ue = self.ue
+        world = ue.world
+        live = None
+        for obj, description in created:
+            name = description["meta"]["name"]
+            if getattr(ue, name, None) is not obj:
+                continue  # replaced by the script
+            if live is None:
+                live = {int(item.this) for item in world.bodies}
+                live.update(int(item.this) for item in world.joints)
+            address = int(obj.this)
+            if address in self._farewells.gone or address not in live:
+                kind = "joint" if isinstance(obj, b2Joint) else "body"
+                code = getattr(type(ue).reset, "__code__", None)
+                where = (" (reset() in %s, line %d)" % (code.co_filename, code.co_firstlineno)
+                         if code is not None else "")
+                raise RuntimeError(
+                    "self.%s is a %s that reset() destroyed%s; a joint goes with either of its "
+                    "bodies, so a reset that replaces a jointed body must create the joint again "
+                    "under the same name" % (name, kind, where))
 
     def _bind(self):
         """Binds what a step reads, as the scene's names stand after the user's reset, which may
@@ -540,11 +626,23 @@ class '<CLSNAME>'BaseEnv(gym.Env):
             terminated = ue.'<GEN>'terminated
             truncated = ue.'<GEN>'truncated
         else:
-            rewards, terminated, truncated = result
-        if len(rewards) != self.n_rewards:
-            raise ValueError("step() gave %d rewards for the %d reward names %s"
-                             % (len(rewards), self.n_rewards, REWARD_NAMES))
+            try:
+                rewards, terminated, truncated = result
+                count = len(rewards)
+            except (TypeError, ValueError):
+                raise TypeError("%s returned %r, not None or (rewards, terminated, truncated)"
+                                % (self._user_step_name(), result)) from None
+            if count != self.n_rewards:
+                raise ValueError("%s returned %d rewards for the %d reward names %s"
+                                 % (self._user_step_name(), count, self.n_rewards, REWARD_NAMES))
         return rewards, float(sum(rewards)), terminated, truncated
+
+    def _user_step_name(self):
+        """The user's step as a message names it: its file and line."""
+        code = getattr(type(self.ue).step, "__code__", None)
+        if code is None:
+            return "step()"
+        return "step() in %s, line %d" % (code.co_filename, code.co_firstlineno)
 
     def _reset_collected(self):
         """Clears what the script's reward(), terminate() and truncate() calls collect."""

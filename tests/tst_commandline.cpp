@@ -145,7 +145,7 @@ void TestCommandLine::exportFailures_data()
         << whole
         << QByteArray("class X(BaseEnv):\n    def step(self, action, step_num):\n"
                       "        reward(1\n")
-        << QStringLiteral("Parsing script: line 3: ");
+        << QStringLiteral("cartpole.py, line 3: ");
     QTest::newRow("script missing")
         << whole << QByteArray() << QStringLiteral("cartpole.py does not exist");
 }

@@ -12,9 +12,9 @@ namespace {
 
 // Placeholders that only the script merge fills.
 const QStringList kScriptPlaceholders = {
-    "'<GEN>'",          "'<COUNT_CONTACTS>'", "'<REWARD_NAMES>'",
-    "'<USER_ENVNAME>'", "'<USER_OBS_SPACE>'", "'<USER_ACT_SPACE>'",
-    "'<USER_SCRIPT>'",
+    "'<USER_FILE>'",      "'<GEN>'",          "'<COUNT_CONTACTS>'",
+    "'<REWARD_NAMES>'",   "'<USER_ENVNAME>'", "'<USER_OBS_SPACE>'",
+    "'<USER_ACT_SPACE>'", "'<USER_EDITED>'",  "'<USER_SOURCE>'",
 };
 
 QStringList placeholdersIn(const QString &text)
@@ -164,7 +164,7 @@ void TestExportCodegen::defaultReplacements()
     for (const auto &pair : defaults)
         placeholders.append(pair.first);
     QCOMPARE(placeholders, kScriptPlaceholders);
-    QCOMPARE(defaults.last().second, QStringLiteral("class UserEnv(BaseEnv): pass"));
+    QCOMPARE(defaults.last().second, QStringLiteral("'class UserEnv(BaseEnv): pass'"));
 }
 
 void TestExportCodegen::compiles_data()
