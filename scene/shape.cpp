@@ -574,10 +574,11 @@ void Shape::setSelectionHighlight(bool on)
         updateHandles();
         if (m_handleFrame)
             m_handleFrame->show();
-        if (hasSelectedAncestor())
-            return;
+        // Also below a selected body: when both are selected together (Select All, an undo),
+        // the body above leaves this one and its subtree to this call.
         highlightSubtree(Selected);
-        highlightParent(Related);
+        if (!hasSelectedAncestor())
+            highlightParent(Related);
     } else {
         if (m_handleFrame)
             m_handleFrame->hide();
