@@ -2,11 +2,14 @@
 #include "app/mainwindow.h"
 #include "editor/history/sceneclipboard.h"
 #include "editor/view.h"
+#include "inspector/inspector.h"
 #include "scene/itemtypes.h"
 #include "scene/scene.h"
 #include "scene/sceneobject.h"
+#include "scene/shape.h"
 #include "tests/answeringprompts.h"
 #include "tests/editorinput.h"
+#include "tests/panelinput.h"
 #include "workspace/editortab.h"
 #include "workspace/explorer.h"
 #include "workspace/scenemanager.h"
@@ -252,6 +255,22 @@ void TestMainCommands::shortcutsReachCurrentScene()
     // Ctrl+S writes the current tab's document and clears its mark.
     QVERIFY(w.tabs->tabText(w.tabs->currentIndex()).startsWith(u'*'));
     QTest::keyClick(&w.window, Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(w.tabs->tabText(w.tabs->currentIndex()), QStringLiteral("arena.envscn"));
+
+    // A number still being typed into a property field is part of what Ctrl+S saves.
+    QTest::keyClick(&w.window, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(scene->sceneObjects().size(), 1);
+    auto *shape = static_cast<Shape *>(scene->sceneObjects().constFirst());
+    scene->inspectObject(shape);
+    InfoFloatEdit *density = panelinput::field(w.window.findChild<Inspector *>()->childWidget(),
+                                               QStringLiteral("Density:"));
+    QVERIFY(density);
+    density->setFocus();
+    QTRY_VERIFY(density->hasFocus());
+    density->selectAll();
+    QTest::keyClicks(density, "3");
+    QTest::keyClick(&w.window, Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(shape->density(), 3.0f);
     QCOMPARE(w.tabs->tabText(w.tabs->currentIndex()), QStringLiteral("arena.envscn"));
 }
 
