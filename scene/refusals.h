@@ -25,14 +25,16 @@ inline QString notNegative(double value)
 // A lower bound may not pass the upper one, named `what`.
 inline QString notAbove(double value, float upper, const QString &what)
 {
-    return float(value) <= upper ? QString()
-                                 : QStringLiteral("must not exceed the %1 (%2)").arg(what, number(upper));
+    return float(value) <= upper
+               ? QString()
+               : QStringLiteral("must not exceed the %1 (%2)").arg(what, number(upper));
 }
 
 inline QString notBelow(double value, float lower, const QString &what)
 {
-    return float(value) >= lower ? QString()
-                                 : QStringLiteral("must not be below the %1 (%2)").arg(what, number(lower));
+    return float(value) >= lower
+               ? QString()
+               : QStringLiteral("must not be below the %1 (%2)").arg(what, number(lower));
 }
 
 } // namespace refusals
