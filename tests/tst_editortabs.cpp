@@ -292,6 +292,7 @@ void TestEditorTabs::folderRenameFollowedBySave()
     QCOMPARE(view->sceneDocument()->scriptPath(), ws + QStringLiteral("/sub/agent.py"));
     const QString other = ws + QStringLiteral("/other.envscn");
     QVERIFY(QFile::copy(view->filePath, other));
+    QVERIFY(scriptpathfield::rewriteFile(other, ws + QStringLiteral("/sub/agent.py")));
     desk.tabs.setCurrentWidget(view);
     desk.scenes.setWorkspaceDir(ws);
     desk.explorer.showFolder(ws);
@@ -310,12 +311,15 @@ void TestEditorTabs::folderRenameFollowedBySave()
     QVERIFY(!QFileInfo::exists(ws + QStringLiteral("/sub")));
     QVERIFY(desk.prompts.warnings.isEmpty());
 
-    // The links to the script follow it: the saved scene and the closed one name its new place.
+    // The links to the script follow it: the saved scene and the closed one name its new place,
+    // relative to their own folders.
     const QString script = ws + QStringLiteral("/moved/agent.py");
-    for (const QString &scene : {moved, other}) {
+    for (const auto &[scene, stored] : {std::pair{moved, QStringLiteral("agent.py")},
+                                        std::pair{other, QStringLiteral("moved/agent.py")}}) {
         QString link;
         QVERIFY(scriptpathfield::readFile(scene, &link));
-        QCOMPARE(link, script);
+        QCOMPARE(link, stored);
+        QCOMPARE(scriptpathfield::resolve(scene, link), script);
     }
 }
 

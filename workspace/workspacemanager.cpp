@@ -101,7 +101,9 @@ bool WorkspaceManager::newWorkspace()
     // whose file could not be made.
     Workspace *workspace = createWorkspace();
     QString error;
-    const auto fill = [this, workspace](QIODevice &device) { return writeTo(device, workspace); };
+    const auto fill = [this, workspace, &path](QIODevice &device) {
+        return writeDocument(device, workspace, path);
+    };
     if (!filewriter::create(path, fill, &error)) {
         discard(workspace);
         warn(QStringLiteral("Could not create \"%1\".\n%2").arg(shown(path), error));
@@ -234,11 +236,16 @@ bool WorkspaceManager::writeWorkspaceFile(const QString &path, Workspace *worksp
     if (!workspace)
         return false;
     return filewriter::replace(
-        path, [this, workspace](QIODevice &device) { return writeTo(device, workspace); }, error);
+        path,
+        [this, workspace, &path](QIODevice &device) {
+            return writeDocument(device, workspace, path);
+        },
+        error);
 }
 
-bool WorkspaceManager::writeTo(QIODevice &device, Workspace *workspace) const
+bool WorkspaceManager::writeDocument(QIODevice &device, Workspace *workspace, const QString &path)
 {
+    Q_UNUSED(path);
     if (m_type == WorkspaceType::Scene) {
         QDataStream out(&device);
         workspace->writeToStream(out);

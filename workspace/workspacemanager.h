@@ -81,9 +81,11 @@ protected:
     bool readWorkspaceFile(const QString &path, Workspace *workspace, QString *error) const;
     // Called once a document was read from path, before anyone hears of it.
     virtual void prepareOpened(Workspace *workspace, const QString &path);
+    // Writes the document's content meant for its file at path (the document's filePath is
+    // still its old one while it is written elsewhere). False on a stream error.
+    virtual bool writeDocument(QIODevice &device, Workspace *workspace, const QString &path);
 
 private:
-    bool writeTo(QIODevice &device, Workspace *workspace) const;
     void adopt(Workspace *workspace);
     void forget(QObject *widget);
     static void discard(Workspace *workspace);
