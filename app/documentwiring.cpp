@@ -31,6 +31,8 @@ void DocumentWiring::wireManagers()
     for (WorkspaceManager *manager :
          {static_cast<WorkspaceManager *>(m_scenes), static_cast<WorkspaceManager *>(m_scripts)}) {
         connect(manager, &WorkspaceManager::workspaceSaved, m_tabs, &EditorTab::saveWorkspace);
+        connect(manager, &WorkspaceManager::workspaceReplaced, m_tabs,
+                &EditorTab::discardWorkspace);
         connect(manager, &WorkspaceManager::setSelectPath, m_explorer, &Explorer::setSelectPath);
         connect(manager, &WorkspaceManager::workspaceFocused, m_tabs, [this](Workspace *workspace) {
             if (auto *page = dynamic_cast<QWidget *>(workspace)) {

@@ -84,6 +84,7 @@ private slots:
     void closeTab();
     void closeAllIsAllOrNothing();
     void closeOthersWithOneCancel();
+    void saveAsRetargetsTheTab();
     void closedDocumentIsDropped();
     void movedWelcomeTabIsNoDocument();
     void folderRenameFollowedBySave();
@@ -241,6 +242,52 @@ void TestEditorTabs::closeOthersWithOneCancel()
     QVERIFY(desk.tabs.indexOf(views[3]) > 0);
     QCOMPARE(desk.tabs.indexOf(views[0]), -1);
     QCOMPARE(desk.tabs.indexOf(views[2]), -1);
+}
+
+void TestEditorTabs::saveAsRetargetsTheTab()
+{
+    Desk desk;
+    desk.explorer.showFolder(desk.dir.path());
+    View *a = desk.newScene(QStringLiteral("a"));
+    View *b = desk.newScene(QStringLiteral("b"));
+    edit(a);
+    edit(b);
+    const QByteArray aBefore = readFile(a->filePath);
+    const QByteArray bBefore = readFile(b->filePath);
+
+    desk.tabs.setCurrentWidget(a);
+    desk.prompts.paths = {desk.path(QStringLiteral("c.envscn"))};
+    emit desk.tabs.requestSaveAs(desk.tabs.indexOf(a));
+    QCOMPARE(a->filePath, desk.path(QStringLiteral("c.envscn")));
+    QCOMPARE(desk.tabs.tabText(desk.tabs.indexOf(a)), QStringLiteral("c.envscn"));
+    QCOMPARE(readFile(desk.path(QStringLiteral("a.envscn"))), aBefore);
+    const QByteArray saved = readFile(a->filePath);
+    QCOMPARE_NE(saved, aBefore);
+
+    // Onto the file of another tab: asked, and No writes nothing.
+    desk.prompts.paths = {b->filePath};
+    desk.prompts.confirmAnswers = {false};
+    emit desk.tabs.requestSaveAs(desk.tabs.indexOf(a));
+    QVERIFY(
+        desk.prompts.asked.last().contains(QStringLiteral("\"b.envscn\" is open in another tab")));
+    QCOMPARE(readFile(desk.path(QStringLiteral("b.envscn"))), bBefore);
+    QCOMPARE(a->filePath, desk.path(QStringLiteral("c.envscn")));
+    QVERIFY(desk.tabs.indexOf(b) > 0);
+
+    // Yes: the file holds this document, and the other tab, now stale, goes.
+    QPointer<View> other(b);
+    desk.prompts.paths = {desk.path(QStringLiteral("b.envscn"))};
+    desk.prompts.confirmAnswers = {true};
+    emit desk.tabs.requestSaveAs(desk.tabs.indexOf(a));
+    QCOMPARE(readFile(desk.path(QStringLiteral("b.envscn"))), saved);
+    QCOMPARE(a->filePath, desk.path(QStringLiteral("b.envscn")));
+    QCOMPARE(desk.tabs.tabText(desk.tabs.indexOf(a)), QStringLiteral("b.envscn"));
+    QCOMPARE(desk.tabs.count(), 2);
+    QCOMPARE(desk.scenes.findDocument(desk.path(QStringLiteral("b.envscn"))),
+             static_cast<Workspace *>(a));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!other);
+    QVERIFY(desk.prompts.warnings.isEmpty());
 }
 
 void TestEditorTabs::closedDocumentIsDropped()

@@ -171,7 +171,7 @@ private slots:
 
     void failedSaveKeepsMarkAndBytes_data();
     void failedSaveKeepsMarkAndBytes();
-    void saveAsWritesACopy();
+    void saveAsRetargets();
     void scriptLinkStorage_data();
     void scriptLinkStorage();
     void copiedProjectUsesItsOwnScript();
@@ -493,7 +493,7 @@ void TestWorkspace::failedSaveKeepsMarkAndBytes()
                  fault == QLatin1String("size limit") ? 1 : 0);
 }
 
-void TestWorkspace::saveAsWritesACopy()
+void TestWorkspace::saveAsRetargets()
 {
     Fixture f;
     const QString own = f.path(QStringLiteral("a.envscn"));
@@ -504,25 +504,32 @@ void TestWorkspace::saveAsWritesACopy()
     scenebuilder::add<RectShape>(*view->sceneDocument(), QPointF(200, 0), 40.0, 40.0);
     QSignalSpy saved(&f.scenes, &WorkspaceManager::workspaceSaved);
 
-    f.prompts.answers = {f.path(QStringLiteral("copy.envscn"))};
+    const QString copyPath = f.path(QStringLiteral("copy.envscn"));
+    f.prompts.answers = {copyPath};
     QVERIFY(f.scenes.saveWorkspaceAs());
     QCOMPARE(f.prompts.askedSuffixes, QStringList{"envscn"});
-    const QByteArray copy = readFile(f.path(QStringLiteral("copy.envscn")));
+    const QByteArray copy = readFile(copyPath);
     QCOMPARE_NE(copy, old);
-    // The document keeps its own, still stale, file.
+    // The document now lives in the new file; the old one is left as it was.
     QCOMPARE(readFile(own), old);
-    QCOMPARE(view->filePath, own);
-    QCOMPARE(view->fileName, QStringLiteral("a.envscn"));
-    QCOMPARE(saved.size(), 0);
-
-    QVERIFY(f.scenes.saveWorkspace());
-    QCOMPARE(readFile(own), copy);
+    QCOMPARE(view->filePath, copyPath);
+    QCOMPARE(view->fileName, QStringLiteral("copy.envscn"));
     QCOMPARE(saved.size(), 1);
+    QCOMPARE(f.scenes.findDocument(copyPath), static_cast<Workspace *>(view));
+    QVERIFY(!f.scenes.findDocument(own));
+
+    // Later saves go to the new file.
+    scenebuilder::add<RectShape>(*view->sceneDocument(), QPointF(300, 0), 40.0, 40.0);
+    QVERIFY(f.scenes.saveWorkspace());
+    QCOMPARE(readFile(own), old);
+    QCOMPARE_NE(readFile(copyPath), copy);
+    QCOMPARE(saved.size(), 2);
 
     // Save As onto its own file, written another way, is a plain save.
-    f.prompts.answers = {f.path(QStringLiteral("./a.envscn"))};
+    f.prompts.answers = {f.path(QStringLiteral("./copy.envscn"))};
     QVERIFY(f.scenes.saveWorkspaceAs());
-    QCOMPARE(saved.size(), 2);
+    QCOMPARE(saved.size(), 3);
+    QCOMPARE(view->filePath, copyPath);
 }
 
 void TestWorkspace::scriptLinkStorage_data()

@@ -189,7 +189,12 @@ void EditorTab::attachScriptToScene(const QString &scenePath, const QString &scr
 
 void EditorTab::saveWorkspace(Workspace *workspace)
 {
-    setModified(workspace, false);
+    auto found = m_tabs.find(workspace);
+    if (found == m_tabs.end())
+        return;
+    // A save may have given the document another file (Save As): the title follows.
+    found->modified = false;
+    refreshTabText(indexOf(workspace));
 }
 
 void EditorTab::setModified(Workspace *workspace, bool modified)
@@ -222,6 +227,14 @@ void EditorTab::renameFile(const QString &path, const QString &oldName, const QS
         workspace->fileName = QFileInfo(moved).fileName();
         refreshTabText(indexOf(workspace));
     }
+}
+
+void EditorTab::discardWorkspace(Workspace *workspace)
+{
+    if (!m_tabs.contains(workspace))
+        return;
+    removeDocumentTab(indexOf(workspace));
+    showWelcomeIfEmpty();
 }
 
 bool EditorTab::saveTab(int index)

@@ -60,6 +60,8 @@ public slots:
     // A file or folder in folder path was renamed: documents at the old path, or under it for
     // a folder, follow.
     void renameFile(const QString &path, const QString &oldName, const QString &newName);
+    // Closes the document's tab without asking: its file now holds another document.
+    void discardWorkspace(Workspace *workspace);
     void closeCurrentTab();
     // Closes every document tab after one question for all modified ones. False, with nothing
     // closed, when the user cancelled or a save he asked for failed.
