@@ -83,7 +83,9 @@ private slots:
     void closeTab_data();
     void closeTab();
     void closeAllIsAllOrNothing();
-    void closeOthersWithOneCancel();
+    void closeSeveralAsksOnce_data();
+    void closeSeveralAsksOnce();
+    void middleClickAsksOverItsTab();
     void saveAsRetargetsTheTab();
     void closedDocumentIsDropped();
     void movedWelcomeTabIsNoDocument();
@@ -183,7 +185,10 @@ void TestEditorTabs::closeTab()
     desk.prompts.saveAnswers = {answer};
 
     QCOMPARE(desk.tabs.closeTab(desk.tabs.indexOf(view)), !stays);
-    QCOMPARE(desk.prompts.asked.contains(QStringLiteral("Save changes before closing?")), modified);
+    const QString name =
+        failure == Untitled ? QStringLiteral("untitled") : QStringLiteral("a.envscn");
+    QCOMPARE(desk.prompts.askedToSave,
+             modified ? QList<QStringList>{{name}} : QList<QStringList>{});
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCOMPARE(!guard.isNull(), stays);
     if (stays) {
@@ -211,7 +216,9 @@ void TestEditorTabs::closeAllIsAllOrNothing()
     QVERIFY(QDir().mkpath(bPath));
     desk.prompts.saveAnswers = {SaveAnswer::Save};
     QVERIFY(!desk.tabs.closeAll());
-    QCOMPARE(desk.prompts.asked.filter(QStringLiteral("Save changes to all files")).size(), 1);
+    QCOMPARE(desk.prompts.askedToSave, (QList<QStringList>{{"a.envscn", "b.envscn"}}));
+    // The document that could not be saved is shown.
+    QCOMPARE(desk.tabs.currentWidget(), b);
     QCOMPARE(desk.tabs.count(), 3);
     QVERIFY(desk.tabs.tabText(desk.tabs.indexOf(b)).startsWith(u'*'));
     QVERIFY(!desk.tabs.tabText(desk.tabs.indexOf(a)).startsWith(u'*'));
@@ -225,23 +232,70 @@ void TestEditorTabs::closeAllIsAllOrNothing()
     QVERIFY(!desk.scenes.current());
 }
 
-void TestEditorTabs::closeOthersWithOneCancel()
+void TestEditorTabs::closeSeveralAsksOnce_data()
 {
+    QTest::addColumn<SaveAnswer>("answer");
+    QTest::newRow("Cancel") << SaveAnswer::Cancel;
+    QTest::newRow("Discard") << SaveAnswer::Discard;
+    QTest::newRow("Save") << SaveAnswer::Save;
+}
+
+void TestEditorTabs::closeSeveralAsksOnce()
+{
+    QFETCH(SaveAnswer, answer);
     Desk desk;
     QList<View *> views;
-    for (const char *name : {"a", "b", "c", "d"})
+    QList<QByteArray> before;
+    for (const char *name : {"a", "b", "c", "d"}) {
         views.append(desk.newScene(QString::fromLatin1(name)));
-    edit(views[0]);
-    edit(views[3]);
-    // Closing goes from the last tab down: d is asked first and kept, a is asked and closed.
-    desk.prompts.saveAnswers = {SaveAnswer::Cancel, SaveAnswer::Discard};
-    desk.tabs.closeOthers(desk.tabs.indexOf(views[1]));
-    QCOMPARE(desk.prompts.asked.filter(QStringLiteral("Save changes before closing?")).size(), 2);
-    QCOMPARE(desk.tabs.count(), 3);
-    QVERIFY(desk.tabs.indexOf(views[1]) > 0);
-    QVERIFY(desk.tabs.indexOf(views[3]) > 0);
-    QCOMPARE(desk.tabs.indexOf(views[0]), -1);
-    QCOMPARE(desk.tabs.indexOf(views[2]), -1);
+        before.append(readFile(views.last()->filePath));
+    }
+    for (View *view : views.sliced(1))
+        edit(view);
+    // Close Others from the unmodified tab: one question names the three others.
+    desk.tabs.setCurrentWidget(views[0]);
+    desk.prompts.saveAnswers = {answer};
+    QCOMPARE(desk.tabs.closeOthers(desk.tabs.indexOf(views[0])), answer != SaveAnswer::Cancel);
+    QCOMPARE(desk.prompts.askedToSave, (QList<QStringList>{{"b.envscn", "c.envscn", "d.envscn"}}));
+    for (int i = 1; i < 4; ++i) {
+        QCOMPARE(desk.tabs.indexOf(views[i]) > 0, answer == SaveAnswer::Cancel);
+        QCOMPARE(readFile(desk.path(QStringLiteral("%1.envscn").arg(QChar(u'a' + i)))) != before[i],
+                 answer == SaveAnswer::Save);
+    }
+    QVERIFY(desk.tabs.indexOf(views[0]) > 0);
+    if (answer == SaveAnswer::Cancel) {
+        for (View *view : views.sliced(1))
+            QVERIFY(desk.tabs.tabText(desk.tabs.indexOf(view)).startsWith(u'*'));
+    }
+}
+
+void TestEditorTabs::middleClickAsksOverItsTab()
+{
+    Desk desk;
+    View *a = desk.newScene(QStringLiteral("a"));
+    View *b = desk.newScene(QStringLiteral("b"));
+    edit(a);
+    edit(b);
+    const QByteArray bBefore = readFile(b->filePath);
+    desk.window.resize(600, 400);
+    desk.tabs.resize(600, 400);
+    desk.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&desk.window));
+    QCOMPARE(desk.tabs.currentWidget(), b);
+
+    // The background tab comes forward for the question that names it; discarding it leaves
+    // the other document's edits alone.
+    QWidget *shownWhileAsked = nullptr;
+    desk.prompts.whileAskingToSave = [&] { shownWhileAsked = desk.tabs.currentWidget(); };
+    desk.prompts.saveAnswers = {SaveAnswer::Discard};
+    const QPoint tab = desk.tabs.tabBar()->tabRect(desk.tabs.indexOf(a)).center();
+    QTest::mouseClick(desk.tabs.tabBar(), Qt::MiddleButton, {}, tab);
+    QCOMPARE(desk.prompts.askedToSave, QList<QStringList>{{"a.envscn"}});
+    QCOMPARE(shownWhileAsked, a);
+    QCOMPARE(desk.tabs.indexOf(a), -1);
+    QCOMPARE(desk.tabs.tabText(desk.tabs.indexOf(b)), QStringLiteral("*b.envscn"));
+    QCOMPARE(readFile(b->filePath), bBefore);
+    QCOMPARE(b->sceneDocument()->sceneObjects().size(), 1);
 }
 
 void TestEditorTabs::saveAsRetargetsTheTab()

@@ -19,6 +19,7 @@ struct TabInfo
 // The tabs in the middle of the main window: one closable, movable tab per open document with
 // "*" before the name while it has unsaved changes, and a welcome page while none is open. It
 // never reads or writes files: saving is asked for by signal, and the managers report back.
+// Closing asks once about all the modified documents that close, naming each.
 class EditorTab final : public QTabWidget
 {
     Q_OBJECT
@@ -66,11 +67,12 @@ public slots:
     // Closes every document tab after one question for all modified ones. False, with nothing
     // closed, when the user cancelled or a save he asked for failed.
     bool closeAll();
-    // Closes the tab at index after asking about unsaved changes; false when it stays.
+    // Closes the tab at index, brought forward, after asking about unsaved changes; false when
+    // it stays.
     bool closeTab(int index);
-    // Every other document tab, and every document tab after index, from the last one down.
-    void closeOthers(int index);
-    void closeTabsToRight(int index);
+    // Every other document tab, and every document tab after index, as closeAll does for all.
+    bool closeOthers(int index);
+    bool closeTabsToRight(int index);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -82,7 +84,14 @@ private:
     void showWelcomeIfEmpty();
     void onTabContextMenu(const QPoint &pos);
     bool isDocumentTab(int index) const;
-    void closeEach(const QList<Workspace *> &documents);
+    // Closes the documents after one question about the modified ones among them; false, with
+    // nothing closed, when the user cancelled or a save he asked for failed.
+    bool closeDocuments(const QList<Workspace *> &documents);
+    // Asks about the modified documents and saves them if told to; true when they may close.
+    bool settleChanges(const QList<Workspace *> &modified);
+    // The document as its tab names it; with its folder where another one asked about has the
+    // same name.
+    QString nameInQuestion(Workspace *workspace, const QList<Workspace *> &asked) const;
     QList<Workspace *> documentsFrom(int from, int except) const;
     // Asks the main window to save the tab; true once its mark is gone.
     bool saveTab(int index);
