@@ -75,6 +75,7 @@ void DocumentWiring::wireExplorer()
         m_scripts->setWorkspaceDir(path);
     });
     connect(m_explorer, &Explorer::fileRenamed, m_tabs, &EditorTab::renameFile);
+    connect(m_explorer, &Explorer::pathDeleted, m_tabs, &EditorTab::fileDeleted);
     connect(m_explorer, &Explorer::fileRenamed, m_scenes,
             [this](const QString &path, const QString &oldName, const QString &newName) {
                 m_scenes->followMovedScripts(QDir(path).filePath(oldName),

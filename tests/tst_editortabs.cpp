@@ -74,6 +74,43 @@ void edit(View *view)
 
 } // namespace
 
+namespace {
+
+// {a.envscn, b.py, c.txt, .h.py, B.ENVSCN, sub/, link -> outside/} in ws, outside/ beside it.
+void makeFixture(const QString &root)
+{
+    QDir dir(root);
+    QVERIFY(dir.mkpath(QStringLiteral("ws/sub")));
+    QVERIFY(dir.mkpath(QStringLiteral("outside")));
+    Scene scene;
+    for (const char *name : {"ws/a.envscn", "ws/B.ENVSCN"}) {
+        QFile file(dir.filePath(QString::fromLatin1(name)));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QDataStream out(&file);
+        scene.writeToStream(out);
+    }
+    for (const char *name : {"ws/b.py", "ws/c.txt", "ws/.h.py", "outside/keep.py"}) {
+        QFile file(dir.filePath(QString::fromLatin1(name)));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("x = 1\n");
+    }
+    QVERIFY(QFile::link(dir.filePath(QStringLiteral("outside")),
+                        dir.filePath(QStringLiteral("ws/link"))));
+}
+
+QStringList shownRows(Explorer &explorer, const QModelIndex &parent)
+{
+    QStringList names;
+    for (int row = 0; row < explorer.model()->rowCount(parent); ++row) {
+        if (!explorer.view()->isRowHidden(row, parent))
+            names.append(explorer.model()->index(row, 0, parent).data().toString());
+    }
+    names.sort();
+    return names;
+}
+
+} // namespace
+
 class TestEditorTabs : public QObject
 {
     Q_OBJECT
@@ -87,6 +124,8 @@ private slots:
     void closeSeveralAsksOnce();
     void middleClickAsksOverItsTab();
     void saveAsRetargetsTheTab();
+    void deletedFileTab_data();
+    void deletedFileTab();
     void closedDocumentIsDropped();
     void movedWelcomeTabIsNoDocument();
     void folderRenameFollowedBySave();
@@ -344,6 +383,63 @@ void TestEditorTabs::saveAsRetargetsTheTab()
     QVERIFY(desk.prompts.warnings.isEmpty());
 }
 
+void TestEditorTabs::deletedFileTab_data()
+{
+    QTest::addColumn<QString>("document"); // the open file, in ws
+    QTest::addColumn<QString>("deleted");  // what the explorer deletes, in ws
+    QTest::newRow("file") << "a.envscn"
+                          << "a.envscn";
+    QTest::newRow("link") << "link.envscn"
+                          << "link.envscn";
+    QTest::newRow("folder") << "sub/a.envscn"
+                            << "sub";
+}
+
+void TestEditorTabs::deletedFileTab()
+{
+    QFETCH(QString, document);
+    QFETCH(QString, deleted);
+    Desk desk;
+    makeFixture(desk.dir.path());
+    const QString ws = desk.path(QStringLiteral("ws"));
+    const QString target = desk.path(QStringLiteral("outside/real.envscn"));
+    QVERIFY(QFile::copy(QDir(ws).filePath(QStringLiteral("a.envscn")), target));
+    QVERIFY(QFile::copy(target, QDir(ws).filePath(QStringLiteral("sub/a.envscn"))));
+    QVERIFY(QFile::link(target, QDir(ws).filePath(QStringLiteral("link.envscn"))));
+    const QByteArray targetBytes = readFile(target);
+    desk.explorer.showFolder(ws);
+    const QString path = QDir(ws).filePath(document);
+    desk.scenes.openWorkspaceFromPath(path);
+    View *view = desk.scenes.currentView();
+    QVERIFY(view);
+    const QString name = QFileInfo(path).fileName();
+
+    desk.prompts.confirmAnswers = {true};
+    QVERIFY(desk.explorer.deletePath(QDir(ws).filePath(deleted)));
+    const int index = desk.tabs.indexOf(view);
+    QCOMPARE(desk.tabs.tabText(index), u'*' + name + QStringLiteral(" (deleted)"));
+    QVERIFY(desk.tabs.tabToolTip(index).contains(QStringLiteral("deleted")));
+
+    // Saving asks where; cancelled, nothing is made where the file or link was.
+    desk.prompts.asked.clear();
+    emit desk.tabs.requestSave(index);
+    QCOMPARE(desk.prompts.asked, QStringList{"Save"});
+    const QFileInfo gone(path);
+    QVERIFY(!gone.exists() && !gone.isSymLink());
+    QCOMPARE(readFile(target), targetBytes);
+    QVERIFY(desk.tabs.tabText(index).endsWith(QStringLiteral("(deleted)")));
+
+    const QString saved = QDir(ws).filePath(QStringLiteral("kept.envscn"));
+    desk.prompts.paths = {saved};
+    emit desk.tabs.requestSave(index);
+    QCOMPARE(view->filePath, saved);
+    QCOMPARE(desk.tabs.tabText(index), QStringLiteral("kept.envscn"));
+    QVERIFY(QFileInfo(saved).isFile() && !QFileInfo(saved).isSymLink());
+    QVERIFY(!gone.exists() && !gone.isSymLink());
+    QCOMPARE(readFile(target), targetBytes);
+    QVERIFY(desk.prompts.warnings.isEmpty());
+}
+
 void TestEditorTabs::closedDocumentIsDropped()
 {
     Desk desk;
@@ -423,43 +519,6 @@ void TestEditorTabs::folderRenameFollowedBySave()
         QCOMPARE(scriptpathfield::resolve(scene, link), script);
     }
 }
-
-namespace {
-
-// {a.envscn, b.py, c.txt, .h.py, B.ENVSCN, sub/, link -> outside/} in ws, outside/ beside it.
-void makeFixture(const QString &root)
-{
-    QDir dir(root);
-    QVERIFY(dir.mkpath(QStringLiteral("ws/sub")));
-    QVERIFY(dir.mkpath(QStringLiteral("outside")));
-    Scene scene;
-    for (const char *name : {"ws/a.envscn", "ws/B.ENVSCN"}) {
-        QFile file(dir.filePath(QString::fromLatin1(name)));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        QDataStream out(&file);
-        scene.writeToStream(out);
-    }
-    for (const char *name : {"ws/b.py", "ws/c.txt", "ws/.h.py", "outside/keep.py"}) {
-        QFile file(dir.filePath(QString::fromLatin1(name)));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("x = 1\n");
-    }
-    QVERIFY(QFile::link(dir.filePath(QStringLiteral("outside")),
-                        dir.filePath(QStringLiteral("ws/link"))));
-}
-
-QStringList shownRows(Explorer &explorer, const QModelIndex &parent)
-{
-    QStringList names;
-    for (int row = 0; row < explorer.model()->rowCount(parent); ++row) {
-        if (!explorer.view()->isRowHidden(row, parent))
-            names.append(explorer.model()->index(row, 0, parent).data().toString());
-    }
-    names.sort();
-    return names;
-}
-
-} // namespace
 
 void TestEditorTabs::explorerListing()
 {

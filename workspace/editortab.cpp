@@ -170,9 +170,14 @@ void EditorTab::refreshTabText(int index)
     const TabInfo info = tabInfo(index);
     if (!info.workspace)
         return;
-    const QString name =
+    QString name =
         info.workspace->fileName.isEmpty() ? QStringLiteral("untitled") : info.workspace->fileName;
+    if (info.fileGone)
+        name += QStringLiteral(" (deleted)");
     setTabText(index, info.modified ? u'*' + name : name);
+    setTabToolTip(index, info.fileGone ? QStringLiteral("The file was deleted; saving asks where "
+                                                        "to save the document.")
+                                       : QDir::toNativeSeparators(info.workspace->filePath));
 }
 
 void EditorTab::attachScriptToScene(const QString &scenePath, const QString &scriptPath)
@@ -194,6 +199,7 @@ void EditorTab::saveWorkspace(Workspace *workspace)
         return;
     // A save may have given the document another file (Save As): the title follows.
     found->modified = false;
+    found->fileGone = false;
     refreshTabText(indexOf(workspace));
 }
 
@@ -226,6 +232,25 @@ void EditorTab::renameFile(const QString &path, const QString &oldName, const QS
         workspace->filePath = moved;
         workspace->fileName = QFileInfo(moved).fileName();
         refreshTabText(indexOf(workspace));
+    }
+}
+
+void EditorTab::fileDeleted(const QString &path)
+{
+    const QString gone = WorkspaceManager::normalizedPath(path);
+    if (gone.isEmpty())
+        return;
+    for (auto it = m_tabs.begin(); it != m_tabs.end(); ++it) {
+        const QString current = WorkspaceManager::normalizedPath(it->workspace->filePath);
+        if (current.isEmpty() || (current != gone && !current.startsWith(gone + u'/')))
+            continue;
+        // Without a file a save must ask where: writing to the old path would quietly make a
+        // new file there, a plain one where a link was.
+        it->workspace->filePath.clear();
+        it->fileGone = true;
+        // The content is now nowhere else: closing the tab asks to save it.
+        it->modified = true;
+        refreshTabText(indexOf(it->workspace));
     }
 }
 
@@ -316,6 +341,8 @@ bool EditorTab::settleChanges(const QList<Workspace *> &modified)
 QString EditorTab::nameInQuestion(Workspace *workspace, const QList<Workspace *> &asked) const
 {
     QString name = workspace->fileName.isEmpty() ? QStringLiteral("untitled") : workspace->fileName;
+    if (m_tabs.value(workspace).fileGone)
+        return name + QStringLiteral(" (deleted)");
     for (Workspace *other : asked) {
         if (other != workspace && other->fileName == workspace->fileName
             && !workspace->filePath.isEmpty()) {

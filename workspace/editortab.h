@@ -14,6 +14,8 @@ struct TabInfo
     int type = 0; // a WorkspaceType, 0 for a tab that holds no document
     bool modified = false;
     Workspace *workspace = nullptr;
+    // Its file was deleted: the document lives only in the tab until saved somewhere.
+    bool fileGone = false;
 };
 
 // The tabs in the middle of the main window: one closable, movable tab per open document with
@@ -61,6 +63,9 @@ public slots:
     // A file or folder in folder path was renamed: documents at the old path, or under it for
     // a folder, follow.
     void renameFile(const QString &path, const QString &oldName, const QString &newName);
+    // The file or folder at path was deleted: documents there, or under it for a folder, keep
+    // their content, say that their file is gone, and ask where when saved.
+    void fileDeleted(const QString &path);
     // Closes the document's tab without asking: its file now holds another document.
     void discardWorkspace(Workspace *workspace);
     void closeCurrentTab();
