@@ -35,7 +35,7 @@ int main(int argc, char *argv[])
     QTemporaryDir parent;
     const QString root = parent.filePath(QStringLiteral("cartpkg"));
     QDir().mkdir(root);
-    if (exportScenePackage(&scene, root, QStringLiteral("cartpole"), QStringLiteral("CartPole"))
+    if (exportScenePackage(&scene, root, QStringLiteral("cartpole"), QStringLiteral("CartPoleEnv"))
             .isEmpty()) {
         std::fprintf(stderr, "export failed\n");
         return 1;

@@ -1,8 +1,41 @@
 #include "export/codegen.h"
 
 #include <QFile>
+#include <QRegularExpression>
 
 namespace {
+
+const QStringList kPythonKeywords = {
+    QStringLiteral("False"),  QStringLiteral("None"),     QStringLiteral("True"),
+    QStringLiteral("and"),    QStringLiteral("as"),       QStringLiteral("assert"),
+    QStringLiteral("async"),  QStringLiteral("await"),    QStringLiteral("break"),
+    QStringLiteral("class"),  QStringLiteral("continue"), QStringLiteral("def"),
+    QStringLiteral("del"),    QStringLiteral("elif"),     QStringLiteral("else"),
+    QStringLiteral("except"), QStringLiteral("finally"),  QStringLiteral("for"),
+    QStringLiteral("from"),   QStringLiteral("global"),   QStringLiteral("if"),
+    QStringLiteral("import"), QStringLiteral("in"),       QStringLiteral("is"),
+    QStringLiteral("lambda"), QStringLiteral("nonlocal"), QStringLiteral("not"),
+    QStringLiteral("or"),     QStringLiteral("pass"),     QStringLiteral("raise"),
+    QStringLiteral("return"), QStringLiteral("try"),      QStringLiteral("while"),
+    QStringLiteral("with"),   QStringLiteral("yield"),
+};
+
+// The names the top-level module of a package binds or calls besides the environment class
+// (toplevel*.py with makeenv.py); a class of the same name would replace them.
+const QStringList kTopLevelNames = {
+    QStringLiteral("TimeLimit"),  QStringLiteral("make_env"), QStringLiteral("dict"),
+    QStringLiteral("isinstance"), QStringLiteral("bool"),     QStringLiteral("int"),
+    QStringLiteral("ValueError"),
+};
+
+// The environment class's base classes are named after it: CartPoleEnv derives from
+// CartPoleFlatEnv, CartPole from CartPoleFlatEnv as well.
+QString baseClassPrefix(const QString &className)
+{
+    const QLatin1String env("Env");
+    return className.endsWith(env) && className.size() > env.size() ? className.chopped(env.size())
+                                                                    : className;
+}
 
 QString readResource(const QString &path)
 {
@@ -76,6 +109,22 @@ QString packStateCode(const SceneDescription &d)
 }
 
 } // namespace
+
+bool isPythonName(const QString &name)
+{
+    static const QRegularExpression identifier(QStringLiteral("\\A[A-Za-z_][A-Za-z0-9_]*\\z"));
+    return identifier.match(name).hasMatch() && !kPythonKeywords.contains(name);
+}
+
+bool isPackageClassName(const QString &name)
+{
+    return isPythonName(name) && name.at(0).isLetter() && !kTopLevelNames.contains(name);
+}
+
+QStringList topLevelNames()
+{
+    return kTopLevelNames;
+}
 
 QString joinLines(const QStringList &lines, int level)
 {
@@ -186,12 +235,14 @@ QString buildTrainingModule(Scene *scene)
 PackageTexts buildExportModules(const SceneDescription &d, const QString &fileName,
                                 const QString &className, const ScriptMerge &merge)
 {
+    const QString prefix = baseClassPrefix(className);
     const Replacements names = {{QStringLiteral("'<FILENAME>'"), fileName},
-                                {QStringLiteral("'<CLSNAME>'"), className}};
-    QString module = buildEnvironmentModule(d, fileName, className, false);
+                                {QStringLiteral("'<CLSNAME>'"), prefix},
+                                {QStringLiteral("'<ENVCLASS>'"), className}};
+    QString module = buildEnvironmentModule(d, fileName, prefix, false);
     module = applyReplacements(module, scriptReplacements(merge));
     module += readResource(QStringLiteral(":/envdemo.py"));
-    module = applyReplacements(module, {names.last()});
+    module = applyReplacements(module, {names.at(1)});
     // With a script the environment is complete; the top level must not replace its step.
     const bool scripted = merge.script != defaultScriptMerge().script;
     QString topLevel = readResource(scripted ? QStringLiteral(":/toplevelscripted.py")

@@ -19,6 +19,13 @@ struct PackageTexts
     QString topLevelModule;
 };
 
+// A Python identifier that is no keyword, as module names must be.
+bool isPythonName(const QString &name);
+// A name the environment class of a package can have: a Python name starting with a letter that
+// the top-level module does not use for anything else (topLevelNames()).
+bool isPackageClassName(const QString &name);
+QStringList topLevelNames();
+
 // The items joined by a line break followed by `level` times four spaces.
 QString joinLines(const QStringList &lines, int level);
 
@@ -60,7 +67,9 @@ QString pythonString(const QString &text);
 QString buildTrainingModule(Scene *scene);
 
 // The scene JSON, the environment module with its demonstration block, the top-level module;
-// the environment merges the given script (by default none).
+// the environment merges the given script (by default none). className is the top-level
+// environment class's name; its base classes are <prefix>BaseEnv and <prefix>FlatEnv, the prefix
+// being className without a trailing "Env".
 PackageTexts buildExportModules(Scene *scene, const QString &fileName, const QString &className,
                                 const ScriptMerge &merge = defaultScriptMerge());
 PackageTexts buildExportModules(const SceneDescription &d, const QString &fileName,

@@ -2,6 +2,7 @@
 
 #include "export/codegen.h"
 #include "export/exportcheck.h"
+#include "export/exportconfirmation.h"
 #include "export/exportdialog.h"
 #include "workspace/filewriter.h"
 
@@ -83,5 +84,7 @@ QString exportSceneInteractive(Scene *scene, QWidget *window, ExportSettings &se
         exportScenePackage(scene, settings.dir, settings.name, settings.className, &error);
     if (path.isEmpty())
         QMessageBox::warning(window, QStringLiteral("Error"), error, QMessageBox::Ok);
+    else
+        confirmExport(window, settings.dir, settings.name, settings.className);
     return path;
 }

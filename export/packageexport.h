@@ -7,7 +7,8 @@
 class QWidget;
 class Scene;
 
-// Settings of the package export, kept between exports by whoever offers the command.
+// Settings of the package export, kept between exports by whoever offers the command. The
+// class name is the environment class's own.
 struct ExportSettings
 {
     QString dir;
@@ -34,7 +35,7 @@ QString exportScenePackage(Scene *scene, const QString &rootDir, const QString &
 // The whole export command: asks for the settings with the export dialog over window (whose
 // folder chooser starts in browseDir), stores
 // the accepted texts into settings (even when a later step fails), writes the package and
-// reports a failure with a warning box. Returns the top-level module's path, or an empty
-// string when cancelled or failed.
+// reports a failure with a warning box, a success with a confirmation. Returns the top-level
+// module's path, or an empty string when cancelled or failed.
 QString exportSceneInteractive(Scene *scene, QWidget *window, ExportSettings &settings,
                                const QString &browseDir);

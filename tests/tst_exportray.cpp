@@ -46,7 +46,7 @@ bool exportCartPole(const QString &parent, QString *error)
     const QString root = QDir(parent).filePath(QStringLiteral("cartpkg"));
     return QDir().mkpath(root)
            && !exportScenePackage(&scene, root, QStringLiteral("cartpole"),
-                                  QStringLiteral("CartPole"), error)
+                                  QStringLiteral("CartPoleEnv"), error)
                    .isEmpty();
 }
 
