@@ -31,6 +31,8 @@ void DocumentWiring::wireManagers()
     for (WorkspaceManager *manager :
          {static_cast<WorkspaceManager *>(m_scenes), static_cast<WorkspaceManager *>(m_scripts)}) {
         connect(manager, &WorkspaceManager::workspaceSaved, m_tabs, &EditorTab::saveWorkspace);
+        connect(manager, &WorkspaceManager::workspaceReplaced, m_tabs,
+                &EditorTab::discardWorkspace);
         connect(manager, &WorkspaceManager::setSelectPath, m_explorer, &Explorer::setSelectPath);
         connect(manager, &WorkspaceManager::workspaceFocused, m_tabs, [this](Workspace *workspace) {
             if (auto *page = dynamic_cast<QWidget *>(workspace)) {
@@ -73,6 +75,7 @@ void DocumentWiring::wireExplorer()
         m_scripts->setWorkspaceDir(path);
     });
     connect(m_explorer, &Explorer::fileRenamed, m_tabs, &EditorTab::renameFile);
+    connect(m_explorer, &Explorer::pathDeleted, m_tabs, &EditorTab::fileDeleted);
     connect(m_explorer, &Explorer::fileRenamed, m_scenes,
             [this](const QString &path, const QString &oldName, const QString &newName) {
                 m_scenes->followMovedScripts(QDir(path).filePath(oldName),

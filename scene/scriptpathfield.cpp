@@ -125,4 +125,14 @@ QString resolve(const QString &scenePath, const QString &stored)
     return QDir::cleanPath(QFileInfo(scenePath).absoluteDir().filePath(stored));
 }
 
+QString storedLink(const QString &scenePath, const QString &script, bool keepRelative)
+{
+    if (script.isEmpty())
+        return {};
+    const QString absolute = QDir::cleanPath(QFileInfo(script).absoluteFilePath());
+    const QDir folder(QDir::cleanPath(QFileInfo(scenePath).absolutePath()));
+    const bool inside = absolute.startsWith(folder.path() + u'/') || folder.path() == u'/';
+    return keepRelative || inside ? folder.relativeFilePath(absolute) : absolute;
+}
+
 } // namespace scriptpathfield

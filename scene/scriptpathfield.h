@@ -28,4 +28,10 @@ bool rewriteFile(const QString &scenePath, const QString &path, QString *error =
 // own folder (a workspace shared between machines), while every use needs the absolute path.
 QString resolve(const QString &scenePath, const QString &stored);
 
+// The text that links the scene file at scenePath to the script at the absolute path script:
+// relative to the scene's folder when the script lies in that folder's tree or when keepRelative
+// is set (the link it replaces was relative), so that a copied or moved project takes its own
+// scripts along; absolute otherwise. Empty for no script.
+QString storedLink(const QString &scenePath, const QString &script, bool keepRelative);
+
 } // namespace scriptpathfield

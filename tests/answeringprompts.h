@@ -5,6 +5,8 @@
 #include <QList>
 #include <QStringList>
 
+#include <functional>
+
 // Answers every question of the documents' flows from lists, in order, and keeps what was
 // asked; a list that has run dry answers as a cancelled dialog would.
 class AnsweringPrompts final : public DocumentPrompts
@@ -15,6 +17,9 @@ public:
     QList<bool> confirmAnswers;
     QStringList asked; // the texts of the questions, in order
     QStringList warnings;
+    QList<QStringList> askedToSave; // the names in each save question
+    // Called as a save question is asked, to look at the window while it is shown.
+    std::function<void()> whileAskingToSave;
 
     QString askNewFileName(QWidget *, const QString &title, const QString &,
                            const QString &) override
@@ -40,9 +45,12 @@ public:
         return nextPath();
     }
     void warn(QWidget *, const QString &, const QString &text) override { warnings.append(text); }
-    SaveAnswer askSaveChanges(QWidget *, const QString &text) override
+    SaveAnswer askSaveChanges(QWidget *, const QStringList &names) override
     {
-        asked.append(text);
+        asked.append(QStringLiteral("Save changes to ") + names.join(QStringLiteral(", ")));
+        askedToSave.append(names);
+        if (whileAskingToSave)
+            whileAskingToSave();
         return saveAnswers.isEmpty() ? SaveAnswer::Cancel : saveAnswers.takeFirst();
     }
     bool confirm(QWidget *, const QString &, const QString &text) override

@@ -74,6 +74,43 @@ void edit(View *view)
 
 } // namespace
 
+namespace {
+
+// {a.envscn, b.py, c.txt, .h.py, B.ENVSCN, sub/, link -> outside/} in ws, outside/ beside it.
+void makeFixture(const QString &root)
+{
+    QDir dir(root);
+    QVERIFY(dir.mkpath(QStringLiteral("ws/sub")));
+    QVERIFY(dir.mkpath(QStringLiteral("outside")));
+    Scene scene;
+    for (const char *name : {"ws/a.envscn", "ws/B.ENVSCN"}) {
+        QFile file(dir.filePath(QString::fromLatin1(name)));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QDataStream out(&file);
+        scene.writeToStream(out);
+    }
+    for (const char *name : {"ws/b.py", "ws/c.txt", "ws/.h.py", "outside/keep.py"}) {
+        QFile file(dir.filePath(QString::fromLatin1(name)));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("x = 1\n");
+    }
+    QVERIFY(QFile::link(dir.filePath(QStringLiteral("outside")),
+                        dir.filePath(QStringLiteral("ws/link"))));
+}
+
+QStringList shownRows(Explorer &explorer, const QModelIndex &parent)
+{
+    QStringList names;
+    for (int row = 0; row < explorer.model()->rowCount(parent); ++row) {
+        if (!explorer.view()->isRowHidden(row, parent))
+            names.append(explorer.model()->index(row, 0, parent).data().toString());
+    }
+    names.sort();
+    return names;
+}
+
+} // namespace
+
 class TestEditorTabs : public QObject
 {
     Q_OBJECT
@@ -83,7 +120,12 @@ private slots:
     void closeTab_data();
     void closeTab();
     void closeAllIsAllOrNothing();
-    void closeOthersWithOneCancel();
+    void closeSeveralAsksOnce_data();
+    void closeSeveralAsksOnce();
+    void middleClickAsksOverItsTab();
+    void saveAsRetargetsTheTab();
+    void deletedFileTab_data();
+    void deletedFileTab();
     void closedDocumentIsDropped();
     void movedWelcomeTabIsNoDocument();
     void folderRenameFollowedBySave();
@@ -182,7 +224,10 @@ void TestEditorTabs::closeTab()
     desk.prompts.saveAnswers = {answer};
 
     QCOMPARE(desk.tabs.closeTab(desk.tabs.indexOf(view)), !stays);
-    QCOMPARE(desk.prompts.asked.contains(QStringLiteral("Save changes before closing?")), modified);
+    const QString name =
+        failure == Untitled ? QStringLiteral("untitled") : QStringLiteral("a.envscn");
+    QCOMPARE(desk.prompts.askedToSave,
+             modified ? QList<QStringList>{{name}} : QList<QStringList>{});
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCOMPARE(!guard.isNull(), stays);
     if (stays) {
@@ -210,7 +255,9 @@ void TestEditorTabs::closeAllIsAllOrNothing()
     QVERIFY(QDir().mkpath(bPath));
     desk.prompts.saveAnswers = {SaveAnswer::Save};
     QVERIFY(!desk.tabs.closeAll());
-    QCOMPARE(desk.prompts.asked.filter(QStringLiteral("Save changes to all files")).size(), 1);
+    QCOMPARE(desk.prompts.askedToSave, (QList<QStringList>{{"a.envscn", "b.envscn"}}));
+    // The document that could not be saved is shown.
+    QCOMPARE(desk.tabs.currentWidget(), b);
     QCOMPARE(desk.tabs.count(), 3);
     QVERIFY(desk.tabs.tabText(desk.tabs.indexOf(b)).startsWith(u'*'));
     QVERIFY(!desk.tabs.tabText(desk.tabs.indexOf(a)).startsWith(u'*'));
@@ -224,23 +271,173 @@ void TestEditorTabs::closeAllIsAllOrNothing()
     QVERIFY(!desk.scenes.current());
 }
 
-void TestEditorTabs::closeOthersWithOneCancel()
+void TestEditorTabs::closeSeveralAsksOnce_data()
 {
+    QTest::addColumn<SaveAnswer>("answer");
+    QTest::newRow("Cancel") << SaveAnswer::Cancel;
+    QTest::newRow("Discard") << SaveAnswer::Discard;
+    QTest::newRow("Save") << SaveAnswer::Save;
+}
+
+void TestEditorTabs::closeSeveralAsksOnce()
+{
+    QFETCH(SaveAnswer, answer);
     Desk desk;
     QList<View *> views;
-    for (const char *name : {"a", "b", "c", "d"})
+    QList<QByteArray> before;
+    for (const char *name : {"a", "b", "c", "d"}) {
         views.append(desk.newScene(QString::fromLatin1(name)));
-    edit(views[0]);
-    edit(views[3]);
-    // Closing goes from the last tab down: d is asked first and kept, a is asked and closed.
-    desk.prompts.saveAnswers = {SaveAnswer::Cancel, SaveAnswer::Discard};
-    desk.tabs.closeOthers(desk.tabs.indexOf(views[1]));
-    QCOMPARE(desk.prompts.asked.filter(QStringLiteral("Save changes before closing?")).size(), 2);
-    QCOMPARE(desk.tabs.count(), 3);
-    QVERIFY(desk.tabs.indexOf(views[1]) > 0);
-    QVERIFY(desk.tabs.indexOf(views[3]) > 0);
-    QCOMPARE(desk.tabs.indexOf(views[0]), -1);
-    QCOMPARE(desk.tabs.indexOf(views[2]), -1);
+        before.append(readFile(views.last()->filePath));
+    }
+    for (View *view : views.sliced(1))
+        edit(view);
+    // Close Others from the unmodified tab: one question names the three others.
+    desk.tabs.setCurrentWidget(views[0]);
+    desk.prompts.saveAnswers = {answer};
+    QCOMPARE(desk.tabs.closeOthers(desk.tabs.indexOf(views[0])), answer != SaveAnswer::Cancel);
+    QCOMPARE(desk.prompts.askedToSave, (QList<QStringList>{{"b.envscn", "c.envscn", "d.envscn"}}));
+    for (int i = 1; i < 4; ++i) {
+        QCOMPARE(desk.tabs.indexOf(views[i]) > 0, answer == SaveAnswer::Cancel);
+        QCOMPARE(readFile(desk.path(QStringLiteral("%1.envscn").arg(QChar(u'a' + i)))) != before[i],
+                 answer == SaveAnswer::Save);
+    }
+    QVERIFY(desk.tabs.indexOf(views[0]) > 0);
+    if (answer == SaveAnswer::Cancel) {
+        for (View *view : views.sliced(1))
+            QVERIFY(desk.tabs.tabText(desk.tabs.indexOf(view)).startsWith(u'*'));
+    }
+}
+
+void TestEditorTabs::middleClickAsksOverItsTab()
+{
+    Desk desk;
+    View *a = desk.newScene(QStringLiteral("a"));
+    View *b = desk.newScene(QStringLiteral("b"));
+    edit(a);
+    edit(b);
+    const QByteArray bBefore = readFile(b->filePath);
+    desk.window.resize(600, 400);
+    desk.tabs.resize(600, 400);
+    desk.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&desk.window));
+    QCOMPARE(desk.tabs.currentWidget(), b);
+
+    // The background tab comes forward for the question that names it; discarding it leaves
+    // the other document's edits alone.
+    QWidget *shownWhileAsked = nullptr;
+    desk.prompts.whileAskingToSave = [&] { shownWhileAsked = desk.tabs.currentWidget(); };
+    desk.prompts.saveAnswers = {SaveAnswer::Discard};
+    const QPoint tab = desk.tabs.tabBar()->tabRect(desk.tabs.indexOf(a)).center();
+    QTest::mouseClick(desk.tabs.tabBar(), Qt::MiddleButton, {}, tab);
+    QCOMPARE(desk.prompts.askedToSave, QList<QStringList>{{"a.envscn"}});
+    QCOMPARE(shownWhileAsked, a);
+    QCOMPARE(desk.tabs.indexOf(a), -1);
+    QCOMPARE(desk.tabs.tabText(desk.tabs.indexOf(b)), QStringLiteral("*b.envscn"));
+    QCOMPARE(readFile(b->filePath), bBefore);
+    QCOMPARE(b->sceneDocument()->sceneObjects().size(), 1);
+}
+
+void TestEditorTabs::saveAsRetargetsTheTab()
+{
+    Desk desk;
+    desk.explorer.showFolder(desk.dir.path());
+    View *a = desk.newScene(QStringLiteral("a"));
+    View *b = desk.newScene(QStringLiteral("b"));
+    edit(a);
+    edit(b);
+    const QByteArray aBefore = readFile(a->filePath);
+    const QByteArray bBefore = readFile(b->filePath);
+
+    desk.tabs.setCurrentWidget(a);
+    desk.prompts.paths = {desk.path(QStringLiteral("c.envscn"))};
+    emit desk.tabs.requestSaveAs(desk.tabs.indexOf(a));
+    QCOMPARE(a->filePath, desk.path(QStringLiteral("c.envscn")));
+    QCOMPARE(desk.tabs.tabText(desk.tabs.indexOf(a)), QStringLiteral("c.envscn"));
+    QCOMPARE(readFile(desk.path(QStringLiteral("a.envscn"))), aBefore);
+    const QByteArray saved = readFile(a->filePath);
+    QCOMPARE_NE(saved, aBefore);
+
+    // Onto the file of another tab: asked, and No writes nothing.
+    desk.prompts.paths = {b->filePath};
+    desk.prompts.confirmAnswers = {false};
+    emit desk.tabs.requestSaveAs(desk.tabs.indexOf(a));
+    QVERIFY(
+        desk.prompts.asked.last().contains(QStringLiteral("\"b.envscn\" is open in another tab")));
+    QCOMPARE(readFile(desk.path(QStringLiteral("b.envscn"))), bBefore);
+    QCOMPARE(a->filePath, desk.path(QStringLiteral("c.envscn")));
+    QVERIFY(desk.tabs.indexOf(b) > 0);
+
+    // Yes: the file holds this document, and the other tab, now stale, goes.
+    QPointer<View> other(b);
+    desk.prompts.paths = {desk.path(QStringLiteral("b.envscn"))};
+    desk.prompts.confirmAnswers = {true};
+    emit desk.tabs.requestSaveAs(desk.tabs.indexOf(a));
+    QCOMPARE(readFile(desk.path(QStringLiteral("b.envscn"))), saved);
+    QCOMPARE(a->filePath, desk.path(QStringLiteral("b.envscn")));
+    QCOMPARE(desk.tabs.tabText(desk.tabs.indexOf(a)), QStringLiteral("b.envscn"));
+    QCOMPARE(desk.tabs.count(), 2);
+    QCOMPARE(desk.scenes.findDocument(desk.path(QStringLiteral("b.envscn"))),
+             static_cast<Workspace *>(a));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!other);
+    QVERIFY(desk.prompts.warnings.isEmpty());
+}
+
+void TestEditorTabs::deletedFileTab_data()
+{
+    QTest::addColumn<QString>("document"); // the open file, in ws
+    QTest::addColumn<QString>("deleted");  // what the explorer deletes, in ws
+    QTest::newRow("file") << "a.envscn"
+                          << "a.envscn";
+    QTest::newRow("link") << "link.envscn"
+                          << "link.envscn";
+    QTest::newRow("folder") << "sub/a.envscn"
+                            << "sub";
+}
+
+void TestEditorTabs::deletedFileTab()
+{
+    QFETCH(QString, document);
+    QFETCH(QString, deleted);
+    Desk desk;
+    makeFixture(desk.dir.path());
+    const QString ws = desk.path(QStringLiteral("ws"));
+    const QString target = desk.path(QStringLiteral("outside/real.envscn"));
+    QVERIFY(QFile::copy(QDir(ws).filePath(QStringLiteral("a.envscn")), target));
+    QVERIFY(QFile::copy(target, QDir(ws).filePath(QStringLiteral("sub/a.envscn"))));
+    QVERIFY(QFile::link(target, QDir(ws).filePath(QStringLiteral("link.envscn"))));
+    const QByteArray targetBytes = readFile(target);
+    desk.explorer.showFolder(ws);
+    const QString path = QDir(ws).filePath(document);
+    desk.scenes.openWorkspaceFromPath(path);
+    View *view = desk.scenes.currentView();
+    QVERIFY(view);
+    const QString name = QFileInfo(path).fileName();
+
+    desk.prompts.confirmAnswers = {true};
+    QVERIFY(desk.explorer.deletePath(QDir(ws).filePath(deleted)));
+    const int index = desk.tabs.indexOf(view);
+    QCOMPARE(desk.tabs.tabText(index), u'*' + name + QStringLiteral(" (deleted)"));
+    QVERIFY(desk.tabs.tabToolTip(index).contains(QStringLiteral("deleted")));
+
+    // Saving asks where; cancelled, nothing is made where the file or link was.
+    desk.prompts.asked.clear();
+    emit desk.tabs.requestSave(index);
+    QCOMPARE(desk.prompts.asked, QStringList{"Save"});
+    const QFileInfo gone(path);
+    QVERIFY(!gone.exists() && !gone.isSymLink());
+    QCOMPARE(readFile(target), targetBytes);
+    QVERIFY(desk.tabs.tabText(index).endsWith(QStringLiteral("(deleted)")));
+
+    const QString saved = QDir(ws).filePath(QStringLiteral("kept.envscn"));
+    desk.prompts.paths = {saved};
+    emit desk.tabs.requestSave(index);
+    QCOMPARE(view->filePath, saved);
+    QCOMPARE(desk.tabs.tabText(index), QStringLiteral("kept.envscn"));
+    QVERIFY(QFileInfo(saved).isFile() && !QFileInfo(saved).isSymLink());
+    QVERIFY(!gone.exists() && !gone.isSymLink());
+    QCOMPARE(readFile(target), targetBytes);
+    QVERIFY(desk.prompts.warnings.isEmpty());
 }
 
 void TestEditorTabs::closedDocumentIsDropped()
@@ -292,6 +489,7 @@ void TestEditorTabs::folderRenameFollowedBySave()
     QCOMPARE(view->sceneDocument()->scriptPath(), ws + QStringLiteral("/sub/agent.py"));
     const QString other = ws + QStringLiteral("/other.envscn");
     QVERIFY(QFile::copy(view->filePath, other));
+    QVERIFY(scriptpathfield::rewriteFile(other, ws + QStringLiteral("/sub/agent.py")));
     desk.tabs.setCurrentWidget(view);
     desk.scenes.setWorkspaceDir(ws);
     desk.explorer.showFolder(ws);
@@ -310,51 +508,17 @@ void TestEditorTabs::folderRenameFollowedBySave()
     QVERIFY(!QFileInfo::exists(ws + QStringLiteral("/sub")));
     QVERIFY(desk.prompts.warnings.isEmpty());
 
-    // The links to the script follow it: the saved scene and the closed one name its new place.
+    // The links to the script follow it: the saved scene and the closed one name its new place,
+    // relative to their own folders.
     const QString script = ws + QStringLiteral("/moved/agent.py");
-    for (const QString &scene : {moved, other}) {
+    for (const auto &[scene, stored] : {std::pair{moved, QStringLiteral("agent.py")},
+                                        std::pair{other, QStringLiteral("moved/agent.py")}}) {
         QString link;
         QVERIFY(scriptpathfield::readFile(scene, &link));
-        QCOMPARE(link, script);
+        QCOMPARE(link, stored);
+        QCOMPARE(scriptpathfield::resolve(scene, link), script);
     }
 }
-
-namespace {
-
-// {a.envscn, b.py, c.txt, .h.py, B.ENVSCN, sub/, link -> outside/} in ws, outside/ beside it.
-void makeFixture(const QString &root)
-{
-    QDir dir(root);
-    QVERIFY(dir.mkpath(QStringLiteral("ws/sub")));
-    QVERIFY(dir.mkpath(QStringLiteral("outside")));
-    Scene scene;
-    for (const char *name : {"ws/a.envscn", "ws/B.ENVSCN"}) {
-        QFile file(dir.filePath(QString::fromLatin1(name)));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        QDataStream out(&file);
-        scene.writeToStream(out);
-    }
-    for (const char *name : {"ws/b.py", "ws/c.txt", "ws/.h.py", "outside/keep.py"}) {
-        QFile file(dir.filePath(QString::fromLatin1(name)));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("x = 1\n");
-    }
-    QVERIFY(QFile::link(dir.filePath(QStringLiteral("outside")),
-                        dir.filePath(QStringLiteral("ws/link"))));
-}
-
-QStringList shownRows(Explorer &explorer, const QModelIndex &parent)
-{
-    QStringList names;
-    for (int row = 0; row < explorer.model()->rowCount(parent); ++row) {
-        if (!explorer.view()->isRowHidden(row, parent))
-            names.append(explorer.model()->index(row, 0, parent).data().toString());
-    }
-    names.sort();
-    return names;
-}
-
-} // namespace
 
 void TestEditorTabs::explorerListing()
 {

@@ -12,11 +12,14 @@
 #include "tests/panelinput.h"
 #include "workspace/editortab.h"
 #include "workspace/explorer.h"
+#include "workspace/filteredtreeview.h"
 #include "workspace/scenemanager.h"
 #include "workspace/scriptmanager.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileSystemModel>
+#include <QItemSelectionModel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QScopeGuard>
@@ -92,6 +95,7 @@ private slots:
     void modifiedMarkFollowsHistory();
     void shortcutsReachCurrentScene();
     void closingWindowGoesThroughPrompts();
+    void explorerKeepsItsKeys();
     void modeToolBarFitsNarrowWindow();
 };
 
@@ -296,6 +300,65 @@ void TestMainCommands::closingWindowGoesThroughPrompts()
     QVERIFY(w.window.close());
     QVERIFY(file.open(QIODevice::ReadOnly));
     QVERIFY(file.readAll() != before);
+}
+
+void TestMainCommands::explorerKeepsItsKeys()
+{
+    Window w;
+    QVERIFY(QTest::qWaitForWindowActive(&w.window));
+    w.openFolder();
+    const QString sub = w.dir.filePath(QStringLiteral("sub"));
+    QVERIFY(QDir().mkdir(sub));
+    View *view = w.newScene(QStringLiteral("arena"));
+    QVERIFY(view);
+    Scene *scene = view->sceneDocument();
+    scene->createBody(nullptr, QRectF(0, 0, 80, 40), ItemType::RectShape);
+    scene->createBody(nullptr, QRectF(200, 0, 80, 40), ItemType::RectShape);
+    QTRY_VERIFY(w.explorer->model()->index(sub).isValid());
+    QTRY_VERIFY(w.explorer->model()->index(view->filePath).isValid());
+    FilteredTreeView *tree = w.explorer->view();
+    w.explorer->selectFile(sub);
+    tree->setFocus();
+    QTRY_VERIFY(tree->hasFocus());
+
+    // Ctrl+A selects the explorer's rows, and Delete asks about the files selected there; the
+    // scene's bodies are not touched.
+    QTest::keyClick(tree, Qt::Key_A, Qt::ControlModifier);
+    QVERIFY(scene->selectedObjects().isEmpty());
+    QCOMPARE(tree->selectionModel()->selectedRows().size(), 3);
+    w.prompts.confirmAnswers = {false};
+    QTest::keyClick(tree, Qt::Key_Delete);
+    QCOMPARE(scene->sceneObjects().size(), 2);
+    const QString question = w.prompts.asked.last();
+    QVERIFY2(question.contains(QStringLiteral("these 2 items")) && question.contains(u"\nsub")
+                 && question.contains(QStringLiteral("arena.envscn")),
+             qPrintable(question));
+    QVERIFY(QFileInfo::exists(sub) && QFileInfo::exists(view->filePath));
+
+    // The other edit keys do not reach the scene either.
+    scene->selectAllObjects();
+    for (const QKeyCombination keys : {Qt::CTRL | Qt::Key_X, Qt::CTRL | Qt::Key_D,
+                                       Qt::SHIFT | Qt::Key_Delete, Qt::CTRL | Qt::Key_Z}) {
+        w.prompts.confirmAnswers = {false};
+        QTest::keyClick(tree, keys.key(), keys.keyboardModifiers());
+        QCOMPARE(scene->sceneObjects().size(), 2);
+        QCOMPARE(scene->selectedObjects().size(), 2);
+    }
+
+    // One selected row: the question names it.
+    w.explorer->selectFile(sub);
+    w.prompts.confirmAnswers = {true};
+    QTest::keyClick(tree, Qt::Key_Delete);
+    QVERIFY(w.prompts.asked.last().contains(QStringLiteral("\"sub\"")));
+    QVERIFY(!QFileInfo::exists(sub));
+    QCOMPARE(scene->sceneObjects().size(), 2);
+
+    // With the scene focused the keys are the scene's again.
+    view->setFocus();
+    QTRY_VERIFY(view->hasFocus());
+    QTest::keyClick(view, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(view, Qt::Key_Delete);
+    QCOMPARE(scene->sceneObjects().size(), 0);
 }
 
 void TestMainCommands::modeToolBarFitsNarrowWindow()

@@ -5,6 +5,7 @@
 #include "scene/scriptpathfield.h"
 #include "scripteditor/completiontables.h"
 #include "scripteditor/scripteditor.h"
+#include "tests/commandrun.h"
 #include "tests/scenebuilder.h"
 #include "workspace/documentprompts.h"
 #include "workspace/scenemanager.h"
@@ -12,7 +13,9 @@
 
 #include <QDataStream>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -82,6 +85,12 @@ QByteArray overlappingScene(const QString &scriptPath)
     QDataStream out(&bytes, QIODevice::WriteOnly);
     scene.writeToStream(out);
     return bytes;
+}
+
+// The script a link names, absolute and clean.
+QString normalizedScript(const QString &scenePath, const QString &link)
+{
+    return QDir::cleanPath(scriptpathfield::resolve(scenePath, link));
 }
 
 QByteArray field(const QString &path)
@@ -162,7 +171,10 @@ private slots:
 
     void failedSaveKeepsMarkAndBytes_data();
     void failedSaveKeepsMarkAndBytes();
-    void saveAsWritesACopy();
+    void saveAsRetargets();
+    void scriptLinkStorage_data();
+    void scriptLinkStorage();
+    void copiedProjectUsesItsOwnScript();
     void dialogsStartInWorkspaceElseRoot();
 
     void scriptLinkChangesOnlyTheField_data();
@@ -481,7 +493,7 @@ void TestWorkspace::failedSaveKeepsMarkAndBytes()
                  fault == QLatin1String("size limit") ? 1 : 0);
 }
 
-void TestWorkspace::saveAsWritesACopy()
+void TestWorkspace::saveAsRetargets()
 {
     Fixture f;
     const QString own = f.path(QStringLiteral("a.envscn"));
@@ -492,25 +504,156 @@ void TestWorkspace::saveAsWritesACopy()
     scenebuilder::add<RectShape>(*view->sceneDocument(), QPointF(200, 0), 40.0, 40.0);
     QSignalSpy saved(&f.scenes, &WorkspaceManager::workspaceSaved);
 
-    f.prompts.answers = {f.path(QStringLiteral("copy.envscn"))};
+    const QString copyPath = f.path(QStringLiteral("copy.envscn"));
+    f.prompts.answers = {copyPath};
     QVERIFY(f.scenes.saveWorkspaceAs());
     QCOMPARE(f.prompts.askedSuffixes, QStringList{"envscn"});
-    const QByteArray copy = readFile(f.path(QStringLiteral("copy.envscn")));
+    const QByteArray copy = readFile(copyPath);
     QCOMPARE_NE(copy, old);
-    // The document keeps its own, still stale, file.
+    // The document now lives in the new file; the old one is left as it was.
     QCOMPARE(readFile(own), old);
-    QCOMPARE(view->filePath, own);
-    QCOMPARE(view->fileName, QStringLiteral("a.envscn"));
-    QCOMPARE(saved.size(), 0);
-
-    QVERIFY(f.scenes.saveWorkspace());
-    QCOMPARE(readFile(own), copy);
+    QCOMPARE(view->filePath, copyPath);
+    QCOMPARE(view->fileName, QStringLiteral("copy.envscn"));
     QCOMPARE(saved.size(), 1);
+    QCOMPARE(f.scenes.findDocument(copyPath), static_cast<Workspace *>(view));
+    QVERIFY(!f.scenes.findDocument(own));
+
+    // Later saves go to the new file.
+    scenebuilder::add<RectShape>(*view->sceneDocument(), QPointF(300, 0), 40.0, 40.0);
+    QVERIFY(f.scenes.saveWorkspace());
+    QCOMPARE(readFile(own), old);
+    QCOMPARE_NE(readFile(copyPath), copy);
+    QCOMPARE(saved.size(), 2);
 
     // Save As onto its own file, written another way, is a plain save.
-    f.prompts.answers = {f.path(QStringLiteral("./a.envscn"))};
+    f.prompts.answers = {f.path(QStringLiteral("./copy.envscn"))};
     QVERIFY(f.scenes.saveWorkspaceAs());
-    QCOMPARE(saved.size(), 2);
+    QCOMPARE(saved.size(), 3);
+    QCOMPARE(view->filePath, copyPath);
+}
+
+void TestWorkspace::scriptLinkStorage_data()
+{
+    // Links and places are written with $ for the test's folder, which holds proj/a.envscn,
+    // proj/s.py, shared/s.py and the empty folders proj/deep, other.
+    QTest::addColumn<QString>("link");   // as the scene file holds it when opened
+    QTest::addColumn<QString>("saveAs"); // empty for a plain save
+    QTest::addColumn<QString>("stored"); // as the saved file holds it
+
+    QTest::newRow("relative") << "s.py"
+                              << ""
+                              << "s.py";
+    QTest::newRow("relative, kept as written") << "./s.py"
+                                               << ""
+                                               << "./s.py";
+    QTest::newRow("absolute, inside the folder") << "$/proj/s.py"
+                                                 << ""
+                                                 << "s.py";
+    QTest::newRow("absolute, outside") << "$/shared/s.py"
+                                       << ""
+                                       << "$/shared/s.py";
+    QTest::newRow("relative, outside") << "../shared/s.py"
+                                       << ""
+                                       << "../shared/s.py";
+    QTest::newRow("relative, Save As deeper") << "s.py"
+                                              << "$/proj/deep/a.envscn"
+                                              << "../s.py";
+    QTest::newRow("relative, Save As beside") << "./s.py"
+                                              << "$/other/a.envscn"
+                                              << "../proj/s.py";
+    QTest::newRow("relative outside, Save As deeper") << "../shared/s.py"
+                                                      << "$/proj/deep/a.envscn"
+                                                      << "../../shared/s.py";
+    QTest::newRow("absolute outside, Save As") << "$/shared/s.py"
+                                               << "$/other/a.envscn"
+                                               << "$/shared/s.py";
+    QTest::newRow("absolute, Save As beside it") << "$/shared/s.py"
+                                                 << "$/shared/a.envscn"
+                                                 << "s.py";
+}
+
+void TestWorkspace::scriptLinkStorage()
+{
+    QFETCH(QString, link);
+    QFETCH(QString, saveAs);
+    QFETCH(QString, stored);
+
+    Fixture f;
+    const auto place = [&](QString text) { return text.replace(u'$', f.dir.path()); };
+    for (const char *folder : {"proj/deep", "shared", "other"})
+        QVERIFY(QDir(f.dir.path()).mkpath(QString::fromLatin1(folder)));
+    for (const char *script : {"proj/s.py", "shared/s.py"})
+        writeFile(f.path(QString::fromLatin1(script)), "pass\n");
+    const QString scenePath = f.path(QStringLiteral("proj/a.envscn"));
+    writeFile(scenePath, overlappingScene(place(link)));
+    const QString script = normalizedScript(scenePath, place(link));
+
+    f.scenes.openWorkspaceFromPath(scenePath);
+    auto *view = dynamic_cast<View *>(f.scenes.current());
+    QVERIFY(view);
+    // The open scene holds the absolute path, which export and training use.
+    QCOMPARE(view->sceneDocument()->scriptPath(), script);
+    if (saveAs.isEmpty()) {
+        QVERIFY(f.scenes.saveWorkspace());
+    } else {
+        f.prompts.answers = {place(saveAs)};
+        QVERIFY(f.scenes.saveWorkspaceAs());
+    }
+    const QString savedPath = saveAs.isEmpty() ? scenePath : place(saveAs);
+    QString field;
+    QVERIFY(scriptpathfield::readFile(savedPath, &field));
+    QCOMPARE(field, place(stored));
+    QCOMPARE(view->sceneDocument()->scriptPath(), script);
+    QCOMPARE(normalizedScript(savedPath, field), script);
+    QVERIFY(f.prompts.warnings.isEmpty());
+}
+
+void TestWorkspace::copiedProjectUsesItsOwnScript()
+{
+    Fixture f;
+    const QString project = f.path(QStringLiteral("project"));
+    QVERIFY(QDir().mkpath(project));
+    for (const char *name : {"cartpole.envscn", "cartpole.py"}) {
+        QVERIFY(
+            QFile::copy(QStringLiteral(QORV_SOURCE_DIR "/examples/") + QString::fromLatin1(name),
+                        QDir(project).filePath(QString::fromLatin1(name))));
+    }
+    const QString scenePath = QDir(project).filePath(QStringLiteral("cartpole.envscn"));
+    f.scenes.openWorkspaceFromPath(scenePath);
+    auto *view = dynamic_cast<View *>(f.scenes.current());
+    QVERIFY(view);
+    scenebuilder::add<RectShape>(*view->sceneDocument(), QPointF(400, 400), 40.0, 40.0);
+    QVERIFY(f.scenes.saveWorkspace());
+
+    // The whole folder copied elsewhere, with its script changed: the copy is a project of its
+    // own, and its export takes its own script.
+    const QString copy = f.path(QStringLiteral("copy"));
+    QVERIFY(QDir().mkpath(copy));
+    for (const char *name : {"cartpole.envscn", "cartpole.py"}) {
+        QVERIFY(QFile::copy(QDir(project).filePath(QString::fromLatin1(name)),
+                            QDir(copy).filePath(QString::fromLatin1(name))));
+    }
+    const QString copiedScript = QDir(copy).filePath(QStringLiteral("cartpole.py"));
+    QByteArray text = readFile(copiedScript);
+    QVERIFY(text.contains("'alive'"));
+    writeFile(copiedScript, text.replace("'alive'", "'copied'"));
+
+    QTemporaryDir out;
+    QProcess qorv;
+    qorv.setProcessEnvironment(commandrun::headless());
+    qorv.start(QStringLiteral(QORV_EXECUTABLE),
+               {QStringLiteral("export"), QDir(copy).filePath(QStringLiteral("cartpole.envscn")),
+                QStringLiteral("--out"), out.path(), QStringLiteral("--name"),
+                QStringLiteral("cart_pole")});
+    const commandrun::Result result = commandrun::finish(qorv, 120000);
+    QVERIFY2(result.exitCode == 0, qPrintable(result.err));
+    QByteArray package;
+    QDirIterator files(out.path(), {QStringLiteral("*.py")}, QDir::Files,
+                       QDirIterator::Subdirectories);
+    while (files.hasNext())
+        package += readFile(files.next());
+    QVERIFY(package.contains("'copied'"));
+    QVERIFY(!package.contains("'alive'"));
 }
 
 void TestWorkspace::dialogsStartInWorkspaceElseRoot()
@@ -551,7 +694,6 @@ void TestWorkspace::scriptLinkChangesOnlyTheField()
 
     Fixture f;
     const QString oldScript = f.path(QStringLiteral("old.py"));
-    const QString newScript = f.path(QStringLiteral("new.py"));
     if (scriptExists)
         writeFile(oldScript, "pass\n");
     const QString scenePath = f.path(QStringLiteral("arena.envscn"));
@@ -565,8 +707,9 @@ void TestWorkspace::scriptLinkChangesOnlyTheField()
     else
         QCOMPARE(f.scenes.dropMissingScript(scenePath), !scriptExists);
 
+    // A script beside the scene is linked relative to it; the old link is left as it was.
     const QString want = expected == QLatin1String("old")   ? oldScript
-                         : expected == QLatin1String("new") ? newScript
+                         : expected == QLatin1String("new") ? QStringLiteral("new.py")
                                                             : QString();
     const QByteArray after = readFile(scenePath);
     QCOMPARE(after, field(want) + before.sliced(field(oldScript).size()));
@@ -623,7 +766,7 @@ void TestWorkspace::openDropsMissingScript()
     QVERIFY(f.scenes.saveWorkspace());
     QString stored;
     QVERIFY(scriptpathfield::readFile(scenePath, &stored));
-    QCOMPARE(stored, script);
+    QCOMPARE(stored, QStringLiteral("arm.py"));
 }
 
 void TestWorkspace::scriptForScene()
@@ -645,7 +788,7 @@ void TestWorkspace::scriptForScene()
     f.prompts.answers = {QStringLiteral("arm")};
     QVERIFY(f.scripts.createScriptForScene(scenePath));
     QVERIFY(scriptpathfield::readFile(scenePath, &stored));
-    QCOMPARE(stored, f.path(QStringLiteral("arm.py")));
+    QCOMPARE(stored, QStringLiteral("arm.py"));
     QCOMPARE(f.scripts.currentEditor()->sceneObjects().size(), 3);
 
     // An open scene's names are newer than its file's.
@@ -660,7 +803,7 @@ void TestWorkspace::scriptForScene()
     f.prompts.answers = {f.path(QStringLiteral("sub/../other.py"))};
     QVERIFY(f.scripts.chooseScriptForScene(scenePath));
     QVERIFY(scriptpathfield::readFile(scenePath, &stored));
-    QCOMPARE(stored, f.path(QStringLiteral("other.py")));
+    QCOMPARE(stored, QStringLiteral("other.py"));
 
     f.scripts.removeScriptOfScene(scenePath);
     QVERIFY(scriptpathfield::readFile(scenePath, &stored));

@@ -4,6 +4,7 @@
 
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPushButton>
 
 QString DialogPrompts::askNewFileName(QWidget *parent, const QString &title,
                                       const QString &extension, const QString &folder)
@@ -37,13 +38,29 @@ void DialogPrompts::warn(QWidget *parent, const QString &title, const QString &t
     QMessageBox::warning(parent, title, text, QMessageBox::Ok);
 }
 
-DocumentPrompts::SaveAnswer DialogPrompts::askSaveChanges(QWidget *parent, const QString &text)
+DocumentPrompts::SaveAnswer DialogPrompts::askSaveChanges(QWidget *parent, const QStringList &names)
 {
-    switch (QMessageBox::question(parent, QStringLiteral("Save?"), text,
-                                  QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel)) {
-    case QMessageBox::Yes:
+    QMessageBox box(parent);
+    box.setIcon(QMessageBox::Warning);
+    box.setWindowTitle(QStringLiteral("Save Changes"));
+    if (names.size() == 1) {
+        box.setText(
+            QStringLiteral("Save the changes to \"%1\" before closing?").arg(names.first()));
+    } else {
+        box.setText(
+            QStringLiteral("Save the changes to these %1 files before closing?").arg(names.size()));
+        box.setInformativeText(names.join(u'\n'));
+    }
+    box.setStandardButtons(QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
+    box.setDefaultButton(QMessageBox::Save);
+    if (names.size() > 1) {
+        box.button(QMessageBox::Save)->setText(QStringLiteral("Save All"));
+        box.button(QMessageBox::Discard)->setText(QStringLiteral("Discard All"));
+    }
+    switch (box.exec()) {
+    case QMessageBox::Save:
         return SaveAnswer::Save;
-    case QMessageBox::No:
+    case QMessageBox::Discard:
         return SaveAnswer::Discard;
     default:
         return SaveAnswer::Cancel;

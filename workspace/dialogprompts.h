@@ -13,7 +13,7 @@ public:
     QString askSavePath(QWidget *parent, const QString &caption, const QString &dir,
                         const QString &filter, const QString &suffix) override;
     void warn(QWidget *parent, const QString &title, const QString &text) override;
-    SaveAnswer askSaveChanges(QWidget *parent, const QString &text) override;
+    SaveAnswer askSaveChanges(QWidget *parent, const QStringList &names) override;
     bool confirm(QWidget *parent, const QString &title, const QString &text) override;
     QString askFolder(QWidget *parent, const QString &caption, const QString &dir) override;
 

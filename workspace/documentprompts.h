@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 
 class QWidget;
@@ -29,12 +30,12 @@ public:
         Discard,
         Cancel
     };
-    // Whether to save a modified document before closing it. A prompter that does not ask keeps
-    // everything open.
-    virtual SaveAnswer askSaveChanges(QWidget *parent, const QString &text)
+    // Whether to save the modified documents named (as their tabs name them) before they close:
+    // one answer for all of them. A prompter that does not ask keeps everything open.
+    virtual SaveAnswer askSaveChanges(QWidget *parent, const QStringList &names)
     {
         Q_UNUSED(parent);
-        Q_UNUSED(text);
+        Q_UNUSED(names);
         return SaveAnswer::Cancel;
     }
     // A yes-or-no question whose default is Yes; a prompter that does not ask says no.

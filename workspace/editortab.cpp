@@ -173,9 +173,14 @@ void EditorTab::refreshTabText(int index)
     const TabInfo info = tabInfo(index);
     if (!info.workspace)
         return;
-    const QString name =
+    QString name =
         info.workspace->fileName.isEmpty() ? QStringLiteral("untitled") : info.workspace->fileName;
+    if (info.fileGone)
+        name += QStringLiteral(" (deleted)");
     setTabText(index, info.modified ? u'*' + name : name);
+    setTabToolTip(index, info.fileGone ? QStringLiteral("The file was deleted; saving asks where "
+                                                        "to save the document.")
+                                       : QDir::toNativeSeparators(info.workspace->filePath));
 }
 
 void EditorTab::attachScriptToScene(const QString &scenePath, const QString &scriptPath)
@@ -192,9 +197,15 @@ void EditorTab::attachScriptToScene(const QString &scenePath, const QString &scr
 
 void EditorTab::saveWorkspace(Workspace *workspace)
 {
+    auto found = m_tabs.find(workspace);
+    if (found == m_tabs.end())
+        return;
     if (auto *view = dynamic_cast<View *>(workspace))
         view->markSaved();
-    setModified(workspace, false);
+    // A save may have given the document another file (Save As): the title follows.
+    found->modified = false;
+    found->fileGone = false;
+    refreshTabText(indexOf(workspace));
 }
 
 void EditorTab::setModified(Workspace *workspace, bool modified)
@@ -229,6 +240,33 @@ void EditorTab::renameFile(const QString &path, const QString &oldName, const QS
     }
 }
 
+void EditorTab::fileDeleted(const QString &path)
+{
+    const QString gone = WorkspaceManager::normalizedPath(path);
+    if (gone.isEmpty())
+        return;
+    for (auto it = m_tabs.begin(); it != m_tabs.end(); ++it) {
+        const QString current = WorkspaceManager::normalizedPath(it->workspace->filePath);
+        if (current.isEmpty() || (current != gone && !current.startsWith(gone + u'/')))
+            continue;
+        // Without a file a save must ask where: writing to the old path would quietly make a
+        // new file there, a plain one where a link was.
+        it->workspace->filePath.clear();
+        it->fileGone = true;
+        // The content is now nowhere else: closing the tab asks to save it.
+        it->modified = true;
+        refreshTabText(indexOf(it->workspace));
+    }
+}
+
+void EditorTab::discardWorkspace(Workspace *workspace)
+{
+    if (!m_tabs.contains(workspace))
+        return;
+    removeDocumentTab(indexOf(workspace));
+    showWelcomeIfEmpty();
+}
+
 bool EditorTab::saveTab(int index)
 {
     emit requestSave(index);
@@ -246,58 +284,79 @@ bool EditorTab::closeTab(int index)
     const TabInfo info = tabInfo(index);
     if (!info.workspace)
         return false;
-    if (info.modified) {
-        switch (
-            m_prompts->askSaveChanges(window(), QStringLiteral("Save changes before closing?"))) {
-        case DocumentPrompts::SaveAnswer::Save:
-            // A save that did not happen (write error, dialog cancelled) keeps the tab and edits.
-            if (!saveTab(index))
-                return false;
-            break;
-        case DocumentPrompts::SaveAnswer::Discard:
-            break;
-        case DocumentPrompts::SaveAnswer::Cancel:
-            return false;
-        }
-    }
-    removeDocumentTab(indexOf(info.workspace));
-    showWelcomeIfEmpty();
-    return true;
+    return closeDocuments({info.workspace});
 }
 
 bool EditorTab::closeAll()
 {
+    return closeDocuments(documentsFrom(0, -1));
+}
+
+bool EditorTab::closeDocuments(const QList<Workspace *> &documents)
+{
     QList<Workspace *> modified;
-    for (const TabInfo &info : std::as_const(m_tabs)) {
-        if (info.modified)
-            modified.append(info.workspace);
+    for (Workspace *workspace : documents) {
+        if (m_tabs.value(workspace).modified)
+            modified.append(workspace);
     }
-    if (!modified.isEmpty()) {
-        switch (m_prompts->askSaveChanges(
-            window(), QStringLiteral("Save changes to all files before closing?"))) {
-        case DocumentPrompts::SaveAnswer::Save: {
-            bool allSaved = true;
-            for (Workspace *workspace : std::as_const(modified)) {
-                if (m_tabs.contains(workspace))
-                    allSaved = saveTab(indexOf(workspace)) && allSaved;
-            }
-            // Nothing is closed while any edit is still unsaved: the user sees which one.
-            if (!allSaved)
-                return false;
-            break;
-        }
-        case DocumentPrompts::SaveAnswer::Discard:
-            break;
-        case DocumentPrompts::SaveAnswer::Cancel:
-            return false;
-        }
-    }
-    for (int index = count() - 1; index >= 0; --index) {
-        if (isDocumentTab(index))
-            removeDocumentTab(index);
+    if (!modified.isEmpty() && !settleChanges(modified))
+        return false;
+    for (Workspace *workspace : documents) {
+        if (m_tabs.contains(workspace))
+            removeDocumentTab(indexOf(workspace));
     }
     showWelcomeIfEmpty();
     return true;
+}
+
+bool EditorTab::settleChanges(const QList<Workspace *> &modified)
+{
+    // A question about one document is asked over it.
+    if (modified.size() == 1)
+        setCurrentWidget(widgetOf(modified.first()));
+    QStringList names;
+    for (Workspace *workspace : modified)
+        names.append(nameInQuestion(workspace, modified));
+    switch (m_prompts->askSaveChanges(window(), names)) {
+    case DocumentPrompts::SaveAnswer::Save:
+        break;
+    case DocumentPrompts::SaveAnswer::Discard:
+        return true;
+    case DocumentPrompts::SaveAnswer::Cancel:
+        return false;
+    }
+    QList<Workspace *> unsaved;
+    for (Workspace *workspace : modified) {
+        if (!m_tabs.contains(workspace))
+            continue;
+        // A document without a file asks where to go, over its own tab.
+        setCurrentWidget(widgetOf(workspace));
+        if (!saveTab(indexOf(workspace)))
+            unsaved.append(workspace);
+    }
+    // Nothing closes while any edit is still unsaved (a failed write, a cancelled dialog): the
+    // user sees the first such document.
+    if (!unsaved.isEmpty()) {
+        setCurrentWidget(widgetOf(unsaved.first()));
+        return false;
+    }
+    return true;
+}
+
+QString EditorTab::nameInQuestion(Workspace *workspace, const QList<Workspace *> &asked) const
+{
+    QString name = workspace->fileName.isEmpty() ? QStringLiteral("untitled") : workspace->fileName;
+    if (m_tabs.value(workspace).fileGone)
+        return name + QStringLiteral(" (deleted)");
+    for (Workspace *other : asked) {
+        if (other != workspace && other->fileName == workspace->fileName
+            && !workspace->filePath.isEmpty()) {
+            name += QStringLiteral(" (%1)").arg(
+                QDir::toNativeSeparators(QFileInfo(workspace->filePath).absolutePath()));
+            break;
+        }
+    }
+    return name;
 }
 
 void EditorTab::removeDocumentTab(int index)
@@ -348,35 +407,24 @@ bool EditorTab::eventFilter(QObject *watched, QEvent *event)
     return QTabWidget::eventFilter(watched, event);
 }
 
-void EditorTab::closeEach(const QList<Workspace *> &documents)
-{
-    // Each close asks for itself, and a tab kept open does not stop the others.
-    for (Workspace *workspace : documents) {
-        if (m_tabs.contains(workspace))
-            closeTab(indexOf(workspace));
-    }
-}
-
 QList<Workspace *> EditorTab::documentsFrom(int from, int except) const
 {
     QList<Workspace *> list;
-    for (int i = count() - 1; i >= from; --i) {
+    for (int i = qMax(from, 0); i < count(); ++i) {
         if (i != except && isDocumentTab(i))
             list.append(tabInfo(i).workspace);
     }
     return list;
 }
 
-void EditorTab::closeOthers(int index)
+bool EditorTab::closeOthers(int index)
 {
-    if (isDocumentTab(index))
-        closeEach(documentsFrom(0, index));
+    return isDocumentTab(index) && closeDocuments(documentsFrom(0, index));
 }
 
-void EditorTab::closeTabsToRight(int index)
+bool EditorTab::closeTabsToRight(int index)
 {
-    if (index >= 0 && index < count())
-        closeEach(documentsFrom(index + 1, -1));
+    return index >= 0 && index < count() && closeDocuments(documentsFrom(index + 1, -1));
 }
 
 void EditorTab::onTabContextMenu(const QPoint &pos)

@@ -14,11 +14,14 @@ struct TabInfo
     int type = 0; // a WorkspaceType, 0 for a tab that holds no document
     bool modified = false;
     Workspace *workspace = nullptr;
+    // Its file was deleted: the document lives only in the tab until saved somewhere.
+    bool fileGone = false;
 };
 
 // The tabs in the middle of the main window: one closable, movable tab per open document with
 // "*" before the name while it has unsaved changes, and a welcome page while none is open. It
 // never reads or writes files: saving is asked for by signal, and the managers report back.
+// Closing asks once about all the modified documents that close, naming each.
 class EditorTab final : public QTabWidget
 {
     Q_OBJECT
@@ -60,15 +63,21 @@ public slots:
     // A file or folder in folder path was renamed: documents at the old path, or under it for
     // a folder, follow.
     void renameFile(const QString &path, const QString &oldName, const QString &newName);
+    // The file or folder at path was deleted: documents there, or under it for a folder, keep
+    // their content, say that their file is gone, and ask where when saved.
+    void fileDeleted(const QString &path);
+    // Closes the document's tab without asking: its file now holds another document.
+    void discardWorkspace(Workspace *workspace);
     void closeCurrentTab();
     // Closes every document tab after one question for all modified ones. False, with nothing
     // closed, when the user cancelled or a save he asked for failed.
     bool closeAll();
-    // Closes the tab at index after asking about unsaved changes; false when it stays.
+    // Closes the tab at index, brought forward, after asking about unsaved changes; false when
+    // it stays.
     bool closeTab(int index);
-    // Every other document tab, and every document tab after index, from the last one down.
-    void closeOthers(int index);
-    void closeTabsToRight(int index);
+    // Every other document tab, and every document tab after index, as closeAll does for all.
+    bool closeOthers(int index);
+    bool closeTabsToRight(int index);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -80,7 +89,14 @@ private:
     void showWelcomeIfEmpty();
     void onTabContextMenu(const QPoint &pos);
     bool isDocumentTab(int index) const;
-    void closeEach(const QList<Workspace *> &documents);
+    // Closes the documents after one question about the modified ones among them; false, with
+    // nothing closed, when the user cancelled or a save he asked for failed.
+    bool closeDocuments(const QList<Workspace *> &documents);
+    // Asks about the modified documents and saves them if told to; true when they may close.
+    bool settleChanges(const QList<Workspace *> &modified);
+    // The document as its tab names it; with its folder where another one asked about has the
+    // same name.
+    QString nameInQuestion(Workspace *workspace, const QList<Workspace *> &asked) const;
     QList<Workspace *> documentsFrom(int from, int except) const;
     // Asks the main window to save the tab; true once its mark is gone.
     bool saveTab(int index);

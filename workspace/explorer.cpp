@@ -12,6 +12,7 @@
 #include <QFileSystemModel>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QMenu>
 
 namespace {
@@ -19,6 +20,27 @@ namespace {
 QString cleanPath(const QString &path)
 {
     return path.isEmpty() ? QString() : QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+}
+
+// Keys that edit whatever has the focus. While the tree has it they go to the tree, never to the
+// window's shortcuts for the scene shown beside it.
+bool isEditKey(const QKeyEvent *key)
+{
+    for (QKeySequence::StandardKey standard :
+         {QKeySequence::SelectAll, QKeySequence::Copy, QKeySequence::Cut, QKeySequence::Paste,
+          QKeySequence::Undo, QKeySequence::Redo, QKeySequence::Delete}) {
+        if (key->matches(standard))
+            return true;
+    }
+    const QKeyCombination pressed = key->keyCombination();
+    for (QKeyCombination edit :
+         {QKeyCombination(Qt::Key_Delete), Qt::SHIFT | Qt::Key_Delete, Qt::CTRL | Qt::Key_D,
+          Qt::CTRL | Qt::Key_Y, Qt::CTRL | Qt::SHIFT | Qt::Key_Z, Qt::CTRL | Qt::SHIFT | Qt::Key_C,
+          Qt::CTRL | Qt::SHIFT | Qt::Key_X}) {
+        if (pressed == edit)
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -55,6 +77,8 @@ Explorer::Explorer(const QString &title, QWidget *parent)
     m_view->setModel(m_model);
     m_view->setItemDelegate(m_delegate);
     m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_view->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_view->installEventFilter(this);
     m_view->setExpandsOnDoubleClick(false);
     m_view->setEditTriggers(QAbstractItemView::EditKeyPressed);
     m_view->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -268,6 +292,27 @@ void Explorer::onMenu(const QPoint &pos)
     menu->deleteLater();
 }
 
+bool Explorer::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != m_view
+        || (event->type() != QEvent::ShortcutOverride && event->type() != QEvent::KeyPress))
+        return ExpandableWidget::eventFilter(watched, event);
+    auto *key = static_cast<QKeyEvent *>(event);
+    if (!isEditKey(key))
+        return false;
+    if (event->type() == QEvent::ShortcutOverride) {
+        event->accept();
+        return true;
+    }
+    const QKeyCombination pressed = key->keyCombination();
+    if (pressed == QKeyCombination(Qt::Key_Delete) || pressed == (Qt::SHIFT | Qt::Key_Delete)) {
+        deleteSelected();
+        return true;
+    }
+    // Select All and the rest are the tree's own.
+    return false;
+}
+
 bool Explorer::deletePath(const QString &path)
 {
     const QFileInfo info(path);
@@ -283,18 +328,70 @@ bool Explorer::deletePath(const QString &path)
                                   "everything in it?")
                        .arg(info.fileName());
     else
-        question = QStringLiteral("Are you sure you want to delete this file?");
+        question =
+            QStringLiteral("Are you sure you want to delete the file \"%1\"?").arg(info.fileName());
     if (!m_prompts->confirm(window(), QStringLiteral("Confirm Delete"), question))
         return false;
-    // A link goes as a link: following it would empty a folder outside the workspace.
-    bool removed = false;
-    if (info.isSymLink() || !info.isDir())
-        removed = QFile::remove(path);
-    else
-        removed = QDir(path).removeRecursively();
-    if (!removed)
+    if (removePath(path))
+        return true;
+    m_prompts->warn(window(), QStringLiteral("Error"),
+                    QStringLiteral("Failed to delete \"%1\".").arg(info.fileName()));
+    return false;
+}
+
+bool Explorer::deleteSelected()
+{
+    QItemSelectionModel *selection = m_view->selectionModel();
+    if (m_rootPath.isEmpty() || !selection)
+        return false;
+    // Only what lies inside the workspace folder, and a folder's contents go with the folder.
+    const QString inside = m_rootPath.endsWith(u'/') ? m_rootPath : m_rootPath + u'/';
+    QStringList paths;
+    for (const QModelIndex &row : selection->selectedRows()) {
+        const QString path = cleanPath(m_model->filePath(row));
+        if (path.startsWith(inside))
+            paths.append(path);
+    }
+    paths.sort();
+    QStringList chosen;
+    for (const QString &path : std::as_const(paths)) {
+        if (chosen.isEmpty() || !path.startsWith(chosen.last() + u'/'))
+            chosen.append(path);
+    }
+    if (chosen.isEmpty())
+        return false;
+    if (chosen.size() == 1)
+        return deletePath(chosen.first());
+
+    QStringList names;
+    for (const QString &path : std::as_const(chosen))
+        names.append(QDir::toNativeSeparators(path.mid(inside.size())));
+    const QString question =
+        QStringLiteral("Are you sure you want to delete these %1 items? Folders go with "
+                       "everything in them; links go as links.\n\n%2")
+            .arg(chosen.size())
+            .arg(names.join(u'\n'));
+    if (!m_prompts->confirm(window(), QStringLiteral("Confirm Delete"), question))
+        return false;
+    QStringList failed;
+    for (qsizetype i = 0; i < chosen.size(); ++i) {
+        if (!removePath(chosen.at(i)))
+            failed.append(names.at(i));
+    }
+    if (!failed.isEmpty())
         m_prompts->warn(window(), QStringLiteral("Error"),
-                        QStringLiteral("Failed to delete file."));
+                        QStringLiteral("Failed to delete:\n%1").arg(failed.join(u'\n')));
+    return failed.isEmpty();
+}
+
+bool Explorer::removePath(const QString &path)
+{
+    const QFileInfo info(path);
+    // A link goes as a link: following it would empty a folder outside the workspace.
+    const bool removed =
+        info.isSymLink() || !info.isDir() ? QFile::remove(path) : QDir(path).removeRecursively();
+    if (removed)
+        emit pathDeleted(cleanPath(path));
     return removed;
 }
 

@@ -37,6 +37,8 @@ public:
     void showFolder(const QString &folder);
     // Deletes the file or folder at path after asking; a link is removed as a link.
     bool deletePath(const QString &path);
+    // Deletes the selected rows after one question naming them; the workspace folder stays.
+    bool deleteSelected();
     // Renames the row's file; refuses names that would hide it (another suffix, a leading
     // "."), the workspace folder itself, and reports a failed rename.
     bool rename(const QModelIndex &index, const QString &newName);
@@ -52,6 +54,8 @@ signals:
     // A saved training run, to be replayed.
     void runOpened(QString path);
     void fileRenamed(QString path, QString oldName, QString newName);
+    // The file or folder at path (clean and absolute) was deleted here.
+    void pathDeleted(QString path);
     void addScript(QString path);
     void setScript(QString path);
     void removeScript(QString path);
@@ -64,7 +68,12 @@ public slots:
     void setSelectPath(const QString &path);
     void onMenu(const QPoint &pos);
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    // Removes path from the disk, a link as a link; says so by pathDeleted.
+    bool removePath(const QString &path);
     void onDirectoryLoaded(const QString &path);
     void onRowsInserted(const QModelIndex &parent);
     // Shows the workspace folder alone under the root index.

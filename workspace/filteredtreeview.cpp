@@ -35,7 +35,9 @@ bool FilteredTreeView::isRunFile(const QString &path)
 QString FilteredTreeView::readSceneScriptPath(const QString &scenePath)
 {
     QString path;
-    return scriptpathfield::readFile(scenePath, &path) ? path : QString();
+    if (!scriptpathfield::readFile(scenePath, &path))
+        return {};
+    return scriptpathfield::resolve(scenePath, path);
 }
 
 bool FilteredTreeView::sceneHasScript(const QString &scenePath)

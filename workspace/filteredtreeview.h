@@ -23,7 +23,7 @@ public:
     static bool isSceneFile(const QString &path);
     static bool isScriptFile(const QString &path);
     static bool isRunFile(const QString &path);
-    // The script path in a scene file's first field; empty when none or unreadable.
+    // The absolute path of the script a scene file links to; empty when none or unreadable.
     static QString readSceneScriptPath(const QString &scenePath);
     static bool sceneHasScript(const QString &scenePath);
 

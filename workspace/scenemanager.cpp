@@ -66,7 +66,7 @@ bool SceneManager::dropMissingScript(const QString &scenePath)
     const QFileInfo script(scriptpathfield::resolve(scenePath, scriptPath));
     if (script.exists())
         return false;
-    return setScriptPath(scenePath, QString(), true);
+    return setScriptPath(scenePath, QString(), QString(), true);
 }
 
 namespace {
@@ -96,12 +96,13 @@ void SceneManager::followMovedScripts(const QString &oldPath, const QString &new
         const QString scenePath = files.next();
         if (QFileInfo(scenePath).suffix() != extension())
             continue;
-        QString script;
-        if (!scriptpathfield::readFile(scenePath, &script))
+        QString link;
+        if (!scriptpathfield::readFile(scenePath, &link))
             continue;
+        const QString script = normalizedPath(scriptpathfield::resolve(scenePath, link));
         const QString moved = movedPath(script, from, to);
         if (!moved.isEmpty())
-            setScriptPath(scenePath, moved, false);
+            setScriptPath(scenePath, moved, linkFor(scenePath, moved, scenePath), false);
     }
     // Open scenes whose files lie elsewhere, or that were never saved with the link.
     for (Workspace *workspace : documents()) {
@@ -115,18 +116,21 @@ void SceneManager::followMovedScripts(const QString &oldPath, const QString &new
 
 bool SceneManager::attachScriptToScene(const QString &scenePath, const QString &scriptPath)
 {
-    return setScriptPath(scenePath, normalizedPath(scriptPath), false);
+    // A newly chosen script is linked by where it lies, whatever the form of the link before.
+    const QString script = normalizedPath(scriptPath);
+    return setScriptPath(scenePath, script, linkFor(scenePath, script, QString()), false);
 }
 
 bool SceneManager::removeScriptFromScene(const QString &scenePath)
 {
-    return setScriptPath(scenePath, QString(), false);
+    return setScriptPath(scenePath, QString(), QString(), false);
 }
 
-bool SceneManager::setScriptPath(const QString &scenePath, const QString &scriptPath, bool quiet)
+bool SceneManager::setScriptPath(const QString &scenePath, const QString &scriptPath,
+                                 const QString &link, bool quiet)
 {
     QString error;
-    if (!scriptpathfield::rewriteFile(scenePath, scriptPath, &error)) {
+    if (!scriptpathfield::rewriteFile(scenePath, link, &error)) {
         if (!quiet) {
             warn(QStringLiteral("Could not change the script of \"%1\".\n%2")
                      .arg(QDir::toNativeSeparators(scenePath), error));
@@ -137,6 +141,39 @@ bool SceneManager::setScriptPath(const QString &scenePath, const QString &script
     if (auto *view = dynamic_cast<View *>(findDocument(scenePath)))
         view->sceneDocument()->setScriptPath(scriptPath);
     return true;
+}
+
+QString SceneManager::linkFor(const QString &scenePath, const QString &script,
+                              const QString &oldScenePath)
+{
+    if (script.isEmpty())
+        return {};
+    const QString from = oldScenePath.isEmpty() ? scenePath : oldScenePath;
+    const QString target = normalizedPath(scriptpathfield::resolve(from, script));
+    QString old;
+    if (oldScenePath.isEmpty() || !scriptpathfield::readFile(oldScenePath, &old))
+        old.clear();
+    const bool oldRelative = !old.isEmpty() && QFileInfo(old).isRelative();
+    // A relative link stays relative when its script moved (a renamed folder) or the scene did.
+    const QString link = scriptpathfield::storedLink(scenePath, target, oldRelative);
+    const bool sameForm = !old.isEmpty() && oldRelative == QFileInfo(link).isRelative();
+    if (sameForm && normalizedPath(scriptpathfield::resolve(scenePath, old)) == target)
+        return old;
+    return link;
+}
+
+bool SceneManager::writeDocument(QIODevice &device, Workspace *workspace, const QString &path)
+{
+    auto *view = dynamic_cast<View *>(workspace);
+    if (!view)
+        return WorkspaceManager::writeDocument(device, workspace, path);
+    // The scene writes the link it holds; for the write it holds the one meant for this file.
+    Scene *scene = view->sceneDocument();
+    const QString script = scene->scriptPath();
+    scene->setScriptPath(linkFor(path, script, workspace->filePath));
+    const bool written = WorkspaceManager::writeDocument(device, workspace, path);
+    scene->setScriptPath(script);
+    return written;
 }
 
 void SceneManager::exportScene()

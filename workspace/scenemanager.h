@@ -10,7 +10,9 @@ class SceneObject;
 class View;
 
 // The manager of scene documents (.envscn). It also keeps the link from a scene file to its
-// script, the path stored in the file's first field, and changes only that field for it.
+// script, the path stored in the file's first field, and changes only that field for it. An open
+// scene holds its script's absolute path; the file holds it relative to the scene's folder where
+// it can, so that a copied project uses its own scripts.
 class SceneManager final : public WorkspaceManager
 {
     Q_OBJECT
@@ -60,10 +62,19 @@ public slots:
 
 protected:
     void prepareOpened(Workspace *workspace, const QString &path) override;
+    bool writeDocument(QIODevice &device, Workspace *workspace, const QString &path) override;
 
 private:
     Scene *currentScene() const;
-    bool setScriptPath(const QString &scenePath, const QString &scriptPath, bool quiet);
+    // Stores link in the scene file and gives an open document of the file the script's
+    // absolute path scriptPath (none when empty).
+    bool setScriptPath(const QString &scenePath, const QString &scriptPath, const QString &link,
+                       bool quiet);
+    // The link to store in the file at scenePath for the script at script. oldScenePath is the
+    // file that held the link until now: a link that was relative stays so, and one that still
+    // names the same script from the same place is kept as it was written.
+    static QString linkFor(const QString &scenePath, const QString &script,
+                           const QString &oldScenePath);
 
     QList<QMetaObject::Connection> m_sceneConnections;
     ExportSettings m_exportSettings;

@@ -101,7 +101,9 @@ bool WorkspaceManager::newWorkspace()
     // whose file could not be made.
     Workspace *workspace = createWorkspace();
     QString error;
-    const auto fill = [this, workspace](QIODevice &device) { return writeTo(device, workspace); };
+    const auto fill = [this, workspace, &path](QIODevice &device) {
+        return writeDocument(device, workspace, path);
+    };
     if (!filewriter::create(path, fill, &error)) {
         discard(workspace);
         warn(QStringLiteral("Could not create \"%1\".\n%2").arg(shown(path), error));
@@ -162,47 +164,46 @@ bool WorkspaceManager::saveSpecificWorkspace(Workspace *workspace)
         return false;
     if (!workspace->filePath.isEmpty())
         return saveToPath(workspace->filePath, workspace);
-
-    const QString answer =
-        m_prompts->askSavePath(m_window, QStringLiteral("Save"), dialogDir(),
-                               m_fileFilter + QStringLiteral("All Files (*)"), m_extension);
-    if (answer.isEmpty())
-        return false;
-    const QString path = normalizedPath(answer);
-    QString error;
-    if (!writeWorkspaceFile(path, workspace, &error)) {
-        warn(QStringLiteral("Could not save \"%1\".\n%2").arg(shown(path), error));
-        return false;
-    }
-    workspace->filePath = path;
-    workspace->fileName = QFileInfo(path).fileName();
-    emit workspaceSaved(workspace);
-    return true;
+    return saveToChosenPath(workspace, QStringLiteral("Save"));
 }
 
 bool WorkspaceManager::saveSpecificWorkspaceAs(Workspace *workspace)
 {
     if (!workspace)
         return false;
-    // A document without a file of its own has nothing to keep: it takes the new one.
-    if (workspace->filePath.isEmpty())
-        return saveSpecificWorkspace(workspace);
+    return saveToChosenPath(workspace, QStringLiteral("Save As"));
+}
 
+bool WorkspaceManager::saveToChosenPath(Workspace *workspace, const QString &caption)
+{
     const QString answer =
-        m_prompts->askSavePath(m_window, QStringLiteral("Save As"), dialogDir(),
+        m_prompts->askSavePath(m_window, caption, dialogDir(),
                                m_fileFilter + QStringLiteral("All Files (*)"), m_extension);
     if (answer.isEmpty())
         return false;
     const QString path = normalizedPath(answer);
     if (path == normalizedPath(workspace->filePath))
         return saveToPath(path, workspace);
-    // The copy is written, but the document stays with its own file, which is as stale as
-    // before: it is not announced as saved.
+    Workspace *replaced = findDocument(path);
+    if (replaced
+        && !m_prompts->confirm(
+            m_window, QStringLiteral("Replace"),
+            QStringLiteral("\"%1\" is open in another tab. Save this document over it and close "
+                           "that tab? Changes not saved in that tab are lost.")
+                .arg(QFileInfo(path).fileName())))
+        return false;
     QString error;
     if (!writeWorkspaceFile(path, workspace, &error)) {
         warn(QStringLiteral("Could not save \"%1\".\n%2").arg(shown(path), error));
         return false;
     }
+    if (replaced)
+        emit workspaceReplaced(replaced);
+    // The document now lives in the file it was saved to: its tab and later saves follow.
+    workspace->filePath = path;
+    workspace->fileName = QFileInfo(path).fileName();
+    emit workspaceSaved(workspace);
+    emit setSelectPath(path);
     return true;
 }
 
@@ -234,11 +235,16 @@ bool WorkspaceManager::writeWorkspaceFile(const QString &path, Workspace *worksp
     if (!workspace)
         return false;
     return filewriter::replace(
-        path, [this, workspace](QIODevice &device) { return writeTo(device, workspace); }, error);
+        path,
+        [this, workspace, &path](QIODevice &device) {
+            return writeDocument(device, workspace, path);
+        },
+        error);
 }
 
-bool WorkspaceManager::writeTo(QIODevice &device, Workspace *workspace) const
+bool WorkspaceManager::writeDocument(QIODevice &device, Workspace *workspace, const QString &path)
 {
+    Q_UNUSED(path);
     if (m_type == WorkspaceType::Scene) {
         QDataStream out(&device);
         workspace->writeToStream(out);

@@ -63,6 +63,9 @@ signals:
     void setSelectPath(QString path);
     // A document that is already open was asked for again and should be brought forward.
     void workspaceFocused(Workspace *workspace);
+    // Another document was saved over this one's file, as the user agreed: its tab goes without
+    // a question, so that no tab shows what the file no longer holds.
+    void workspaceReplaced(Workspace *workspace);
 
 public slots:
     bool newWorkspace();
@@ -81,9 +84,13 @@ protected:
     bool readWorkspaceFile(const QString &path, Workspace *workspace, QString *error) const;
     // Called once a document was read from path, before anyone hears of it.
     virtual void prepareOpened(Workspace *workspace, const QString &path);
+    // Writes the document's content meant for its file at path (the document's filePath is
+    // still its old one while it is written elsewhere). False on a stream error.
+    virtual bool writeDocument(QIODevice &device, Workspace *workspace, const QString &path);
 
 private:
-    bool writeTo(QIODevice &device, Workspace *workspace) const;
+    // Asks where to write the document, writes it there, and makes that its file.
+    bool saveToChosenPath(Workspace *workspace, const QString &caption);
     void adopt(Workspace *workspace);
     void forget(QObject *widget);
     static void discard(Workspace *workspace);
