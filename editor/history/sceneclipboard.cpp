@@ -24,9 +24,11 @@ void SceneClipboard::copyObjects(const QList<SceneObject *> &objects)
     for (qsizetype i = 0; i < written.size(); ++i)
         indexOf.insert(written.at(i), qint32(i));
     QList<historydata::JointLink> links;
+    m_jointCount = 0;
     for (SceneObject *obj : std::as_const(written)) {
         if (obj->type() != ItemType::Joint)
             continue;
+        ++m_jointCount;
         const auto *joint = static_cast<Joint *>(obj);
         const Shape *parent = joint->parentBody();
         const Shape *child = joint->childBody();
@@ -40,6 +42,7 @@ void SceneClipboard::copyObjects(const QList<SceneObject *> &objects)
         links.append(link);
     }
     m_links = historydata::writeJointLinks(links);
+    m_bodyCount = written.size() - m_jointCount;
 }
 
 QList<SceneObject *> SceneClipboard::paste()

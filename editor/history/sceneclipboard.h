@@ -24,6 +24,9 @@ public:
     QByteArray objectsData() const { return m_objects; }
     QByteArray linksData() const { return m_links; }
     int pasteCount() const { return m_pasteCount; }
+    // The bodies and joints one paste makes.
+    qsizetype bodyCount() const { return m_bodyCount; }
+    qsizetype jointCount() const { return m_jointCount; }
 
 private:
     void linkJoints(const QList<SceneObject *> &pasted);
@@ -32,4 +35,6 @@ private:
     QByteArray m_objects;
     QByteArray m_links;
     int m_pasteCount = 0;
+    qsizetype m_bodyCount = 0;
+    qsizetype m_jointCount = 0;
 };
