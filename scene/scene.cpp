@@ -370,6 +370,11 @@ SceneObject *Scene::findObject(int id) const
     return m_objectsById.value(id, nullptr);
 }
 
+SceneObject *Scene::historyObject(int id) const
+{
+    return id == m_proxy->id() ? m_proxy : findObject(id);
+}
+
 void Scene::addObject(SceneObject *obj)
 {
     if (!obj || obj == m_proxy)
@@ -505,8 +510,10 @@ void Scene::commitEdit()
 
 EditSnapshot Scene::beginPropertyEdit(SceneObject *obj, const QList<int> &alsoIds) const
 {
-    if (!obj || obj == m_proxy)
+    if (!obj)
         return {};
+    if (obj == m_proxy)
+        return SceneHistory::snapshot({m_proxy});
     QList<SceneObject *> roots{obj};
     if (obj->type() == ItemType::Joint) {
         if (Shape *child = static_cast<Joint *>(obj)->childBody())

@@ -71,6 +71,9 @@ public:
 
     // Registry. The settings object is never part of it.
     SceneObject *findObject(int id) const;
+    // The object an undo step names by id: the registered one, or the settings object, whose id
+    // no registered object has.
+    SceneObject *historyObject(int id) const;
     void addObject(SceneObject *obj);
     void removeObject(SceneObject *obj);
     const QHash<int, SceneObject *> &objectsById() const { return m_objectsById; }
@@ -96,8 +99,8 @@ public:
     void commitEdit();
     // Undo hooks of the property panels, in any mode. An edit of obj can move everything below
     // it, and a joint's edit also its child body and the bodies named by alsoIds (the one it is
-    // about to take), so their state is taken together. The settings object is not part of the
-    // history: its snapshot is empty.
+    // about to take), so their state is taken together. The settings object's snapshot is its
+    // own record (see historyObject).
     EditSnapshot beginPropertyEdit(SceneObject *obj, const QList<int> &alsoIds = {}) const;
     // Records the edit as one step, unless it changed nothing.
     void commitPropertyEdit(const EditSnapshot &before);
