@@ -289,7 +289,10 @@ int TrainCommand::exec(const QCommandLineParser &parser)
         m_progress->start();
     });
     connect(run, &Trainer::failed, this, [this](const QString &message) {
-        CommandLine::fail(kCommand, QStringLiteral("Training: ") + message);
+        // A stop names itself as the end of a run does; other failures get their stage.
+        CommandLine::fail(kCommand, message.startsWith(QLatin1String("Training stopped"))
+                                        ? message
+                                        : QStringLiteral("Training: ") + message);
         m_loop->exit(1);
     });
     connect(run, &Trainer::ended, this, &TrainCommand::runEnded);

@@ -292,7 +292,7 @@ void TestEditorFaults::exportedFirstFrameMatchesEditor()
         qPrintable(error));
     const exportpython::Run run =
         exportpython::run({exportpython::driver(QStringLiteral("first_frame.py")), parentDir.path(),
-                           "pkg", "env", "EnvEnv"});
+                           "pkg", "env", "Env"});
     QVERIFY2(run.exitCode == 0, run.err.constData());
     const QStringList lines =
         QString::fromUtf8(run.out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
