@@ -206,8 +206,7 @@ void TestSceneFileKeeps::badExtensionIsRefused_data()
     QTest::newRow("negative position iterations") << head + extension(quint16(6), qint32(-3));
     QTest::newRow("negative damping") << head + extension(quint16(2), -0.5);
     QTest::newRow("NaN damping") << head + extension(quint16(1), qQNaN());
-    QTest::newRow("damping of no body")
-        << head + extension(quint16(8), qint32(7), 0.5, 0.0);
+    QTest::newRow("damping of no body") << head + extension(quint16(8), qint32(7), 0.5, 0.0);
     QTest::newRow("body damping twice")
         << head + extension(quint16(8), qint32(0), 0.5, 0.0, quint16(8), qint32(0), 0.5, 0.0);
     QTest::newRow("cut short") << head + extension(quint16(4), 30.0).chopped(3);
@@ -303,23 +302,21 @@ void TestSceneFileKeeps::stackingSurvivesSaveAndReopen_data()
                           QPolygonF{{0, 0}, {80, 0}, {40, 80}}.translated(0, -40));
     }) << QList<QPointF>{{30, 10}, {10, 10}, {45, 5}};
 
-    QTest::newRow("overlapping chains and joints")
-        << std::function<void(Scene &)>([](Scene &s) {
-               auto *a = add<RectShape>(s, QPointF(0, 0), 100.0, 40.0);
-               auto *b = add<RectShape>(s, QPointF(60, 0), 100.0, 40.0);
-               auto *c = add<PolygonShape>(s, QPointF(30, 10), 60.0, 60.0,
-                                           QPolygonF{{0, 0}, {60, 0}, {60, 60}, {30, 20}, {0, 60}}
-                                               .translated(0, -20));
-               auto *d = add<CircleShape>(s, QPointF(-20, 0), 50.0, 50.0);
-               join(s, {30, 0}, b, a);
-               join(s, {20, 10}, c, a);
-               join(s, {-20, 0}, d, c);
-               b->rotateAboutJoint(25.0);
-               add<RectShape>(s, QPointF(10, 5), 30.0, 30.0);
-               looseJoint(s, {200, 200});
-               add<CircleShape>(s, QPointF(200, 200), 30.0, 30.0);
-           })
-        << QList<QPointF>{{30, 0}, {20, 10}, {-20, 0}, {10, 5}, {60, 5}, {200, 200}};
+    QTest::newRow("overlapping chains and joints") << std::function<void(Scene &)>([](Scene &s) {
+        auto *a = add<RectShape>(s, QPointF(0, 0), 100.0, 40.0);
+        auto *b = add<RectShape>(s, QPointF(60, 0), 100.0, 40.0);
+        auto *c = add<PolygonShape>(
+            s, QPointF(30, 10), 60.0, 60.0,
+            QPolygonF{{0, 0}, {60, 0}, {60, 60}, {30, 20}, {0, 60}}.translated(0, -20));
+        auto *d = add<CircleShape>(s, QPointF(-20, 0), 50.0, 50.0);
+        join(s, {30, 0}, b, a);
+        join(s, {20, 10}, c, a);
+        join(s, {-20, 0}, d, c);
+        b->rotateAboutJoint(25.0);
+        add<RectShape>(s, QPointF(10, 5), 30.0, 30.0);
+        looseJoint(s, {200, 200});
+        add<CircleShape>(s, QPointF(200, 200), 30.0, 30.0);
+    }) << QList<QPointF>{{30, 0}, {20, 10}, {-20, 0}, {10, 5}, {60, 5}, {200, 200}};
 }
 
 void TestSceneFileKeeps::stackingSurvivesSaveAndReopen()

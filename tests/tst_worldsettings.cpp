@@ -66,18 +66,33 @@ void TestWorldSettings::typedValues_data()
     QTest::addColumn<double>("before");
     QTest::addColumn<double>("expected");
 
-    QTest::newRow("time step 120") << "Time step:" << "timeStep" << "120" << 60.0 << 120.0;
-    QTest::newRow("time step 0") << "Time step:" << "timeStep" << "0" << 60.0 << 60.0;
-    QTest::newRow("time step -30") << "Time step:" << "timeStep" << "-30" << 60.0 << 60.0;
-    QTest::newRow("velocity iterations 8")
-        << "Velocity iterations:" << "velIters" << "8" << 30.0 << 8.0;
-    QTest::newRow("velocity iterations 0")
-        << "Velocity iterations:" << "velIters" << "0" << 30.0 << 30.0;
-    QTest::newRow("position iterations -1")
-        << "Position iterations:" << "posIters" << "-1" << 20.0 << 20.0;
-    QTest::newRow("linear damping 0.5") << "Linear damping:" << "gloLinDamp" << "0.5" << 0.0 << 0.5;
-    QTest::newRow("angular damping -2") << "Angular damping:" << "gloAngDamp" << "-2" << 0.0 << 0.0;
-    QTest::newRow("gravity y -3.5") << "Gravity y:" << "gravityY" << "-3.5" << -10.0 << -3.5;
+    QTest::newRow("time step 120") << "Time step:"
+                                   << "timeStep"
+                                   << "120" << 60.0 << 120.0;
+    QTest::newRow("time step 0") << "Time step:"
+                                 << "timeStep"
+                                 << "0" << 60.0 << 60.0;
+    QTest::newRow("time step -30") << "Time step:"
+                                   << "timeStep"
+                                   << "-30" << 60.0 << 60.0;
+    QTest::newRow("velocity iterations 8") << "Velocity iterations:"
+                                           << "velIters"
+                                           << "8" << 30.0 << 8.0;
+    QTest::newRow("velocity iterations 0") << "Velocity iterations:"
+                                           << "velIters"
+                                           << "0" << 30.0 << 30.0;
+    QTest::newRow("position iterations -1") << "Position iterations:"
+                                            << "posIters"
+                                            << "-1" << 20.0 << 20.0;
+    QTest::newRow("linear damping 0.5") << "Linear damping:"
+                                        << "gloLinDamp"
+                                        << "0.5" << 0.0 << 0.5;
+    QTest::newRow("angular damping -2") << "Angular damping:"
+                                        << "gloAngDamp"
+                                        << "-2" << 0.0 << 0.0;
+    QTest::newRow("gravity y -3.5") << "Gravity y:"
+                                    << "gravityY"
+                                    << "-3.5" << -10.0 << -3.5;
 }
 
 void TestWorldSettings::typedValues()
