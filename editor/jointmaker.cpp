@@ -26,7 +26,11 @@ JointMaker::PressResult JointMaker::press(QGraphicsItem *topmost, QPointF sceneP
     PressResult result;
     if (Shape *s = asShape(topmost))
         result.consumed = !choose(s, &result.prompt);
-    if (m_marker) {
+    if (m_marker && !m_scene->hasRoomFor(0, 1)) {
+        reset();
+        result.prompt = Scene::noIdsLeftPrompt();
+        result.consumed = true;
+    } else if (m_marker) {
         result.joint = place(scenePos);
         result.prompt = kSelectChild;
         result.consumed = true;

@@ -353,9 +353,11 @@ void Describer::writeBody(Shape *body)
     m_writer.writePair(QStringLiteral("position"), position.x, position.y);
     // The y flip turns an unrotated body's angle into -0; it is written as 0.
     m_writer.writeValue(QStringLiteral("angle"), physics::Body_GetAngle(id) + 0.0f);
-    // Every body takes the world's damping.
-    m_writer.writeValue(QStringLiteral("linearDamping"), m_scene->proxy()->gloLinDamp());
-    m_writer.writeValue(QStringLiteral("angularDamping"), m_scene->proxy()->gloAngDamp());
+    // The world's damping applies to every body, and a body's own damping adds to it.
+    m_writer.writeValue(QStringLiteral("linearDamping"),
+                        m_scene->proxy()->gloLinDamp() + body->linDamp());
+    m_writer.writeValue(QStringLiteral("angularDamping"),
+                        m_scene->proxy()->gloAngDamp() + body->angDamp());
     m_writer.end();
     writeFixture(body);
     m_writer.end();

@@ -21,6 +21,10 @@ enum : int
     ObjectLayer = QGraphicsItem::UserType + 11,
 };
 
+// Tag of the scene file's extension record (see SceneExtension), which follows the object records.
+// It is no item's type, so a reader that knows only object records refuses a file carrying one.
+inline constexpr int SceneExtensionTag = QGraphicsItem::UserType + 64;
+
 // A body: the abstract shape or one of its three concrete classes.
 inline constexpr bool isShape(int type)
 {

@@ -9,11 +9,13 @@
 #include "editor/jointmaker.h"
 #include "editor/polygongesture.h"
 #include "editor/scenecontextmenu.h"
+#include "scene/filerecords.h"
 #include "scene/itemtypes.h"
 #include "scene/joint.h"
 #include "scene/objectfactory.h"
 #include "scene/objectlayer.h"
 #include "scene/proxyobject.h"
+#include "scene/sceneextension.h"
 #include "scene/sceneobject.h"
 #include "scene/sceneplaces.h"
 #include "scene/shape.h"
@@ -25,6 +27,7 @@
 #include <QGraphicsSceneContextMenuEvent>
 #include <QGraphicsSceneMouseEvent>
 #include <QGraphicsView>
+#include <QIODevice>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMetaProperty>
@@ -91,6 +94,7 @@ Scene::Scene()
     , m_proxy(new ProxyObject)
 {
     m_history = std::make_unique<SceneHistory>(this);
+    m_fileRecords = std::make_unique<FileRecords>();
     m_clipboard = std::make_unique<SceneClipboard>(this);
     setSceneRect(-5000.0, -5000.0, 10000.0, 10000.0);
     // Qt's BSP index refiles an item and everything below it whenever the item moves or changes
@@ -157,6 +161,14 @@ bool Scene::readFromStream(QDataStream &stream)
         || !std::isfinite(gravityY))
         return false;
 
+    // The records are read from memory, so that each one's bytes can be kept: saving the scene
+    // unchanged writes them back as they were.
+    const QByteArray records = stream.device() ? stream.device()->readAll() : QByteArray();
+    QDataStream in(records);
+    in.setVersion(stream.version());
+    in.setByteOrder(stream.byteOrder());
+    in.setFloatingPointPrecision(stream.floatingPointPrecision());
+
     // Linking the bodies of the file's joints re-parents items, which would otherwise report
     // the document as modified while it is only being opened.
     const QSignalBlocker quiet(this);
@@ -164,27 +176,51 @@ bool Scene::readFromStream(QDataStream &stream)
     // sorts that whole list again, so the joints link their bodies, in record order, once every
     // record is in.
     m_readingFile = true;
-    bool ok = false;
-    const QList<SceneObject *> objects = readObjects(stream, false, &ok);
+    QList<SceneObject *> objects;
+    QList<QByteArray> read;
+    SceneExtension extension;
+    bool ok = true;
+    while (ok && !in.atEnd()) {
+        const qint64 start = in.device()->pos();
+        quint32 tag = 0;
+        in >> tag;
+        if (tag == quint32(ItemType::SceneExtensionTag)) {
+            ok = in.status() == QDataStream::Ok && extension.read(in); // the last record
+            break;
+        }
+        SceneObject *obj = readTaggedObject(in, tag, false);
+        ok = obj != nullptr;
+        if (ok) {
+            objects.append(obj);
+            read.append(records.sliced(start, in.device()->pos() - start));
+        }
+    }
     m_readingFile = false;
     for (SceneObject *obj : objects) {
         if (ok && obj->type() == ItemType::Joint)
             ok = static_cast<Joint *>(obj)->linkRecordedBodies();
     }
-    if (!ok)
-        discardObjects(objects); // empty when readObjects failed: it discards its own
-    if (!ok)
+    // Every id must leave room for the next one: a scene that cannot take another id is saved
+    // by no version of the editor.
+    const qint64 idsUsed = std::max<qint64>(nextId, qint64(maxId(objects)) + 1);
+    ok = ok && extension.fits(*this) && idsUsed <= INT_MAX;
+    if (!ok) {
+        discardObjects(objects);
+        if (stream.status() == QDataStream::Ok)
+            stream.setStatus(in.status() == QDataStream::Ok ? QDataStream::ReadCorruptData
+                                                            : in.status());
         return false;
+    }
 
     m_scriptPath = scriptPath;
     // A file whose counter lags behind its own ids would make the next new object collide.
-    for (const SceneObject *obj : objects)
-        nextId = std::max(nextId, obj->id() + 1);
-    m_nextId = std::max(m_nextId, nextId);
+    m_nextId = std::max(m_nextId, int(idsUsed));
     m_bodyCounter = bodyCounter;
     m_jointCounter = jointCounter;
     m_proxy->setGravityX(gravityX);
     m_proxy->setGravityY(gravityY);
+    extension.applyTo(*this);
+    rememberRecords(objects, read);
     return true;
 }
 
@@ -194,13 +230,51 @@ void Scene::writeToStream(QDataStream &stream)
     const QString scriptPath = m_scriptPath.isNull() ? QStringLiteral("") : m_scriptPath;
     stream << scriptPath << m_nextId << m_bodyCounter << m_jointCounter << m_proxy->gravityX()
            << m_proxy->gravityY();
-    writeObjects(stream, sceneObjects());
+    const QList<SceneObject *> topmostFirst = sceneObjects();
+    const QList<SceneObject *> order = m_fileRecords->writeOrder(topmostFirst);
+    QList<QByteArray> current;
+    QList<QByteArray> written;
+    current.reserve(order.size());
+    written.reserve(order.size());
+    {
+        const ScenePlaces places;
+        for (const SceneObject *obj : order) {
+            current.append(obj->toBytes());
+            written.append(m_fileRecords->record(obj, current.constLast()));
+            stream.writeRawData(written.constLast().constData(), int(written.constLast().size()));
+        }
+    }
+    SceneExtension::of(*this).write(stream);
+    m_fileRecords->remember(order, current, written, topmostFirst);
+}
+
+void Scene::rememberRecords(const QList<SceneObject *> &objects, const QList<QByteArray> &read)
+{
+    QList<QByteArray> current;
+    current.reserve(objects.size());
+    const ScenePlaces places;
+    for (const SceneObject *obj : objects)
+        current.append(obj->toBytes());
+    m_fileRecords->remember(objects, current, read, sceneObjects());
+}
+
+int Scene::maxId(const QList<SceneObject *> &objects)
+{
+    int most = -1;
+    for (const SceneObject *obj : objects)
+        most = std::max(most, obj->id());
+    return most;
 }
 
 SceneObject *Scene::readObject(QDataStream &stream, bool asNew)
 {
     quint32 tag = 0;
     stream >> tag;
+    return readTaggedObject(stream, tag, asNew);
+}
+
+SceneObject *Scene::readTaggedObject(QDataStream &stream, quint32 tag, bool asNew)
+{
     if (stream.status() != QDataStream::Ok)
         return nullptr;
     SceneObject *obj = tag <= quint32(INT_MAX) ? createObjectForType(int(tag), m_worldId) : nullptr;
@@ -300,6 +374,11 @@ SceneObject *Scene::findObject(int id) const
     return m_objectsById.value(id, nullptr);
 }
 
+SceneObject *Scene::historyObject(int id) const
+{
+    return id == m_proxy->id() ? m_proxy : findObject(id);
+}
+
 void Scene::addObject(SceneObject *obj)
 {
     if (!obj || obj == m_proxy)
@@ -326,6 +405,19 @@ void Scene::removeObject(SceneObject *obj)
         m_objectsById.erase(it);
     if (obj->scene() == this)
         removeItem(obj);
+}
+
+bool Scene::hasRoomFor(qsizetype bodies, qsizetype joints) const
+{
+    return qint64(m_nextId) + bodies + joints <= INT_MAX
+           && qint64(m_bodyCounter) + bodies <= INT_MAX
+           && qint64(m_jointCounter) + joints <= INT_MAX;
+}
+
+QString Scene::noIdsLeftPrompt()
+{
+    return QStringLiteral("This scene has used up its object numbers: no more objects can be "
+                          "added to it");
 }
 
 void Scene::assignGeneratedNames(const QList<SceneObject *> &objects)
@@ -424,8 +516,10 @@ void Scene::commitEdit()
 
 EditSnapshot Scene::beginPropertyEdit(SceneObject *obj, const QList<int> &alsoIds) const
 {
-    if (!obj || obj == m_proxy)
+    if (!obj)
         return {};
+    if (obj == m_proxy)
+        return SceneHistory::snapshot({m_proxy});
     QList<SceneObject *> roots{obj};
     if (obj->type() == ItemType::Joint) {
         if (Shape *child = static_cast<Joint *>(obj)->childBody())
@@ -532,7 +626,14 @@ void Scene::setMode(Mode mode)
 
 void Scene::createBody(QGraphicsItem *preview, const QRectF &rect, int type)
 {
-    if (std::abs(rect.width()) >= kMinBodySize && std::abs(rect.height()) >= kMinBodySize) {
+    const bool bigEnough =
+        std::abs(rect.width()) >= kMinBodySize && std::abs(rect.height()) >= kMinBodySize;
+    if (bigEnough && !hasRoomFor(1, 0)) {
+        delete preview;
+        emit awaitJoint(noIdsLeftPrompt());
+        return;
+    }
+    if (bigEnough) {
         const auto *outline = qgraphicsitem_cast<QGraphicsPolygonItem *>(preview);
         Shape *body = makeDrawnBody(type, rect, outline ? outline->polygon() : QPolygonF(),
                                     m_worldId, m_nextId);
@@ -749,6 +850,10 @@ void Scene::pasteClipboard()
 {
     if (m_mode != Mode::Select)
         return;
+    if (!hasRoomFor(m_clipboard->bodyCount(), m_clipboard->jointCount())) {
+        emit awaitJoint(noIdsLeftPrompt());
+        return;
+    }
     // Nothing to paste is no edit: no step, and the steps to redo stay.
     const QList<SceneObject *> pasted = m_clipboard->paste();
     if (pasted.isEmpty())

@@ -16,10 +16,12 @@
 #include <QString>
 #include <QVariantList>
 
+#include <climits>
 #include <memory>
 #include <utility>
 
 class DragGesture;
+class FileRecords;
 class ObjectLayer;
 class JointMaker;
 class PolygonGesture;
@@ -70,11 +72,20 @@ public:
 
     // Registry. The settings object is never part of it.
     SceneObject *findObject(int id) const;
+    // The object an undo step names by id: the registered one, or the settings object, whose id
+    // no registered object has.
+    SceneObject *historyObject(int id) const;
     void addObject(SceneObject *obj);
     void removeObject(SceneObject *obj);
     const QHash<int, SceneObject *> &objectsById() const { return m_objectsById; }
-    // Hands out the next object id; ids are never reused while the scene lives.
-    int takeNextId() { return m_nextId++; }
+    // Hands out the next object id; ids are never reused while the scene lives. The largest int
+    // is never handed out, so that the next id a saved file holds is a number too; past it comes
+    // -1, which no record is read with. Callers ask hasRoomFor first.
+    int takeNextId() { return m_nextId < INT_MAX ? m_nextId++ : -1; }
+    // True while `bodies` more bodies and `joints` more joints still get ids and generated names.
+    bool hasRoomFor(qsizetype bodies, qsizetype joints) const;
+    // The prompt when an object is refused because the scene has used up its ids.
+    static QString noIdsLeftPrompt();
     void assignGeneratedNames(const QList<SceneObject *> &objects);
 
     void selectAllObjects();
@@ -89,8 +100,8 @@ public:
     void commitEdit();
     // Undo hooks of the property panels, in any mode. An edit of obj can move everything below
     // it, and a joint's edit also its child body and the bodies named by alsoIds (the one it is
-    // about to take), so their state is taken together. The settings object is not part of the
-    // history: its snapshot is empty.
+    // about to take), so their state is taken together. The settings object's snapshot is its
+    // own record (see historyObject).
     EditSnapshot beginPropertyEdit(SceneObject *obj, const QList<int> &alsoIds = {}) const;
     // Records the edit as one step, unless it changed nothing.
     void commitPropertyEdit(const EditSnapshot &before);
@@ -196,6 +207,10 @@ private:
     void applySelectionHighlights();
     // Unregisters and deletes objects that were read, later ones first.
     void discardObjects(const QList<SceneObject *> &objects);
+    SceneObject *readTaggedObject(QDataStream &stream, quint32 tag, bool asNew);
+    // Keeps the records of a file just read, taken from it in this order.
+    void rememberRecords(const QList<SceneObject *> &objects, const QList<QByteArray> &read);
+    static int maxId(const QList<SceneObject *> &objects);
     void selectPress(QGraphicsSceneMouseEvent *event);
     void jointPress(QGraphicsSceneMouseEvent *event);
     void finishDrag(int type);
@@ -226,6 +241,7 @@ private:
     QHash<const SceneObject *, int> m_offsLater; // object -> its turnings off still to come
     // The editing gestures, history and clipboard live in helpers of their own.
     std::unique_ptr<SceneHistory> m_history;
+    std::unique_ptr<FileRecords> m_fileRecords;
     std::unique_ptr<SceneClipboard> m_clipboard;
     std::unique_ptr<DragGesture> m_dragGesture;
     std::unique_ptr<PolygonGesture> m_polygonGesture;

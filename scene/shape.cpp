@@ -7,6 +7,7 @@
 #include "inspector/infosection.h"
 #include "scene/handleframe.h"
 #include "scene/joint.h"
+#include "scene/proxyobject.h"
 #include "scene/recordstream.h"
 #include "scene/refusals.h"
 #include "scene/scene.h"
@@ -810,6 +811,18 @@ void Shape::writeRecord(QDataStream &stream) const
     stream << m_actForceX << m_actMinForceX << m_actMaxForceX;
     stream << m_actForceY << m_actMinForceY << m_actMaxForceY;
     stream << m_actTorque << m_actMinTorque << m_actMaxTorque;
+}
+
+void Shape::setLinDamp(float value)
+{
+    if (ProxyObject::isValidDamping(value))
+        m_linDamp = value;
+}
+
+void Shape::setAngDamp(float value)
+{
+    if (ProxyObject::isValidDamping(value))
+        m_angDamp = value;
 }
 
 Shape *asShape(QGraphicsItem *item)

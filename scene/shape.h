@@ -27,8 +27,8 @@ class Shape : public SceneObject
     Q_PROPERTY(float density READ density WRITE setDensity NOTIFY densityChanged)
     Q_PROPERTY(float friction READ friction WRITE setFriction NOTIFY frictionChanged)
     Q_PROPERTY(float restitution READ restitution WRITE setRestitution NOTIFY restitutionChanged)
-    Q_PROPERTY(float linDamp MEMBER m_linDamp)
-    Q_PROPERTY(float angDamp MEMBER m_angDamp)
+    Q_PROPERTY(float linDamp READ linDamp WRITE setLinDamp)
+    Q_PROPERTY(float angDamp READ angDamp WRITE setAngDamp)
     Q_PROPERTY(bool obsPosX MEMBER m_obsPosX)
     Q_PROPERTY(bool obsPosY MEMBER m_obsPosY)
     Q_PROPERTY(bool obsAngle MEMBER m_obsAngle)
@@ -137,8 +137,12 @@ public:
     const QList<ShapeHandle *> &handles() const { return m_handles; }
     static void setHandleFactory(ShapeHandleFactory factory);
 
+    // The body's own damping, added to the world's in the exported environment. Negative or
+    // non-finite values are refused.
     float linDamp() const { return m_linDamp; }
+    void setLinDamp(float value);
     float angDamp() const { return m_angDamp; }
+    void setAngDamp(float value);
     bool obsPosX() const { return m_obsPosX; }
     bool obsPosY() const { return m_obsPosY; }
     bool obsAngle() const { return m_obsAngle; }

@@ -1,6 +1,7 @@
 #include "export/polygonpieces.h"
 #include "export/scenedescription.h"
 #include "scene/polygondecomposition.h"
+#include "scene/proxyobject.h"
 #include "tst_exportscenes.h"
 
 #include <QFile>
@@ -69,6 +70,7 @@ private slots:
     void jointWithoutBody();
     void polygonOrientation();
     void nonSimplePolygon();
+    void dampingAndWorldSettings();
 };
 
 void TestExportScene::example()
@@ -309,6 +311,27 @@ void TestExportScene::nonSimplePolygon()
     QCOMPARE(written.size(), polygonPieces(body->polygon()).size());
     for (const QJsonValue &piece : written)
         QVERIFY(piece.toArray().size() <= 8);
+}
+
+// A body's own damping adds to the world's; the other world settings go out as set.
+void TestExportScene::dampingAndWorldSettings()
+{
+    Scene scene;
+    buildExampleScene(scene);
+    scene.proxy()->setGloLinDamp(0.25f);
+    scene.proxy()->setGloAngDamp(1.0f);
+    scene.proxy()->setTimeStep(120.0f);
+    scene.proxy()->setVelIters(6);
+    auto *body = static_cast<Shape *>(scene.findObject(0));
+    body->setLinDamp(0.5f);
+    const QJsonObject root = QJsonDocument::fromJson(describeScene(&scene).json.toUtf8()).object();
+    const QJsonObject world = root.value("world").toObject();
+    QCOMPARE(world.value("timeStep").toDouble(), 120.0);
+    QCOMPARE(world.value("velIters").toInt(), 6);
+    const QJsonObject data =
+        root.value("bodies").toArray().at(0).toObject().value("data").toObject();
+    QCOMPARE(data.value("body").toObject().value("linearDamping").toDouble(), 0.75);
+    QCOMPARE(data.value("body").toObject().value("angularDamping").toDouble(), 1.0);
 }
 
 QTEST_MAIN(TestExportScene)

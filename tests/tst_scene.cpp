@@ -551,7 +551,8 @@ void TestScene::headerRoundTrip()
 
     Scene copy;
     const QByteArray bytes = sceneBytes(source);
-    QCOMPARE(bytes.size(), 4 + 2 * 16 + 3 * 4 + 2 * 8);
+    // The header, then the extension record with the three settings that are not defaults.
+    QCOMPARE(bytes.size(), 4 + 2 * 16 + 3 * 4 + 2 * 8 + 4 + (2 + 8) + (2 + 1) + (2 + 4));
     QVERIFY(readInto(copy, bytes));
     QCOMPARE(copy.scriptPath(), QStringLiteral("agents/walker.py"));
     QCOMPARE(copy.nextId(), 2);
@@ -559,9 +560,9 @@ void TestScene::headerRoundTrip()
     QCOMPARE(copy.jointCounter(), 1);
     QCOMPARE(copy.proxy()->gravityX(), 1.5f);
     QCOMPARE(copy.proxy()->gravityY(), -3.25f);
-    QCOMPARE(copy.proxy()->gloLinDamp(), 0.0f);
-    QCOMPARE(copy.proxy()->velIters(), 30);
-    QCOMPARE(copy.proxy()->doSleep(), true);
+    QCOMPARE(copy.proxy()->gloLinDamp(), 0.5f);
+    QCOMPARE(copy.proxy()->velIters(), 3);
+    QCOMPARE(copy.proxy()->doSleep(), false);
 }
 
 void TestScene::readingIsAllOrNothing_data()

@@ -1,4 +1,5 @@
 #include "scene/circleshape.h"
+#include "scene/filerecords.h"
 #include "scene/joint.h"
 #include "scene/physics.h"
 #include "scene/polygonshape.h"
@@ -519,8 +520,9 @@ void TestSceneFile::stackingOrderAfterLoad()
 
     Scene copy;
     QVERIFY(load(copy, save(source)));
-    // Records go topmost first and each read body lands on top of the ones before it.
-    QCOMPARE(asSceneObject(copy.itemAt(overlap, QTransform()))->name(), below->name());
+    // Records go lowest first and each read body lands on top of the ones before it.
+    QCOMPARE(asSceneObject(copy.itemAt(overlap, QTransform()))->name(), above->name());
+    QCOMPARE(asSceneObject(copy.itemAt(QPointF(-30, -30), QTransform()))->name(), below->name());
 }
 
 void TestSceneFile::damagedInputIsRefused_data()
@@ -647,9 +649,7 @@ void TestSceneFile::truncatedAtEveryOffset()
 
     // A cut that falls between records leaves a shorter, sound file.
     QList<qsizetype> boundaries{32};
-    QByteArray ignored;
-    QDataStream sink(&ignored, QIODevice::WriteOnly);
-    for (const SceneObject *obj : Scene::writeObjects(sink, source.sceneObjects()))
+    for (const SceneObject *obj : FileRecords::stackingOrder(source.sceneObjects()))
         boundaries << boundaries.last() + obj->toBytes().size();
     QCOMPARE(boundaries.last(), bytes.size());
 

@@ -22,6 +22,8 @@ struct Content
     // only in the scene it was copied from, where its id still means it.
     QPointer<Scene> source;
     quint64 copy = 0; // counts the copies made, so that each scene restarts its fan-out
+    qsizetype bodies = 0;
+    qsizetype joints = 0;
 };
 
 Content &content()
@@ -62,7 +64,19 @@ void SceneClipboard::clear()
     shared.objects.clear();
     shared.links.clear();
     shared.source = nullptr;
+    shared.bodies = 0;
+    shared.joints = 0;
     ++shared.copy;
+}
+
+qsizetype SceneClipboard::bodyCount() const
+{
+    return content().bodies;
+}
+
+qsizetype SceneClipboard::jointCount() const
+{
+    return content().joints;
 }
 
 void SceneClipboard::copyObjects(const QList<SceneObject *> &objects)
@@ -79,9 +93,11 @@ void SceneClipboard::copyObjects(const QList<SceneObject *> &objects)
     for (qsizetype i = 0; i < written.size(); ++i)
         indexOf.insert(written.at(i), qint32(i));
     QList<historydata::JointLink> links;
+    qsizetype joints = 0;
     for (SceneObject *obj : std::as_const(written)) {
         if (obj->type() != ItemType::Joint)
             continue;
+        ++joints;
         const auto *joint = static_cast<Joint *>(obj);
         const Shape *parent = joint->parentBody();
         const Shape *child = joint->childBody();
@@ -95,6 +111,8 @@ void SceneClipboard::copyObjects(const QList<SceneObject *> &objects)
         links.append(link);
     }
     shared.links = historydata::writeJointLinks(links);
+    shared.joints = joints;
+    shared.bodies = written.size() - joints;
 }
 
 QList<SceneObject *> SceneClipboard::paste()

@@ -28,6 +28,9 @@ public:
     QByteArray linksData() const;
     // Pastes into this scene of what the clipboard holds now.
     int pasteCount() const;
+    // The bodies and joints one paste makes.
+    qsizetype bodyCount() const;
+    qsizetype jointCount() const;
 
     // Empties the program's clipboard.
     static void clear();

@@ -261,7 +261,7 @@ void SceneHistory::applyRecords(const QList<int> &ids, const QByteArray &data)
     const QList<QByteArray> records = historydata::readPerObjectList(data);
     QList<std::pair<SceneObject *, QByteArray>> restored;
     for (qsizetype i = 0; i < ids.size() && i < records.size(); ++i) {
-        if (SceneObject *obj = m_scene->findObject(ids.at(i)))
+        if (SceneObject *obj = m_scene->historyObject(ids.at(i)))
             restored.append({obj, records.at(i)});
     }
     // A record holds the scene position and absolute angle, so a body is restored only after

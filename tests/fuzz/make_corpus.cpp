@@ -71,5 +71,16 @@ int main(int argc, char **argv)
         none->setBodyAId(-1);
         none->setBodyBId(-1);
     });
+    ok &= write(dir.filePath("settings.envscn"), [](Scene &s) {
+        add<RectShape>(s, QPointF(0, 0), 80.0, 40.0)->setLinDamp(0.5f);
+        add<CircleShape>(s, QPointF(100, 0), 40.0, 40.0)->setAngDamp(2.0f);
+        ProxyObject *world = s.proxy();
+        world->setGloLinDamp(0.1f);
+        world->setDoSleep(false);
+        world->setTimeStep(120.0f);
+        world->setVelIters(8);
+        world->setPosIters(3);
+        world->setSubStep(1);
+    });
     return ok ? 0 : 1;
 }
