@@ -5,6 +5,7 @@
 #include "inspector/infopanel.h"
 #include "inspector/infosection.h"
 #include "scene/recordstream.h"
+#include "scene/refusals.h"
 
 #include <QDataStream>
 
@@ -43,6 +44,17 @@ void ProxyObject::setGravityY(float value)
 {
     if (std::isfinite(value))
         m_gravityY = value;
+}
+
+QString ProxyObject::refusal(const QByteArray &property, double value) const
+{
+    if (property == "timeStep")
+        return refusals::aboveZero(value);
+    if (property == "velIters" || property == "posIters")
+        return value >= 1.0 ? QString() : QStringLiteral("must be at least 1");
+    if (property == "gloLinDamp" || property == "gloAngDamp")
+        return refusals::notNegative(value);
+    return SceneObject::refusal(property, value);
 }
 
 void ProxyObject::setGloLinDamp(float value)
@@ -124,21 +136,20 @@ InfoPanel *ProxyObject::createInfoPanel()
     physicsSection->addRow(QStringLiteral("Gravity x:"), new InfoFloatEdit(this, "gravityX"));
     physicsSection->addRow(QStringLiteral("Gravity y:"), new InfoFloatEdit(this, "gravityY"));
     physicsSection->addRow(QStringLiteral("Linear damping:"),
-                           (new InfoFloatEdit(this, "gloLinDamp"))->applyWhenFinished());
+                           new InfoFloatEdit(this, "gloLinDamp"));
     physicsSection->addRow(QStringLiteral("Angular damping:"),
-                           (new InfoFloatEdit(this, "gloAngDamp"))->applyWhenFinished());
+                           new InfoFloatEdit(this, "gloAngDamp"));
     panel->addSection(physicsSection);
 
     // Integer settings share the float editor; the property system converts on write. Settings
     // that refuse values are written once the edit is finished, not at every typed prefix.
     auto *simulationSection = new InfoSection(QStringLiteral("Simulation"));
     simulationSection->addRow(QStringLiteral("Allow sleep:"), new InfoCheckBox(this, "doSleep"));
-    simulationSection->addRow(QStringLiteral("Time step:"),
-                              (new InfoFloatEdit(this, "timeStep"))->applyWhenFinished());
+    simulationSection->addRow(QStringLiteral("Time step:"), new InfoFloatEdit(this, "timeStep"));
     simulationSection->addRow(QStringLiteral("Velocity iterations:"),
-                              (new InfoFloatEdit(this, "velIters"))->applyWhenFinished());
+                              new InfoFloatEdit(this, "velIters"));
     simulationSection->addRow(QStringLiteral("Position iterations:"),
-                              (new InfoFloatEdit(this, "posIters"))->applyWhenFinished());
+                              new InfoFloatEdit(this, "posIters"));
     simulationSection->addRow(QStringLiteral("Substepping:"), new InfoCheckBox(this, "subStep"));
     panel->addSection(simulationSection);
 

@@ -35,6 +35,7 @@ public:
     void writeRecord(QDataStream &stream) const override;
     void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override;
     InfoPanel *createInfoPanel() override;
+    QString refusal(const QByteArray &property, double value) const override;
 
     // Damping of the world or of a body: finite and not negative.
     static bool isValidDamping(float value);
