@@ -7,7 +7,7 @@
 #include "python/interpreterdiscovery.h"
 #include "python/pythonrunner.h"
 #include "scene/scene.h"
-#include "training/runfile.h"
+#include "training/runpaths.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -169,10 +169,8 @@ int RllibTrainCommand::exec()
 
     const QDir outDir(m_settings.outDir);
     const QString sceneName = QFileInfo(m_settings.scenePath).fileName();
-    const QString runName = runfile::fileNameFor(sceneName, QDateTime::currentDateTime());
-    m_checkpointPath = QDir::cleanPath(
-        outDir.absoluteFilePath(runName.left(runName.size() - qsizetype(sizeof runfile::kSuffix))
-                                + QStringLiteral(".rllib")));
+    m_checkpointPath =
+        RunPaths::in(outDir.path(), sceneName, QDateTime::currentDateTime()).rllibCheckpoint;
     if (!QDir().mkpath(outDir.path())) {
         CommandLine::fail(kCommand, QStringLiteral("Saving: cannot create the folder %1")
                                         .arg(QDir::toNativeSeparators(outDir.path())));

@@ -8,9 +8,9 @@
 #include "scene/scene.h"
 #include "training/runfile.h"
 #include "training/trainer.h"
+#include "training/traininglauncher.h"
 
 #include <QCommandLineParser>
-#include <QDateTime>
 #include <QDir>
 #include <QEventLoop>
 #include <QFileInfo>
@@ -18,9 +18,15 @@
 #include <QTimer>
 
 #include <csignal>
-#include <limits>
+#include <memory>
+#include <optional>
 
 namespace {
+
+using trainingprogram::Problem;
+using trainingprogram::Range;
+using trainingprogram::rangeOf;
+using trainingprogram::Setting;
 
 const QString kCommand = QStringLiteral("train");
 // The mean return is taken over this many of the last finished episodes.
@@ -91,13 +97,14 @@ void TrainCommand::addOptions(QCommandLineParser &parser)
         {QStringLiteral("eval-every"),
          QStringLiteral("Evaluate on a separate environment every N steps (default 10000; 0: "
                         "never)."),
-         QStringLiteral("N"), QString::number(TrainCommand::kEvaluationInterval)});
+         QStringLiteral("N"), QString::number(trainingprogram::defaults().evaluationInterval)});
     parser.addOption({QStringLiteral("eval-episodes"),
                       QStringLiteral("Episodes of each evaluation (default 5)."),
                       QStringLiteral("N"), QStringLiteral("5")});
     parser.addOption({QStringLiteral("checkpoint-every"),
                       QStringLiteral("Save a checkpoint every N steps (default 20000; 0: never)."),
-                      QStringLiteral("N"), QString::number(TrainCommand::kCheckpointInterval)});
+                      QStringLiteral("N"),
+                      QString::number(trainingprogram::defaults().checkpointInterval)});
     parser.addOption({QStringLiteral("resume"),
                       QStringLiteral("Continue a saved model or checkpoint (.zip) of ppo or sac."),
                       QStringLiteral("MODEL")});
@@ -125,6 +132,7 @@ int TrainCommand::exec(const QCommandLineParser &parser)
     const qint64 seed = parser.isSet(QStringLiteral("seed"))
                             ? parser.value(QStringLiteral("seed")).toLongLong(&seedOk)
                             : -1;
+    const bool custom = algo.endsWith(QLatin1String(".py"));
     QString usage;
     if (positional.size() != 1)
         usage = positional.isEmpty() ? QStringLiteral("a scene file is needed")
@@ -144,38 +152,44 @@ int TrainCommand::exec(const QCommandLineParser &parser)
     else if (algo != QLatin1String("ppo") && algo != QLatin1String("sac")
              && !algo.endsWith(QLatin1String(".py")))
         usage = QStringLiteral("--algo takes ppo, sac or a Python file, not '%1'").arg(algo);
-    else if (!stepsOk || m_steps <= 0)
+    else if (!stepsOk || !rangeOf(Setting::Steps).contains(m_steps))
         usage = QStringLiteral("--steps takes a positive whole number");
-    else if (parser.isSet(QStringLiteral("seed")) && (!seedOk || seed < 0 || seed > 0xffffffffLL))
+    else if (parser.isSet(QStringLiteral("seed"))
+             && (!seedOk || !rangeOf(Setting::Seed).contains(seed)))
         usage = QStringLiteral("--seed takes a whole number from 0 to 4294967295");
-    trainingprogram::Options options;
+    trainingprogram::Options options = trainingprogram::defaults();
     options.steps = m_steps;
     options.seed = seed;
-    // Each count option: its value when set, else its default; a bad one makes the usage error.
-    const auto count = [&](const char *name, qint64 least, qint64 most, qint64 fallback) {
+    // Each count option: its value when set, else the default's; a bad one makes the usage error.
+    const auto count = [&](const char *name, Setting setting, qint64 fallback) {
         const QString option = QString::fromLatin1(name);
         if (!usage.isEmpty() || !parser.isSet(option))
             return fallback;
         bool ok = false;
         const qint64 value = parser.value(option).toLongLong(&ok);
-        if (ok && value >= least && value <= most)
+        const Range range = rangeOf(setting);
+        if (ok && range.contains(value))
             return value;
         usage = QStringLiteral("--%1 takes a whole number from %2 to %3")
                     .arg(option)
-                    .arg(least)
-                    .arg(most);
+                    .arg(range.least)
+                    .arg(range.most);
         return fallback;
     };
-    constexpr qint64 kNoLimit = std::numeric_limits<qint64>::max();
-    options.environments = int(count("envs", 1, kMaxEnvironments, 0));
-    options.threads = int(count("threads", 0, 256, 1));
-    options.evaluationInterval = count("eval-every", 0, kNoLimit, kEvaluationInterval);
-    options.evaluationEpisodes = int(count("eval-episodes", 1, 1000, 5));
-    options.checkpointInterval = count("checkpoint-every", 0, kNoLimit, kCheckpointInterval);
+    options.environments = int(count("envs", Setting::Environments, options.environments));
+    options.threads = int(count("threads", Setting::Threads, options.threads));
+    options.evaluationInterval =
+        count("eval-every", Setting::EvaluationInterval, options.evaluationInterval);
+    options.evaluationEpisodes =
+        int(count("eval-episodes", Setting::EvaluationEpisodes, options.evaluationEpisodes));
+    options.checkpointInterval =
+        count("checkpoint-every", Setting::CheckpointInterval, options.checkpointInterval);
     options.subprocesses = parser.isSet(QStringLiteral("subprocess"));
     options.resumeFrom = parser.value(QStringLiteral("resume"));
-    if (usage.isEmpty() && !options.resumeFrom.isEmpty() && algo != QLatin1String("ppo")
-        && algo != QLatin1String("sac"))
+    const std::optional<Problem> problem =
+        usage.isEmpty() ? trainingprogram::check(options, custom ? QStringLiteral("custom") : algo)
+                        : std::nullopt;
+    if (problem && problem->kind == Problem::ResumeWithTrainingFile)
         usage = QStringLiteral("--resume continues ppo or sac, not a training file");
     if (usage.isEmpty() && rllib) {
         // Ray's runners are processes of their own, and RLlib keeps its own checkpoints.
@@ -203,13 +217,12 @@ int TrainCommand::exec(const QCommandLineParser &parser)
         settings.address = parser.value(QStringLiteral("address")).trimmed();
         return RllibTrainCommand::run(settings);
     }
-    const bool custom = algo.endsWith(QLatin1String(".py"));
     if (custom && !QFileInfo(algo).isFile()) {
         CommandLine::fail(kCommand,
                           QStringLiteral("Reading training file: %1 does not exist").arg(algo));
         return 1;
     }
-    if (!options.resumeFrom.isEmpty() && !QFileInfo(options.resumeFrom).isFile()) {
+    if (problem && problem->kind == Problem::ResumeMissing) {
         CommandLine::fail(kCommand, QStringLiteral("Reading the model to resume: %1 does not exist")
                                         .arg(options.resumeFrom));
         return 1;
@@ -242,73 +255,82 @@ int TrainCommand::exec(const QCommandLineParser &parser)
         return 1;
     }
 
-    SceneExport result;
-    if (!exportSceneNow(scene.get(), &result, &error)) {
-        CommandLine::fail(kCommand, error);
-        return 1;
-    }
-
-    const QDir outDir(parser.value(QStringLiteral("out")));
-    if (!QDir().mkpath(outDir.path())) {
-        CommandLine::fail(kCommand,
-                          QStringLiteral("Saving: cannot create the folder %1").arg(outDir.path()));
-        return 1;
-    }
-    const QString runName =
-        runfile::fileNameFor(QFileInfo(scenePath).fileName(), QDateTime::currentDateTime());
-    const QString runPath = QDir::cleanPath(outDir.absoluteFilePath(runName));
-    // The run's monitored output goes into a folder named like the run file, beside it.
-    const QString runBase = runPath.left(runPath.size() - qsizetype(sizeof runfile::kSuffix));
-    if (!custom)
-        m_modelPath = runBase + QStringLiteral(".zip");
-    options.runFolder = runBase;
-    options.modelPath = m_modelPath;
-    m_options = trainingprogram::resolved(custom ? QStringLiteral("custom") : algo, options);
-
-    auto *run =
-        new Trainer(python, result.module, recordLayoutOf(result.meta),
-                    custom ? QStringLiteral("custom") : algo, custom ? algo : QString(), this);
-    m_run = run;
-    run->setOpensWindow(false);
-    run->setOptions(options);
-    if (!run->saveTo(runPath, QFileInfo(scenePath).fileName(), &error)) {
-        CommandLine::fail(kCommand,
-                          QStringLiteral("Saving: cannot create %1: %2").arg(runPath, error));
-        return 1;
-    }
+    TrainingRequest request;
+    request.scenePath = scenePath;
+    request.algorithm = custom ? QStringLiteral("custom") : algo;
+    request.trainingFile = custom ? algo : QString();
+    request.python = python;
+    request.runsFolder = parser.value(QStringLiteral("out"));
+    request.options = options;
+    request.savingRequired = true;
 
     QEventLoop loop;
     m_loop = &loop;
-    SignalWatcher signals_;
-    connect(&signals_, &SignalWatcher::received, this, &TrainCommand::stopOnSignal);
+    // The code of a launch that ended before the loop ran (a scene without a script exports at
+    // once), or -1.
+    int early = -1;
+    const auto finish = [this, &early](int code) {
+        early = code;
+        m_loop->exit(code);
+    };
+    TrainingLauncher launcher(this);
+    connect(&launcher, &TrainingLauncher::failed, this, [finish](const QString &message) {
+        CommandLine::fail(kCommand, message);
+        finish(1);
+    });
+    connect(
+        &launcher, &TrainingLauncher::notSaved, this,
+        [&launcher, finish](const QString &folder, const QString &error) {
+            CommandLine::fail(
+                kCommand,
+                error.isEmpty()
+                    ? QStringLiteral("Saving: cannot create the folder %1").arg(QDir(folder).path())
+                    : QStringLiteral("Saving: cannot create %1: %2")
+                          .arg(launcher.paths().runFile, error));
+            finish(1);
+        });
+    // Watched once there is a run to stop: until then a signal ends the program as usual.
+    std::unique_ptr<SignalWatcher> signals_;
     m_progress = new QTimer(this);
     m_progress->setInterval(kProgressIntervalMs);
     connect(m_progress, &QTimer::timeout, this, &TrainCommand::printProgress);
-    connect(run, &Trainer::dataStarted, this, [this] {
+    connect(&launcher, &TrainingLauncher::runCreated, this, [&](Trainer *run) {
+        m_run = run;
+        run->setOpensWindow(false);
+        signals_ = std::make_unique<SignalWatcher>();
+        connect(signals_.get(), &SignalWatcher::received, this, &TrainCommand::stopOnSignal);
+        m_options = trainingprogram::resolved(request.algorithm, run->options());
+        m_modelPath = m_options.modelPath;
+        connect(run, &Trainer::dataStarted, this, [this] {
+            m_clock.start();
+            m_progress->start();
+        });
+        connect(run, &Trainer::failed, this, [finish](const QString &message) {
+            CommandLine::fail(kCommand, QStringLiteral("Training: ") + message);
+            finish(1);
+        });
+        connect(run, &Trainer::ended, this, &TrainCommand::runEnded);
+        connect(run, &Trainer::evaluated, this, [](const Evaluation &evaluation) {
+            QTextStream(stdout) << "evaluation at step " << evaluation.step << ": return "
+                                << QString::number(evaluation.mean, 'f', 2) << " ± "
+                                << QString::number(evaluation.spread, 'f', 2) << " over "
+                                << evaluation.episodes << " episodes" << Qt::endl;
+        });
+        out << "Training " << (custom ? algo : algo.toUpper()) << " on "
+            << QFileInfo(scenePath).fileName() << " for " << m_steps << " steps in "
+            << m_options.environments << " environment" << (m_options.environments == 1 ? "" : "s")
+            << (m_options.subprocesses ? " (worker processes)" : "") << "; saving the run to "
+            << QDir::toNativeSeparators(launcher.paths().runFile) << "\n";
+        if (!m_options.resumeFrom.isEmpty())
+            out << "Continuing " << QDir::toNativeSeparators(m_options.resumeFrom) << "\n";
+        out.flush();
         m_clock.start();
-        m_progress->start();
     });
-    connect(run, &Trainer::failed, this, [this](const QString &message) {
-        CommandLine::fail(kCommand, QStringLiteral("Training: ") + message);
-        m_loop->exit(1);
-    });
-    connect(run, &Trainer::ended, this, &TrainCommand::runEnded);
-    connect(run, &Trainer::evaluated, this, [](const Evaluation &evaluation) {
-        QTextStream(stdout) << "evaluation at step " << evaluation.step << ": return "
-                            << QString::number(evaluation.mean, 'f', 2) << " ± "
-                            << QString::number(evaluation.spread, 'f', 2) << " over "
-                            << evaluation.episodes << " episodes" << Qt::endl;
-    });
-    out << "Training " << (custom ? algo : algo.toUpper()) << " on "
-        << QFileInfo(scenePath).fileName() << " for " << m_steps << " steps in "
-        << m_options.environments << " environment" << (m_options.environments == 1 ? "" : "s")
-        << (m_options.subprocesses ? " (worker processes)" : "") << "; saving the run to "
-        << QDir::toNativeSeparators(runPath) << "\n";
-    if (!options.resumeFrom.isEmpty())
-        out << "Continuing " << QDir::toNativeSeparators(options.resumeFrom) << "\n";
-    out.flush();
-    m_clock.start();
-    run->start();
+    launcher.launch(scene.get(), request);
+    if (early >= 0) {
+        m_loop = nullptr;
+        return early;
+    }
     const int code = loop.exec();
     m_loop = nullptr;
     return code;

@@ -27,10 +27,6 @@ public:
     static constexpr int kProgressIntervalMs = 1000;
     // Time the child gets to save its model once asked to stop.
     static constexpr int kStopGraceMs = 15000;
-    static constexpr qint64 kMaxEnvironments = 256;
-    // Steps between evaluations and between checkpoints unless chosen.
-    static constexpr qint64 kEvaluationInterval = 10000;
-    static constexpr qint64 kCheckpointInterval = 20000;
 
     static QString description();
     static void addOptions(QCommandLineParser &parser);

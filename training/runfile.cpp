@@ -209,11 +209,16 @@ bool readHeader(QIODevice &device, RunInfo *info, QString *error)
 
 QString fileNameFor(const QString &sceneName, const QDateTime &started)
 {
+    return baseNameFor(sceneName, started) + QLatin1Char('.') + QLatin1String(kSuffix);
+}
+
+QString baseNameFor(const QString &sceneName, const QDateTime &started)
+{
     QString base = QFileInfo(sceneName).completeBaseName();
     base.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9_.-]")), QStringLiteral("_"));
     if (base.isEmpty())
         base = QStringLiteral("run");
-    return base + started.toString(QStringLiteral("-yyyyMMdd-HHmmss.")) + QLatin1String(kSuffix);
+    return base + started.toString(QStringLiteral("-yyyyMMdd-HHmmss"));
 }
 
 Writer::Writer() = default;
