@@ -41,8 +41,7 @@ TrainingStrip::TrainingStrip(SceneManager *scenes, QObject *runParent, QWidget *
     m_algorithmBox->addItem(QStringLiteral("PPO"), QStringLiteral("ppo"));
     m_algorithmBox->addItem(QStringLiteral("SAC"), QStringLiteral("sac"));
     m_algorithmBox->setCurrentIndex(1);
-    connect(m_algorithmBox, &QComboBox::currentIndexChanged, this,
-            &TrainingStrip::algorithmChosen);
+    connect(m_algorithmBox, &QComboBox::currentIndexChanged, this, &TrainingStrip::algorithmChosen);
 
     // The first interpreter discovery finds becomes current unless the user has chosen one by then.
     m_interpreterButton->setText(QStringLiteral("No Python found"));

@@ -43,14 +43,12 @@ void TrainingLauncher::launch(Scene *scene, const TrainingRequest &request)
 void TrainingLauncher::exported(const QString &module, const SceneMeta &meta)
 {
     const TrainingRequest &request = m_request;
-    const QString sceneName = request.scenePath.isEmpty()
-                                  ? QStringLiteral("untitled")
-                                  : QFileInfo(request.scenePath).fileName();
+    const QString sceneName = request.scenePath.isEmpty() ? QStringLiteral("untitled")
+                                                          : QFileInfo(request.scenePath).fileName();
     m_paths = RunPaths::in(request.runsFolder, sceneName, QDateTime::currentDateTime());
     const bool folderMade = QDir().mkpath(request.runsFolder);
     // Without its folder the run keeps nothing on disk: no logs and no model either.
-    trainingprogram::Options options =
-        plannedOptions(request, folderMade ? m_paths : RunPaths());
+    trainingprogram::Options options = plannedOptions(request, folderMade ? m_paths : RunPaths());
 
     auto *run = new Trainer(request.python, module, recordLayoutOf(meta), request.algorithm,
                             request.trainingFile, m_runParent);
