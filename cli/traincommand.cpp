@@ -1,9 +1,9 @@
-#include "app/traincommand.h"
+#include "cli/traincommand.h"
 
-#include "app/commandinput.h"
-#include "app/commandline.h"
-#include "app/rllibtraincommand.h"
-#include "app/signalwatcher.h"
+#include "cli/commandinput.h"
+#include "cli/commandline.h"
+#include "cli/commandsession.h"
+#include "cli/rllibtraincommand.h"
 #include "python/interpreterdiscovery.h"
 #include "scene/scene.h"
 #include "training/runfile.h"
@@ -12,12 +12,9 @@
 
 #include <QCommandLineParser>
 #include <QDir>
-#include <QEventLoop>
 #include <QFileInfo>
 #include <QTextStream>
-#include <QTimer>
 
-#include <csignal>
 #include <memory>
 #include <optional>
 
@@ -32,11 +29,41 @@ const QString kCommand = QStringLiteral("train");
 // The mean return is taken over this many of the last finished episodes.
 constexpr int kReturnWindow = 10;
 
-QString signalName(int number)
+// The count options, in the order their errors are reported, with the settings they give.
+struct CountOption
 {
-    return number == SIGINT    ? QStringLiteral("SIGINT")
-           : number == SIGTERM ? QStringLiteral("SIGTERM")
-                               : QStringLiteral("signal %1").arg(number);
+    const char *name;
+    Setting setting;
+};
+constexpr CountOption kCounts[] = {
+    {"envs", Setting::Environments},
+    {"threads", Setting::Threads},
+    {"eval-every", Setting::EvaluationInterval},
+    {"eval-episodes", Setting::EvaluationEpisodes},
+    {"checkpoint-every", Setting::CheckpointInterval},
+};
+
+void setCount(trainingprogram::Options &options, Setting setting, qint64 value)
+{
+    switch (setting) {
+    case Setting::Environments:
+        options.environments = int(value);
+        break;
+    case Setting::Threads:
+        options.threads = int(value);
+        break;
+    case Setting::EvaluationInterval:
+        options.evaluationInterval = value;
+        break;
+    case Setting::EvaluationEpisodes:
+        options.evaluationEpisodes = int(value);
+        break;
+    case Setting::CheckpointInterval:
+        options.checkpointInterval = value;
+        break;
+    default:
+        break;
+    }
 }
 
 } // namespace
@@ -112,202 +139,216 @@ void TrainCommand::addOptions(QCommandLineParser &parser)
 
 int TrainCommand::run(const QCommandLineParser &parser)
 {
+    Arguments arguments = parse(parser);
+    if (const QString usage = usageProblem(arguments); !usage.isEmpty()) {
+        QTextStream(stderr) << "qorv train: " << usage << "\nTry 'qorv train --help'.\n";
+        return CommandSession::kWrongUsage;
+    }
+    if (arguments.rllib) {
+        RllibTrainSettings settings;
+        settings.scenePath = arguments.scenePath;
+        settings.steps = arguments.options.steps;
+        settings.seed = arguments.options.seed;
+        settings.runners =
+            arguments.options.environments > 0 ? arguments.options.environments : settings.runners;
+        settings.threads = arguments.options.threads;
+        settings.python = arguments.python;
+        settings.outDir = arguments.outDir;
+        settings.address = arguments.address.trimmed();
+        return RllibTrainCommand::run(settings);
+    }
     TrainCommand command;
-    return command.exec(parser);
+    return command.exec(arguments);
 }
 
-int TrainCommand::exec(const QCommandLineParser &parser)
+TrainCommand::Arguments TrainCommand::parse(const QCommandLineParser &parser)
 {
-    QTextStream out(stdout);
-    QTextStream err(stderr);
-    const QStringList positional = parser.positionalArguments();
-    const QString engine = parser.value(QStringLiteral("engine"));
-    const bool rllib = engine == QLatin1String("rllib");
-    const QString algo = parser.isSet(QStringLiteral("algo")) || !rllib
-                             ? parser.value(QStringLiteral("algo"))
-                             : QStringLiteral("ppo");
-    bool stepsOk = false;
-    m_steps = parser.value(QStringLiteral("steps")).toLongLong(&stepsOk);
-    bool seedOk = true;
-    const qint64 seed = parser.isSet(QStringLiteral("seed"))
-                            ? parser.value(QStringLiteral("seed")).toLongLong(&seedOk)
-                            : -1;
-    const bool custom = algo.endsWith(QLatin1String(".py"));
-    QString usage;
-    if (positional.size() != 1)
-        usage = positional.isEmpty() ? QStringLiteral("a scene file is needed")
-                                     : QStringLiteral("only one scene file is taken");
-    else if (engine != QLatin1String("sb3") && !rllib)
-        usage = QStringLiteral("--engine takes sb3 or rllib, not '%1'").arg(engine);
-    else if (rllib && algo != QLatin1String("ppo"))
-        usage = QStringLiteral("--engine rllib trains ppo only, not '%1'").arg(algo);
-    else if (!rllib && parser.isSet(QStringLiteral("address")))
-        usage = QStringLiteral("--address is for --engine rllib");
-    else if (rllib && parser.value(QStringLiteral("address")).trimmed().isEmpty()
-             && parser.isSet(QStringLiteral("address")))
-        usage =
-            QStringLiteral("--address takes a Ray address (ray://HOST:PORT, HOST:PORT or auto)");
-    else if (algo.isEmpty())
-        usage = QStringLiteral("--algo ppo|sac|FILE.py is needed");
-    else if (algo != QLatin1String("ppo") && algo != QLatin1String("sac")
-             && !algo.endsWith(QLatin1String(".py")))
-        usage = QStringLiteral("--algo takes ppo, sac or a Python file, not '%1'").arg(algo);
-    else if (!stepsOk || !rangeOf(Setting::Steps).contains(m_steps))
-        usage = QStringLiteral("--steps takes a positive whole number");
-    else if (parser.isSet(QStringLiteral("seed"))
-             && (!seedOk || !rangeOf(Setting::Seed).contains(seed)))
-        usage = QStringLiteral("--seed takes a whole number from 0 to 4294967295");
-    trainingprogram::Options options = trainingprogram::defaults();
-    options.steps = m_steps;
-    options.seed = seed;
-    // Each count option: its value when set, else the default's; a bad one makes the usage error.
-    const auto count = [&](const char *name, Setting setting, qint64 fallback) {
-        const QString option = QString::fromLatin1(name);
-        if (!usage.isEmpty() || !parser.isSet(option))
-            return fallback;
-        bool ok = false;
-        const qint64 value = parser.value(option).toLongLong(&ok);
-        const Range range = rangeOf(setting);
-        if (ok && range.contains(value))
-            return value;
-        usage = QStringLiteral("--%1 takes a whole number from %2 to %3")
-                    .arg(option)
-                    .arg(range.least)
-                    .arg(range.most);
-        return fallback;
-    };
-    options.environments = int(count("envs", Setting::Environments, options.environments));
-    options.threads = int(count("threads", Setting::Threads, options.threads));
-    options.evaluationInterval =
-        count("eval-every", Setting::EvaluationInterval, options.evaluationInterval);
-    options.evaluationEpisodes =
-        int(count("eval-episodes", Setting::EvaluationEpisodes, options.evaluationEpisodes));
-    options.checkpointInterval =
-        count("checkpoint-every", Setting::CheckpointInterval, options.checkpointInterval);
+    Arguments arguments;
+    arguments.positional = parser.positionalArguments();
+    arguments.scenePath = arguments.positional.value(0);
+    arguments.engine = parser.value(QStringLiteral("engine"));
+    arguments.rllib = arguments.engine == QLatin1String("rllib");
+    arguments.algorithm = parser.isSet(QStringLiteral("algo")) || !arguments.rllib
+                              ? parser.value(QStringLiteral("algo"))
+                              : QStringLiteral("ppo");
+    arguments.addressSet = parser.isSet(QStringLiteral("address"));
+    arguments.address = parser.value(QStringLiteral("address"));
+    arguments.python = parser.value(QStringLiteral("python"));
+    arguments.outDir = parser.value(QStringLiteral("out"));
+
+    trainingprogram::Options &options = arguments.options;
+    options = trainingprogram::defaults();
+    bool ok = false;
+    options.steps = parser.value(QStringLiteral("steps")).toLongLong(&ok);
+    if (!ok)
+        arguments.unreadable.insert(Setting::Steps);
+    if (parser.isSet(QStringLiteral("seed"))) {
+        options.seed = parser.value(QStringLiteral("seed")).toLongLong(&ok);
+        // A given seed is never "none", whatever it reads as.
+        if (!ok || options.seed < 0) {
+            arguments.unreadable.insert(Setting::Seed);
+            options.seed = -1;
+        }
+    }
+    for (const CountOption &count : kCounts) {
+        const QString name = QString::fromLatin1(count.name);
+        if (!parser.isSet(name))
+            continue;
+        arguments.given.append(name);
+        const qint64 value = parser.value(name).toLongLong(&ok);
+        if (!ok || !rangeOf(count.setting).contains(value)) {
+            arguments.unreadable.insert(count.setting);
+            continue;
+        }
+        setCount(options, count.setting, value);
+    }
     options.subprocesses = parser.isSet(QStringLiteral("subprocess"));
+    if (options.subprocesses)
+        arguments.given.append(QStringLiteral("subprocess"));
     options.resumeFrom = parser.value(QStringLiteral("resume"));
+    if (parser.isSet(QStringLiteral("resume")))
+        arguments.given.append(QStringLiteral("resume"));
+    return arguments;
+}
+
+QString TrainCommand::usageProblem(const Arguments &arguments)
+{
+    const QString &algo = arguments.algorithm;
+    if (arguments.positional.size() != 1)
+        return arguments.positional.isEmpty() ? QStringLiteral("a scene file is needed")
+                                              : QStringLiteral("only one scene file is taken");
+    if (arguments.engine != QLatin1String("sb3") && !arguments.rllib)
+        return QStringLiteral("--engine takes sb3 or rllib, not '%1'").arg(arguments.engine);
+    if (arguments.rllib && algo != QLatin1String("ppo"))
+        return QStringLiteral("--engine rllib trains ppo only, not '%1'").arg(algo);
+    if (!arguments.rllib && arguments.addressSet)
+        return QStringLiteral("--address is for --engine rllib");
+    if (arguments.rllib && arguments.addressSet && arguments.address.trimmed().isEmpty())
+        return QStringLiteral("--address takes a Ray address (ray://HOST:PORT, HOST:PORT or auto)");
+    if (algo.isEmpty())
+        return QStringLiteral("--algo ppo|sac|FILE.py is needed");
+    if (algo != QLatin1String("ppo") && algo != QLatin1String("sac") && !arguments.isCustom())
+        return QStringLiteral("--algo takes ppo, sac or a Python file, not '%1'").arg(algo);
+
+    const trainingprogram::Options &options = arguments.options;
+    if (arguments.unreadable.contains(Setting::Steps)
+        || !rangeOf(Setting::Steps).contains(options.steps))
+        return QStringLiteral("--steps takes a positive whole number");
+    if (arguments.unreadable.contains(Setting::Seed)
+        || (options.seed >= 0 && !rangeOf(Setting::Seed).contains(options.seed)))
+        return QStringLiteral("--seed takes a whole number from 0 to 4294967295");
+    for (const CountOption &count : kCounts) {
+        if (!arguments.unreadable.contains(count.setting))
+            continue;
+        const Range range = rangeOf(count.setting);
+        return QStringLiteral("--%1 takes a whole number from %2 to %3")
+            .arg(QString::fromLatin1(count.name))
+            .arg(range.least)
+            .arg(range.most);
+    }
     const std::optional<Problem> problem =
-        usage.isEmpty() ? trainingprogram::check(options, custom ? QStringLiteral("custom") : algo)
-                        : std::nullopt;
+        trainingprogram::check(options, arguments.algorithmKey());
     if (problem && problem->kind == Problem::ResumeWithTrainingFile)
-        usage = QStringLiteral("--resume continues ppo or sac, not a training file");
-    if (usage.isEmpty() && rllib) {
+        return QStringLiteral("--resume continues ppo or sac, not a training file");
+    if (arguments.rllib) {
         // Ray's runners are processes of their own, and RLlib keeps its own checkpoints.
         for (const char *name :
              {"subprocess", "resume", "eval-every", "eval-episodes", "checkpoint-every"}) {
-            if (parser.isSet(QString::fromLatin1(name))) {
-                usage = QStringLiteral("--%1 is for --engine sb3").arg(QString::fromLatin1(name));
-                break;
-            }
+            if (arguments.given.contains(QString::fromLatin1(name)))
+                return QStringLiteral("--%1 is for --engine sb3").arg(QString::fromLatin1(name));
         }
     }
-    if (!usage.isEmpty()) {
-        err << "qorv train: " << usage << "\nTry 'qorv train --help'.\n";
-        return 2;
-    }
-    if (rllib) {
-        RllibTrainSettings settings;
-        settings.scenePath = positional.first();
-        settings.steps = m_steps;
-        settings.seed = seed;
-        settings.runners = options.environments > 0 ? options.environments : settings.runners;
-        settings.threads = options.threads;
-        settings.python = parser.value(QStringLiteral("python"));
-        settings.outDir = parser.value(QStringLiteral("out"));
-        settings.address = parser.value(QStringLiteral("address")).trimmed();
-        return RllibTrainCommand::run(settings);
-    }
+    return QString();
+}
+
+int TrainCommand::exec(Arguments arguments)
+{
+    QTextStream out(stdout);
+    const QString &algo = arguments.algorithm;
+    const bool custom = arguments.isCustom();
+    trainingprogram::Options &options = arguments.options;
     if (custom && !QFileInfo(algo).isFile()) {
         CommandLine::fail(kCommand,
                           QStringLiteral("Reading training file: %1 does not exist").arg(algo));
-        return 1;
+        return CommandSession::kFailed;
     }
+    const std::optional<Problem> problem =
+        trainingprogram::check(options, arguments.algorithmKey());
     if (problem && problem->kind == Problem::ResumeMissing) {
         CommandLine::fail(kCommand, QStringLiteral("Reading the model to resume: %1 does not exist")
                                         .arg(options.resumeFrom));
-        return 1;
+        return CommandSession::kFailed;
     }
     if (!options.resumeFrom.isEmpty())
         options.resumeFrom = QFileInfo(options.resumeFrom).absoluteFilePath();
 
-    const QString scenePath = positional.first();
+    const QString &scenePath = arguments.scenePath;
     QString error;
     const std::unique_ptr<Scene> scene = readSceneFile(scenePath, &error);
     if (!scene) {
         CommandLine::fail(kCommand, QStringLiteral("Reading scene: ") + error);
-        return 1;
+        return CommandSession::kFailed;
     }
 
-    QString python = parser.value(QStringLiteral("python"));
+    QString python = arguments.python;
     if (python.isEmpty()) {
         const QList<Interpreter> found = discoverInterpreters(DiscoveryOptions::fromEnvironment());
         if (found.isEmpty()) {
             CommandLine::fail(
                 kCommand,
                 QStringLiteral("Finding Python: no interpreter found; name one with --python"));
-            return 1;
+            return CommandSession::kFailed;
         }
         python = found.first().path;
         out << "Python: " << python << " (" << found.first().version << ")\n";
     } else if (!QFileInfo(python).isExecutable()) {
         CommandLine::fail(
             kCommand, QStringLiteral("Finding Python: %1 is not an executable file").arg(python));
-        return 1;
+        return CommandSession::kFailed;
     }
 
     TrainingRequest request;
     request.scenePath = scenePath;
-    request.algorithm = custom ? QStringLiteral("custom") : algo;
+    request.algorithm = arguments.algorithmKey();
     request.trainingFile = custom ? algo : QString();
     request.python = python;
-    request.runsFolder = parser.value(QStringLiteral("out"));
+    request.runsFolder = arguments.outDir;
     request.options = options;
     request.savingRequired = true;
+    m_steps = options.steps;
 
-    QEventLoop loop;
-    m_loop = &loop;
-    // The code of a launch that ended before the loop ran (a scene without a script exports at
-    // once), or -1.
-    int early = -1;
-    const auto finish = [this, &early](int code) {
-        early = code;
-        m_loop->exit(code);
-    };
+    CommandSession session(kCommand);
+    m_session = &session;
     TrainingLauncher launcher(this);
-    connect(&launcher, &TrainingLauncher::failed, this, [finish](const QString &message) {
-        CommandLine::fail(kCommand, message);
-        finish(1);
-    });
+    connect(&launcher, &TrainingLauncher::failed, &session,
+            [&session](const QString &message) { session.fail(message); });
     connect(
-        &launcher, &TrainingLauncher::notSaved, this,
-        [&launcher, finish](const QString &folder, const QString &error) {
-            CommandLine::fail(
-                kCommand,
+        &launcher, &TrainingLauncher::notSaved, &session,
+        [&launcher, &session](const QString &folder, const QString &error) {
+            session.fail(
                 error.isEmpty()
                     ? QStringLiteral("Saving: cannot create the folder %1").arg(QDir(folder).path())
                     : QStringLiteral("Saving: cannot create %1: %2")
                           .arg(launcher.paths().runFile, error));
-            finish(1);
         });
-    // Watched once there is a run to stop: until then a signal ends the program as usual.
-    std::unique_ptr<SignalWatcher> signals_;
-    m_progress = new QTimer(this);
-    m_progress->setInterval(kProgressIntervalMs);
-    connect(m_progress, &QTimer::timeout, this, &TrainCommand::printProgress);
     connect(&launcher, &TrainingLauncher::runCreated, this, [&](Trainer *run) {
         m_run = run;
         run->setOpensWindow(false);
-        signals_ = std::make_unique<SignalWatcher>();
-        connect(signals_.get(), &SignalWatcher::received, this, &TrainCommand::stopOnSignal);
         m_options = trainingprogram::resolved(request.algorithm, run->options());
         m_modelPath = m_options.modelPath;
+        // Watched once there is a run to stop: until then a signal ends the program as usual.
+        session.watchSignals(
+            QStringLiteral("stopping the training and saving what it reached..."),
+            [this] { return !m_run.isNull(); },
+            // Blocks until the child has saved its model and gone (or was killed after the
+            // grace time).
+            [this] { m_run->stop(kStopGraceMs); });
         connect(run, &Trainer::dataStarted, this, [this] {
-            m_clock.start();
-            m_progress->start();
+            m_session->clock().start();
+            m_session->startProgress([this] { return m_run ? progressText() : QString(); });
         });
-        connect(run, &Trainer::failed, this, [finish](const QString &message) {
-            CommandLine::fail(kCommand, QStringLiteral("Training: ") + message);
-            finish(1);
+        connect(run, &Trainer::failed, &session, [&session](const QString &message) {
+            session.fail(QStringLiteral("Training: ") + message);
         });
         connect(run, &Trainer::ended, this, &TrainCommand::runEnded);
         connect(run, &Trainer::evaluated, this, [](const Evaluation &evaluation) {
@@ -324,15 +365,11 @@ int TrainCommand::exec(const QCommandLineParser &parser)
         if (!m_options.resumeFrom.isEmpty())
             out << "Continuing " << QDir::toNativeSeparators(m_options.resumeFrom) << "\n";
         out.flush();
-        m_clock.start();
+        session.clock().start();
     });
     launcher.launch(scene.get(), request);
-    if (early >= 0) {
-        m_loop = nullptr;
-        return early;
-    }
-    const int code = loop.exec();
-    m_loop = nullptr;
+    const int code = session.exec();
+    m_session = nullptr;
     return code;
 }
 
@@ -351,14 +388,10 @@ QString TrainCommand::progressText() const
         }
         mean = QString::number(sum / (finished - first), 'f', 2);
     }
-    const double seconds = std::max<qint64>(1, m_clock.elapsed()) / 1000.0;
-    return QStringLiteral("steps %1/%2  episodes %3  mean return %4 (last %5)  %6 steps/s")
-        .arg(totalSteps())
-        .arg(m_steps)
-        .arg(finished)
-        .arg(mean)
-        .arg(std::min(finished, kReturnWindow))
-        .arg(qRound64(totalSteps() / seconds));
+    const double seconds = std::max<qint64>(1, m_session->clock().elapsed()) / 1000.0;
+    return CommandSession::progressLine(totalSteps(), m_steps, finished, mean,
+                                        std::min(finished, kReturnWindow),
+                                        qRound64(totalSteps() / seconds));
 }
 
 qint64 TrainCommand::totalSteps() const
@@ -367,40 +400,21 @@ qint64 TrainCommand::totalSteps() const
     return m_run->records().stepCount() * m_options.environments;
 }
 
-void TrainCommand::printProgress()
-{
-    if (!m_run)
-        return;
-    QTextStream(stdout) << progressText() << Qt::endl;
-}
-
-void TrainCommand::stopOnSignal(int signalNumber)
-{
-    if (!m_run || m_signal)
-        return;
-    m_signal = signalNumber;
-    QTextStream(stderr) << "qorv train: " << signalName(signalNumber)
-                        << " received; stopping the training and saving what it reached..."
-                        << Qt::endl;
-    // Blocks until the child has saved its model and gone (or was killed after the grace time).
-    m_run->stop(kStopGraceMs);
-}
-
 void TrainCommand::runEnded(const QString &text)
 {
     // A run that failed before any data reports through failed().
-    if (!m_run || m_run->hasFailed() || !m_loop)
+    if (!m_run || m_run->hasFailed() || !m_session)
         return;
-    m_progress->stop();
+    m_session->stopProgress();
     QTextStream out(stdout);
     out << progressText() << "\n";
+    const int signal = m_session->stopSignal();
     const bool modelSaved = !m_modelPath.isEmpty() && QFileInfo::exists(m_modelPath);
-    out << (m_signal ? QStringLiteral("Stopped by %1").arg(signalName(m_signal)) : text) << ": "
-        << m_run->records().stepCount() << " steps in " << m_run->records().episodeCount()
-        << " episodes of environment 0";
+    out << (signal ? m_session->stoppedText() : text) << ": " << m_run->records().stepCount()
+        << " steps in " << m_run->records().episodeCount() << " episodes of environment 0";
     if (m_options.environments > 1)
         out << " (" << totalSteps() << " steps in " << m_options.environments << " environments)";
-    out << ", " << QString::number(m_clock.elapsed() / 1000.0, 'f', 1) << " s\n";
+    out << ", " << QString::number(m_session->clock().elapsed() / 1000.0, 'f', 1) << " s\n";
     if (modelSaved)
         out << "Model: " << QDir::toNativeSeparators(m_modelPath) << "\n";
     else if (!m_modelPath.isEmpty())
@@ -412,15 +426,13 @@ void TrainCommand::runEnded(const QString &text)
         CommandLine::fail(kCommand,
                           QStringLiteral("Saving the run stopped: ") + m_run->saveError());
 
-    int code = 0;
-    if (m_signal)
-        code = 128 + m_signal;
-    else if (text != QLatin1String("Training finished")
-             || (!m_modelPath.isEmpty() && !modelSaved)) {
+    if (signal) {
+        m_session->finish(128 + signal);
+    } else if (text != QLatin1String("Training finished")
+               || (!m_modelPath.isEmpty() && !modelSaved)) {
         const QString tail = m_run->errorTail();
-        CommandLine::fail(kCommand,
-                          text + (tail.isEmpty() ? QString() : QStringLiteral("\n") + tail));
-        code = 1;
+        m_session->fail(text + (tail.isEmpty() ? QString() : QStringLiteral("\n") + tail));
+    } else {
+        m_session->finish(CommandSession::kDone);
     }
-    m_loop->exit(code);
 }
