@@ -244,11 +244,8 @@ void MainWindow::addRunActions()
     // Beside the other ways of opening: right after "Open Folder".
     QMenu *menu = commands->fileMenu();
     const QList<QAction *> actions = menu->actions();
-    QAction *before = nullptr;
-    for (qsizetype i = 0; i + 1 < actions.size(); ++i) {
-        if (actions.at(i)->text() == QLatin1String("Open Folder"))
-            before = actions.at(i + 1);
-    }
+    const qsizetype folder = actions.indexOf(commands->openFolderAction());
+    QAction *before = folder >= 0 ? actions.value(folder + 1) : nullptr;
     auto *openRun = new QAction(QStringLiteral("Open Run..."), menu);
     connect(openRun, &QAction::triggered, this, &MainWindow::chooseRunFile);
     menu->insertAction(before, openRun);
