@@ -3,6 +3,7 @@
 #include "app/globals.h"
 #include "app/mainwindow.h"
 #include "editor/view.h"
+#include "inspector/baselineedit.h"
 #include "scene/scene.h"
 #include "workspace/documentprompts.h"
 #include "workspace/editortab.h"
@@ -10,6 +11,7 @@
 #include "workspace/scenemanager.h"
 #include "workspace/scriptmanager.h"
 
+#include <QApplication>
 #include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
@@ -163,6 +165,9 @@ void MainCommands::openFile()
 
 void MainCommands::requestSave(bool as)
 {
+    // A property field applies its typed value when it loses the focus; the save must see it.
+    if (auto *field = qobject_cast<BaseLineEdit *>(QApplication::focusWidget()))
+        field->clearFocus();
     const int index = m_tabs->currentIndex();
     if (as)
         emit m_tabs->requestSaveAs(index);

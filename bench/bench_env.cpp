@@ -40,7 +40,7 @@ int main(int argc, char *argv[])
     const QString root = parent.filePath(QStringLiteral("benchpkg"));
     QDir().mkdir(root);
     if (exportScenePackage(&scene, root, QStringLiteral("bench_scene"),
-                           QStringLiteral("BenchScene"))
+                           QStringLiteral("BenchSceneEnv"))
             .isEmpty()) {
         std::fprintf(stderr, "export failed\n");
         return 1;

@@ -31,11 +31,13 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "cannot read examples/cartpole.envscn\n");
         return 1;
     }
+    // The scene alone, as the figures measured so far: its episodes end at the limit only.
+    scene.setScriptPath(QString());
     // Short, because Ray's session folder and its sockets go in here too.
     QTemporaryDir parent;
     const QString root = parent.filePath(QStringLiteral("cartpkg"));
     QDir().mkdir(root);
-    if (exportScenePackage(&scene, root, QStringLiteral("cartpole"), QStringLiteral("CartPole"))
+    if (exportScenePackage(&scene, root, QStringLiteral("cartpole"), QStringLiteral("CartPoleEnv"))
             .isEmpty()) {
         std::fprintf(stderr, "export failed\n");
         return 1;

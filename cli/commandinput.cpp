@@ -1,13 +1,11 @@
 #include "cli/commandinput.h"
 
 #include "export/exportcheck.h"
-#include "export/exporter.h"
 #include "scene/scene.h"
 #include "scene/scriptpathfield.h"
 
 #include <QDataStream>
 #include <QDir>
-#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 
@@ -49,29 +47,4 @@ std::unique_ptr<Scene> readExportableScene(const QString &path, QString *error)
         return nullptr;
     }
     return scene;
-}
-
-bool exportSceneNow(Scene *scene, SceneExport *result, QString *error)
-{
-    Exporter exporter;
-    QEventLoop loop;
-    bool ok = false;
-    QObject::connect(&exporter, &Exporter::exported, &loop,
-                     [&](const QString &code, const SceneMeta &meta) {
-                         *result = {code, meta, exporter.scriptMerge()};
-                         ok = true;
-                         loop.quit();
-                     });
-    QObject::connect(&exporter, &Exporter::failed, &loop, [&](const QString &message) {
-        *error = message;
-        loop.quit();
-    });
-    // Without a script the export ends inside this call.
-    bool done = false;
-    QObject::connect(&exporter, &Exporter::exported, &loop, [&] { done = true; });
-    QObject::connect(&exporter, &Exporter::failed, &loop, [&] { done = true; });
-    exporter.exportForTraining(scene);
-    if (!done)
-        loop.exec();
-    return ok;
 }

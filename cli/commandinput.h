@@ -1,7 +1,6 @@
 #pragma once
 
-#include "export/codegen.h"
-#include "export/scenemeta.h"
+#include "export/sceneexport.h"
 
 #include <QString>
 
@@ -17,15 +16,3 @@ std::unique_ptr<Scene> readSceneFile(const QString &path, QString *error);
 // readSceneFile, then the check every export makes of a scene. Null with *error naming the
 // stage that refused it ("Reading scene: ..." or "Processing scene: ...").
 std::unique_ptr<Scene> readExportableScene(const QString &path, QString *error);
-
-// The training export of a scene, as the Train button makes it.
-struct SceneExport
-{
-    QString module;
-    SceneMeta meta;
-    ScriptMerge merge;
-};
-
-// Runs the training export (script analysis included) and waits for it. False with *error,
-// naming the stage (and the line of a script error), when it fails.
-bool exportSceneNow(Scene *scene, SceneExport *result, QString *error);

@@ -2,6 +2,7 @@
 
 #include "cli/commandinput.h"
 #include "cli/commandline.h"
+#include "export/codegen.h"
 #include "export/packageexport.h"
 #include "scene/scene.h"
 
@@ -23,8 +24,8 @@ QString defaultName(const QString &scenePath)
     return name.isEmpty() ? QStringLiteral("untitled") : name;
 }
 
-// The class name the export dialog derives (my_cart_pole gives MyCartPole), with hyphens
-// dropped as well and a leading digit guarded, so that it is a Python identifier.
+// The environment class's name from the file name (my_cart_pole gives MyCartPoleEnv), with
+// hyphens dropped and a leading digit guarded, so that it is a Python identifier.
 QString defaultClassName(const QString &name)
 {
     QString result;
@@ -35,7 +36,7 @@ QString defaultClassName(const QString &name)
     }
     if (result.isEmpty() || !result[0].isLetter())
         result.prepend(QStringLiteral("Env"));
-    return result;
+    return result + QStringLiteral("Env");
 }
 
 } // namespace
@@ -84,11 +85,10 @@ int ExportCommand::run(const QCommandLineParser &parser)
         err << "qorv export: --name takes letters, digits, '_' and '-' only\n";
         return 2;
     }
-    if (!QRegularExpression(QStringLiteral("^[A-Za-z][A-Za-z0-9_]*$"))
-             .match(className)
-             .hasMatch()) {
+    if (!isPackageClassName(className)) {
         err << "qorv export: --class must be a Python class name (a letter, then letters, digits "
-               "or '_')\n";
+               "or '_'; no keyword, nor one of "
+            << topLevelNames().join(QStringLiteral(", ")) << ")\n";
         return 2;
     }
 
@@ -117,6 +117,6 @@ int ExportCommand::run(const QCommandLineParser &parser)
         return 1;
     }
     QTextStream(stdout) << "Exported " << QDir::toNativeSeparators(path) << " (class " << className
-                        << "Env)\n";
+                        << ")\n";
     return 0;
 }

@@ -29,7 +29,7 @@ const QByteArray kEventPrefix = "<<RLLIB>> ";
 // Names inside the private folder; the package folder's name is what the workers import.
 const QString kPackage = QStringLiteral("qorvscene");
 const QString kModule = QStringLiteral("scene");
-const QString kClass = QStringLiteral("QorvScene");
+const QString kClass = QStringLiteral("QorvSceneEnv");
 // A line of the driver's output longer than this is no event of ours and is dropped.
 constexpr qsizetype kMaxLine = 1024 * 1024;
 constexpr qsizetype kErrorTailBytes = 64 * 1024;

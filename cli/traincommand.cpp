@@ -348,7 +348,10 @@ int TrainCommand::exec(Arguments arguments)
             m_session->startProgress([this] { return m_run ? progressText() : QString(); });
         });
         connect(run, &Trainer::failed, &session, [&session](const QString &message) {
-            session.fail(QStringLiteral("Training: ") + message);
+            // A stop names itself as the end of a run does; other failures get their stage.
+            session.fail(message.startsWith(QLatin1String("Training stopped"))
+                             ? message
+                             : QStringLiteral("Training: ") + message);
         });
         connect(run, &Trainer::ended, this, &TrainCommand::runEnded);
         connect(run, &Trainer::evaluated, this, [](const Evaluation &evaluation) {

@@ -12,6 +12,7 @@ View::View(QWidget *parent)
 {
     setScene(m_scene);
     connect(m_scene, &Scene::modified, this, &View::modified);
+    connect(m_scene, &Scene::modifiedChanged, this, &View::modifiedChanged);
 }
 
 View::~View()
@@ -23,7 +24,10 @@ View::~View()
 
 bool View::readFromStream(QDataStream &stream)
 {
-    return m_scene->readFromStream(stream);
+    if (!m_scene->readFromStream(stream))
+        return false;
+    m_scene->markSaved();
+    return true;
 }
 
 void View::writeToStream(QDataStream &stream)

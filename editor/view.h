@@ -19,8 +19,11 @@ public:
     // The scene document this view created and owns.
     Scene *sceneDocument() const { return m_scene; }
 
+    // A document just read matches its file.
     bool readFromStream(QDataStream &stream) override;
     void writeToStream(QDataStream &stream) override;
+    bool isModified() const { return m_scene->isModified(); }
+    void markSaved() { m_scene->markSaved(); }
 
     QString overlayText() const { return m_overlayText; }
     void setOverlayText(const QString &text);
@@ -29,6 +32,8 @@ public:
 
 signals:
     void modified();
+    // The document came to differ from its file, or back to match it.
+    void modifiedChanged(bool modified);
 
 protected:
     void zoomChanged(double zoom) override;

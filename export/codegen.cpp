@@ -1,8 +1,42 @@
 #include "export/codegen.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
 
 namespace {
+
+const QStringList kPythonKeywords = {
+    QStringLiteral("False"),  QStringLiteral("None"),     QStringLiteral("True"),
+    QStringLiteral("and"),    QStringLiteral("as"),       QStringLiteral("assert"),
+    QStringLiteral("async"),  QStringLiteral("await"),    QStringLiteral("break"),
+    QStringLiteral("class"),  QStringLiteral("continue"), QStringLiteral("def"),
+    QStringLiteral("del"),    QStringLiteral("elif"),     QStringLiteral("else"),
+    QStringLiteral("except"), QStringLiteral("finally"),  QStringLiteral("for"),
+    QStringLiteral("from"),   QStringLiteral("global"),   QStringLiteral("if"),
+    QStringLiteral("import"), QStringLiteral("in"),       QStringLiteral("is"),
+    QStringLiteral("lambda"), QStringLiteral("nonlocal"), QStringLiteral("not"),
+    QStringLiteral("or"),     QStringLiteral("pass"),     QStringLiteral("raise"),
+    QStringLiteral("return"), QStringLiteral("try"),      QStringLiteral("while"),
+    QStringLiteral("with"),   QStringLiteral("yield"),
+};
+
+// The names the top-level module of a package binds or calls besides the environment class
+// (toplevel*.py with makeenv.py); a class of the same name would replace them.
+const QStringList kTopLevelNames = {
+    QStringLiteral("TimeLimit"),  QStringLiteral("make_env"), QStringLiteral("dict"),
+    QStringLiteral("isinstance"), QStringLiteral("bool"),     QStringLiteral("int"),
+    QStringLiteral("ValueError"),
+};
+
+// The environment class's base classes are named after it: CartPoleEnv derives from
+// CartPoleFlatEnv, CartPole from CartPoleFlatEnv as well.
+QString baseClassPrefix(const QString &className)
+{
+    const QLatin1String env("Env");
+    return className.endsWith(env) && className.size() > env.size() ? className.chopped(env.size())
+                                                                    : className;
+}
 
 QString readResource(const QString &path)
 {
@@ -75,7 +109,36 @@ QString packStateCode(const SceneDescription &d)
         .arg(joinLines(d.recordedLocals, 3), anchors, joinLines(d.recordedValues, 3));
 }
 
+// The lines (from 1) that the rewrite changed, as a Python frozenset.
+QString editedLines(const ScriptMerge &merge)
+{
+    const QStringList written = merge.original.split(QLatin1Char('\n'));
+    const QStringList rewritten = merge.script.split(QLatin1Char('\n'));
+    QStringList numbers;
+    for (qsizetype i = 0; i < rewritten.size(); ++i) {
+        if (i >= written.size() || written.at(i) != rewritten.at(i))
+            numbers.append(QString::number(i + 1));
+    }
+    return QStringLiteral("frozenset({%1})").arg(numbers.join(QStringLiteral(", ")));
+}
+
 } // namespace
+
+bool isPythonName(const QString &name)
+{
+    static const QRegularExpression identifier(QStringLiteral("\\A[A-Za-z_][A-Za-z0-9_]*\\z"));
+    return identifier.match(name).hasMatch() && !kPythonKeywords.contains(name);
+}
+
+bool isPackageClassName(const QString &name)
+{
+    return isPythonName(name) && name.at(0).isLetter() && !kTopLevelNames.contains(name);
+}
+
+QStringList topLevelNames()
+{
+    return kTopLevelNames;
+}
 
 QString joinLines(const QStringList &lines, int level)
 {
@@ -151,6 +214,7 @@ Replacements scriptReplacements(const ScriptMerge &merge)
     for (const QString &name : merge.rewardNames)
         names.append(pythonString(name));
     return {
+        {QStringLiteral("'<USER_FILE>'"), pythonString(merge.sourcePath)},
         {QStringLiteral("'<GEN>'"), merge.prefix},
         {QStringLiteral("'<COUNT_CONTACTS>'"),
          merge.countContacts ? QStringLiteral("True") : QStringLiteral("False")},
@@ -159,17 +223,27 @@ Replacements scriptReplacements(const ScriptMerge &merge)
         {QStringLiteral("'<USER_ENVNAME>'"), merge.envName},
         {QStringLiteral("'<USER_OBS_SPACE>'"), merge.prefix + QStringLiteral("obs_space")},
         {QStringLiteral("'<USER_ACT_SPACE>'"), merge.prefix + QStringLiteral("act_space")},
-        {QStringLiteral("'<USER_SCRIPT>'"), merge.script},
+        {QStringLiteral("'<USER_EDITED>'"), editedLines(merge)},
+        {QStringLiteral("'<USER_SOURCE>'"), pythonString(merge.script)},
     };
+}
+
+QString packagedScriptName(const ScriptMerge &merge, const QString &fileName)
+{
+    const QString name = QFileInfo(merge.sourcePath).fileName();
+    return name == fileName + QStringLiteral(".json") ? QStringLiteral("script_") + name : name;
 }
 
 ScriptMerge defaultScriptMerge()
 {
+    const QString script = QStringLiteral("class UserEnv(BaseEnv): pass");
     return {QStringLiteral("q_"),
             QStringLiteral("UserEnv"),
             {QStringLiteral("default")},
             false,
-            QStringLiteral("class UserEnv(BaseEnv): pass")};
+            script,
+            QStringLiteral("<no script>"),
+            script};
 }
 
 Replacements defaultScriptReplacements()
@@ -186,18 +260,30 @@ QString buildTrainingModule(Scene *scene)
 PackageTexts buildExportModules(const SceneDescription &d, const QString &fileName,
                                 const QString &className, const ScriptMerge &merge)
 {
+    const QString prefix = baseClassPrefix(className);
     const Replacements names = {{QStringLiteral("'<FILENAME>'"), fileName},
-                                {QStringLiteral("'<CLSNAME>'"), className}};
-    QString module = buildEnvironmentModule(d, fileName, className, false);
-    module = applyReplacements(module, scriptReplacements(merge));
-    module += readResource(QStringLiteral(":/envdemo.py"));
-    module = applyReplacements(module, {names.last()});
+                                {QStringLiteral("'<CLSNAME>'"), prefix},
+                                {QStringLiteral("'<ENVCLASS>'"), className}};
+    QString module = buildEnvironmentModule(d, fileName, prefix, false);
     // With a script the environment is complete; the top level must not replace its step.
     const bool scripted = merge.script != defaultScriptMerge().script;
+    // The package carries the user's script as written, and its tracebacks name that copy, which
+    // travels with the package where the user's own file does not.
+    const QString scriptName = scripted ? packagedScriptName(merge, fileName) : QString();
+    if (scripted) {
+        module.replace(QStringLiteral("'<USER_FILE>'"),
+                       QStringLiteral("os.path.join(os.path.dirname(os.path.dirname(os.path."
+                                      "abspath(__file__))), \"assets\", %1)")
+                           .arg(pythonString(scriptName)));
+    }
+    module = applyReplacements(module, scriptReplacements(merge));
+    module += readResource(QStringLiteral(":/envdemo.py"));
+    module = applyReplacements(module, {names.at(1)});
     QString topLevel = readResource(scripted ? QStringLiteral(":/toplevelscripted.py")
                                              : QStringLiteral(":/toplevelenv.py"));
     topLevel.replace(QLatin1String("'<MAKE_ENV>'"), readResource(QStringLiteral(":/makeenv.py")));
-    return {d.json, module, applyReplacements(topLevel, names)};
+    return {d.json, module, applyReplacements(topLevel, names), scriptName,
+            scripted ? merge.original : QString()};
 }
 
 PackageTexts buildExportModules(Scene *scene, const QString &fileName, const QString &className,

@@ -1,5 +1,7 @@
 #include "export/exportdialog.h"
 
+#include "export/codegen.h"
+
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -15,21 +17,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-const QStringList kPythonKeywords = {
-    QStringLiteral("False"),  QStringLiteral("None"),     QStringLiteral("True"),
-    QStringLiteral("and"),    QStringLiteral("as"),       QStringLiteral("assert"),
-    QStringLiteral("async"),  QStringLiteral("await"),    QStringLiteral("break"),
-    QStringLiteral("class"),  QStringLiteral("continue"), QStringLiteral("def"),
-    QStringLiteral("del"),    QStringLiteral("elif"),     QStringLiteral("else"),
-    QStringLiteral("except"), QStringLiteral("finally"),  QStringLiteral("for"),
-    QStringLiteral("from"),   QStringLiteral("global"),   QStringLiteral("if"),
-    QStringLiteral("import"), QStringLiteral("in"),       QStringLiteral("is"),
-    QStringLiteral("lambda"), QStringLiteral("nonlocal"), QStringLiteral("not"),
-    QStringLiteral("or"),     QStringLiteral("pass"),     QStringLiteral("raise"),
-    QStringLiteral("return"), QStringLiteral("try"),      QStringLiteral("while"),
-    QStringLiteral("with"),   QStringLiteral("yield"),
-};
 
 QLineEdit *validatedEdit(const QString &text, const QString &pattern, QWidget *parent)
 {
@@ -118,15 +105,22 @@ QString ExportDialog::classNameFor(const QString &fileName)
     // A class name starts with a letter.
     while (!name.isEmpty() && !name[0].isLetter())
         name.remove(0, 1);
-    if (!name.isEmpty())
-        name[0] = name[0].toUpper();
-    return name;
+    if (name.isEmpty())
+        return name;
+    name[0] = name[0].toUpper();
+    return name.endsWith(QLatin1String("Env")) ? name : name + QStringLiteral("Env");
 }
 
-bool ExportDialog::isModuleName(const QString &name)
+QString ExportDialog::moduleNameFor(const QString &scenePath)
 {
-    static const QRegularExpression identifier(QStringLiteral("\\A[A-Za-z_][A-Za-z0-9_]*\\z"));
-    return identifier.match(name).hasMatch() && !kPythonKeywords.contains(name);
+    static const QRegularExpression others(QStringLiteral("[^A-Za-z0-9_]+"));
+    QString name = QFileInfo(scenePath).completeBaseName().replace(others, QStringLiteral("_"));
+    if (name.isEmpty() || name == QLatin1String("_"))
+        return QStringLiteral("env");
+    if (name[0].isDigit())
+        name.prepend(QStringLiteral("env_"));
+    // A keyword keeps its look and becomes a name.
+    return isPythonName(name) ? name : name + QStringLiteral("_");
 }
 
 void ExportDialog::updateClassText(const QString &text)
@@ -157,13 +151,19 @@ void ExportDialog::attemptAccept()
         refuse(QStringLiteral("Env name cannot be empty."));
         return;
     }
-    if (!isModuleName(fileNameEdit->text())) {
+    if (!isPythonName(fileNameEdit->text())) {
         refuse(QStringLiteral("Env name must be a Python name: a letter or an underscore, then "
                               "letters, digits and underscores."));
         return;
     }
     if (classNameEdit->text().isEmpty()) {
         refuse(QStringLiteral("Class name cannot be empty."));
+        return;
+    }
+    if (!isPackageClassName(classNameEdit->text())) {
+        refuse(QStringLiteral("Class name must be a Python name that the package does not use "
+                              "itself: not a keyword, nor one of %1.")
+                   .arg(topLevelNames().join(QStringLiteral(", "))));
         return;
     }
     accept();

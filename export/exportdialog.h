@@ -20,10 +20,12 @@ public:
     QString className() const;
 
     // The class name a file name suggests: its parts between underscores, spaces and other
-    // characters a Python name cannot hold, each capitalised, joined; never a leading digit.
+    // characters a Python name cannot hold, each capitalised, joined and ending in "Env"; never
+    // a leading digit. Empty for a file name without a letter.
     static QString classNameFor(const QString &fileName);
-    // The file name becomes a Python module name, so it must be an identifier and no keyword.
-    static bool isModuleName(const QString &name);
+    // The module name a scene file suggests: its base name with each run of characters a Python
+    // name cannot hold made one underscore; never empty, a keyword or led by a digit.
+    static QString moduleNameFor(const QString &scenePath);
 
 private slots:
     void attemptAccept();

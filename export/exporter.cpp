@@ -10,7 +10,10 @@
 #include "scene/scene.h"
 #include "scene/shape.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
 
 namespace {
 
@@ -50,6 +53,28 @@ void Exporter::fail(const QString &message)
     emit failed(stageName(m_status) + QStringLiteral(": ") + message);
 }
 
+void Exporter::failInScript(const QString &message)
+{
+    // "line N: what" becomes "FILE, line N: what" with the user's line beneath, as Python names
+    // a place; a message about the whole script names the file alone.
+    static const QRegularExpression linePrefix(QStringLiteral("\\Aline (\\d+): "));
+    const QString file = QDir::toNativeSeparators(m_scriptPath);
+    const QRegularExpressionMatch match = linePrefix.match(message);
+    if (!match.hasMatch()) {
+        fail(file + QStringLiteral(": ") + message);
+        return;
+    }
+    const int line = match.captured(1).toInt();
+    QString text = QStringLiteral("%1, line %2: %3")
+                       .arg(file)
+                       .arg(line)
+                       .arg(message.mid(match.capturedLength()));
+    const QStringList lines = m_merge.original.split(QLatin1Char('\n'));
+    if (line >= 1 && line <= lines.size() && !lines.at(line - 1).trimmed().isEmpty())
+        text += QStringLiteral("\n    ") + lines.at(line - 1).trimmed();
+    fail(text);
+}
+
 void Exporter::exportForTraining(Scene *scene)
 {
     // An earlier export still analysing its script ends here, unreported.
@@ -73,9 +98,10 @@ void Exporter::exportForTraining(Scene *scene)
     }
 
     const QString path = scene->scriptPath();
+    m_scriptPath = path.isEmpty() ? QString() : QFileInfo(path).absoluteFilePath();
+    m_merge = defaultScriptMerge();
     if (path.isEmpty()) {
         setStatus(GeneratingEnvironment);
-        m_merge = defaultScriptMerge();
         m_code = applyReplacements(m_code, scriptReplacements(m_merge));
         emit exported(m_code, m_meta);
         return;
@@ -91,10 +117,11 @@ void Exporter::exportForTraining(Scene *scene)
     QString text;
     QString error;
     if (!ScriptText::decode(file.readAll(), &text, &error)) {
-        fail(error);
+        failInScript(error);
         return;
     }
     m_script.emplace(text);
+    m_merge.original = text;
     startAnalysis(QStringLiteral(":/parser_call.py"), text);
 }
 
@@ -146,18 +173,23 @@ void Exporter::callsAnalysed(const QByteArray &replyText)
 {
     CallReply reply;
     if (!reply.read(replyText, *m_script)) {
-        fail(reply.error());
+        failInScript(reply.error());
         return;
     }
     ScriptRewriter rewriter;
     const QString prefix = ScriptRewriter::generatedPrefix(reply.longest(), m_sceneNames);
     if (!rewriter.rewrite(m_script->text(), reply.calls(), prefix)) {
-        fail(rewriter.error());
+        failInScript(rewriter.error());
         return;
     }
     setStatus(GeneratingEnvironment);
-    m_merge = {prefix, QString(), rewriter.rewardNames(), rewriter.usesContacts(),
-               rewriter.script()};
+    m_merge = {prefix,
+               QString(),
+               rewriter.rewardNames(),
+               rewriter.usesContacts(),
+               rewriter.script(),
+               m_scriptPath,
+               m_script->text()};
     startAnalysis(QStringLiteral(":/parser_funcdef.py"), m_merge.script);
 }
 
@@ -165,7 +197,7 @@ void Exporter::functionsAnalysed(const QByteArray &replyText)
 {
     FunctionReply reply;
     if (!reply.read(replyText)) {
-        fail(reply.error());
+        failInScript(reply.error());
         return;
     }
     m_script.reset();

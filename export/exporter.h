@@ -44,6 +44,8 @@ signals:
 private:
     void setStatus(Status status);
     void fail(const QString &message);
+    // A failure in the user's script: names the script's file, and its line when known.
+    void failInScript(const QString &message);
     bool startAnalysis(const QString &program, const QString &text);
     void analysisFinished(const QByteArray &reply);
     void analysisFailed(const QString &message, int exitCode, bool crashed,
@@ -60,5 +62,6 @@ private:
     SceneMeta m_meta;
     QStringList m_sceneNames;
     std::optional<ScriptText> m_script;
+    QString m_scriptPath;
     ScriptMerge m_merge;
 };

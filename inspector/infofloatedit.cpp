@@ -2,9 +2,14 @@
 
 #include "inspector/numberformat.h"
 #include "inspector/scenenotify.h"
+#include "scene/sceneobject.h"
 
 #include <QDoubleValidator>
+#include <QFocusEvent>
+#include <QLocale>
 #include <QVariant>
+
+#include <cmath>
 
 namespace {
 constexpr int kDecimals = 5;
@@ -25,62 +30,71 @@ InfoFloatEdit::InfoFloatEdit(QObject *object, const char *property, int maxWidth
     setMaximumWidth(maxWidth > 0 ? maxWidth : kDefaultMaxWidth);
 
     if (object)
-        setText(formatted(object->property(property).toString()));
-    setCursorPosition(0);
-
-    connect(this, &QLineEdit::textEdited, this, [this](const QString &typed) {
-        if (m_whileTyping)
-            write(typed);
-    });
-    // Qt finishes an edit on every focus loss; only a changed text is a change of the document.
-    connect(this, &QLineEdit::editingFinished, this, [this] {
-        if (!m_whileTyping && text() != focusText())
-            write(text());
-        m_edit.commit();
-        if (text() != focusText())
-            inspector::notifySceneModified(m_object);
-    });
-}
-
-InfoFloatEdit *InfoFloatEdit::applyWhenFinished()
-{
-    m_whileTyping = false;
-    return this;
+        showText(object->property(property).toString());
 }
 
 void InfoFloatEdit::showValue(float value)
 {
-    // While the user types, the object may refuse an intermediate value (the "0" of "0.5") and
-    // report the value it kept; rewriting the field then would garble the typing. The field
-    // catches up on focus-out.
+    // While the user types, the typed text stays; the field catches up when the edit ends.
     if (hasFocus())
         return;
-    setText(formatted(QString::number(value, 'g', 6)));
+    // The object moved on: a refusal of an earlier value no longer applies.
+    setRefusal({});
+    showText(QString::number(value, 'g', 6));
 }
 
 void InfoFloatEdit::focusOutEvent(QFocusEvent *event)
 {
     BaseLineEdit::focusOutEvent(event);
-    // Text that is no number finishes no edit, but what it wrote while typing is a change too.
-    m_edit.commit();
-    bool isNumber = false;
-    const float typed = text().toFloat(&isNumber);
-    const QVariant stored = m_object ? m_object->property(m_property.constData()) : QVariant();
-    // A refused value leaves the object as it was: show what it kept, not what was typed.
-    // So does text that is no number where only whole numbers are written.
-    if (stored.isValid()
-        && ((isNumber && stored.toFloat() != typed) || (!isNumber && !m_whileTyping)))
-        setText(formatted(QString::number(stored.toDouble(), 'g', 9)));
-    else
-        setText(formatted(text()));
+    // A menu opened over the field takes the focus only for a while.
+    if (event->reason() != Qt::PopupFocusReason)
+        finishEdit();
 }
 
-void InfoFloatEdit::write(const QString &text)
+void InfoFloatEdit::revertEdit()
+{
+    // Nothing is written while typing, so the object still holds the value from before.
+    const QVariant stored = m_object ? m_object->property(m_property.constData()) : QVariant();
+    showText(stored.isValid() ? QString::number(stored.toDouble(), 'g', 9) : m_shown);
+}
+
+void InfoFloatEdit::finishEdit()
 {
     if (!m_object)
         return;
-    m_edit.begin();
-    m_object->setProperty(m_property.constData(), QVariant(text.toFloat()));
+    // Leaving the field untouched must not round the stored value to the shown decimals.
+    if (text() == m_shown && refusal().isEmpty())
+        return;
+    bool isNumber = false;
+    const double typed = QLocale::c().toDouble(text(), &isNumber);
+    if (!isNumber || !std::isfinite(typed)) {
+        // An emptied field or a lone "-" is no value: the one from before comes back.
+        revertEdit();
+        setRefusal({});
+        return;
+    }
+    const auto *sceneObject = qobject_cast<const SceneObject *>(m_object.data());
+    const QString reason = sceneObject ? sceneObject->refusal(m_property, typed) : QString();
+    setRefusal(reason);
+    if (!reason.isEmpty())
+        return;
+
+    const QVariant stored = m_object->property(m_property.constData());
+    if (!stored.isValid() || stored.toFloat() != float(typed)) {
+        m_edit.begin();
+        m_object->setProperty(m_property.constData(), QVariant(float(typed)));
+        m_edit.commit();
+        inspector::notifySceneModified(m_object);
+    }
+    // Shows what the object kept, in its own form (an angle wrapped, a count made whole).
+    revertEdit();
+}
+
+void InfoFloatEdit::showText(const QString &text)
+{
+    m_shown = formatted(text);
+    setText(m_shown);
+    setCursorPosition(0);
 }
 
 QString InfoFloatEdit::formatted(const QString &text) const

@@ -8,10 +8,11 @@
 
 #include <type_traits>
 
-// Number field bound to a float Qt property. By default every keystroke writes the property so
-// the body follows the typing; a property that can refuse values is written once, with the whole
-// number, when the edit is finished, so no typed prefix of a refused number stays behind. The
-// scene is marked modified, and the edit becomes one undo step, when the edit is finished.
+// Number field bound to a float Qt property. Typing writes nothing: the number is written once,
+// when the edit is finished (Return or leaving the field), as one undo step, so a body does not
+// jump through every prefix of the number on its way. Esc brings back the value from before the
+// edit. A value the object refuses is not written; the field keeps it, with the object's reason
+// beside it, until the field takes a value or Esc.
 class InfoFloatEdit final : public BaseLineEdit
 {
     Q_OBJECT
@@ -32,23 +33,21 @@ public:
         connect(object, changed, this, &InfoFloatEdit::showValue);
     }
 
-    // Writes the property only when the edit is finished (Return or focus out). Returns this, for
-    // use where the field is made.
-    InfoFloatEdit *applyWhenFinished();
-
 public slots:
     // Shows a value coming from the object without writing it back.
     void showValue(float value);
 
 protected:
     void focusOutEvent(QFocusEvent *event) override;
+    void revertEdit() override;
 
 private:
-    void write(const QString &text);
+    void finishEdit();
+    void showText(const QString &text);
     QString formatted(const QString &text) const;
 
     QPointer<QObject> m_object;
     QByteArray m_property;
     PropertyEdit m_edit;
-    bool m_whileTyping = true;
+    QString m_shown; // the text of the object's value, as last shown
 };

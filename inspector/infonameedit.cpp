@@ -5,6 +5,7 @@
 #include "scene/sceneobject.h"
 #include "scene/scriptnames.h"
 
+#include <QFocusEvent>
 #include <QGraphicsObject>
 #include <QGraphicsScene>
 #include <QRegularExpressionValidator>
@@ -27,21 +28,33 @@ InfoNameEdit::InfoNameEdit(QObject *object, const char *property, QWidget *paren
     if (object)
         setText(object->property(property).toString());
     setCursorPosition(0);
-
-    connect(this, &QLineEdit::editingFinished, this, &InfoNameEdit::write);
 }
 
 void InfoNameEdit::focusOutEvent(QFocusEvent *event)
 {
-    if (isTakenName(text()))
-        setText(m_focusText);
     BaseLineEdit::focusOutEvent(event);
+    // A menu opened over the field takes the focus only for a while.
+    if (event->reason() != Qt::PopupFocusReason)
+        finishEdit();
 }
 
-void InfoNameEdit::write()
+void InfoNameEdit::revertEdit()
+{
+    if (m_object)
+        setText(m_object->property(m_property.constData()).toString());
+    setCursorPosition(0);
+}
+
+void InfoNameEdit::finishEdit()
 {
     // Qt finishes an edit on every focus loss; an unchanged name changes nothing.
-    if (!m_object || text() == m_object->property(m_property.constData()).toString())
+    if (!m_object || text() == m_object->property(m_property.constData()).toString()) {
+        setRefusal({});
+        return;
+    }
+    const QString reason = refusalOf(text());
+    setRefusal(reason);
+    if (!reason.isEmpty())
         return;
     m_edit.begin();
     m_object->setProperty(m_property.constData(), QVariant(text()));
@@ -49,11 +62,20 @@ void InfoNameEdit::write()
     inspector::notifySceneModified(m_object);
 }
 
+QString InfoNameEdit::refusalOf(const QString &name) const
+{
+    if (name.isEmpty())
+        return QStringLiteral("needs a name");
+    if (isReservedScriptName(name))
+        return QStringLiteral("is reserved in the script");
+    if (isTakenName(name))
+        return QStringLiteral("another object has this name");
+    return {};
+}
+
 bool InfoNameEdit::isTakenName(const QString &name) const
 {
     // sceneObjects() leaves out the settings object, whose name is no identifier of the script.
-    if (isReservedScriptName(name))
-        return true;
     const auto *scene = qobject_cast<const Scene *>(m_scene.data());
     if (!scene)
         return false;

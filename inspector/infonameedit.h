@@ -8,8 +8,9 @@
 
 class QGraphicsScene;
 
-// Name field of a scene object. Only identifiers are accepted, and a name that another object
-// of the same scene already has is put back to the name from before the edit.
+// Name field of a scene object. Only identifiers can be typed; an empty name, one that another
+// object of the same scene already has, or one the script reserves is not written: it stays in
+// the field with the reason beside it, until corrected or Esc.
 class InfoNameEdit final : public BaseLineEdit
 {
     Q_OBJECT
@@ -19,9 +20,11 @@ public:
 
 protected:
     void focusOutEvent(QFocusEvent *event) override;
+    void revertEdit() override;
 
 private:
-    void write();
+    void finishEdit();
+    QString refusalOf(const QString &name) const;
     bool isTakenName(const QString &name) const;
 
     QPointer<QObject> m_object;

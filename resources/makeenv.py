@@ -9,7 +9,7 @@ def make_env(config=None):
     if max_steps is not None and (isinstance(max_steps, bool) or not isinstance(max_steps, int)
                                   or max_steps < 1):
         raise ValueError("max_episode_steps must be a positive whole number, not %r" % (max_steps,))
-    env = '<CLSNAME>'Env(config)
+    env = '<ENVCLASS>'(config)
     if max_steps is not None:
         env = TimeLimit(env, max_episode_steps=max_steps)
     return env

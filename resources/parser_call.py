@@ -51,30 +51,51 @@ def parents_of(tree):
     return parents
 
 
-def receiver(node, parents):
-    """The first parameter of the method that holds node, or None outside any method."""
+def environment_classes(tree):
+    """The top-level classes derived from BaseEnv, directly or through another of them."""
+    names = {"BaseEnv"}
+    found = set()
+    for node in tree.body:
+        if isinstance(node, ast.ClassDef) and any(
+                isinstance(base, ast.Name) and base.id in names for base in node.bases):
+            names.add(node.name)
+            found.add(node)
+    return found
+
+
+def method_of(node, parents):
+    """(method, class) of the method that holds node, or (None, None) outside any method."""
     child = node
     parent = parents.get(child)
     while parent is not None:
         if isinstance(child, (ast.FunctionDef, ast.AsyncFunctionDef)) and isinstance(parent, ast.ClassDef):
-            static = any(isinstance(d, ast.Name) and d.id == "staticmethod" for d in child.decorator_list)
-            params = child.args.posonlyargs + child.args.args
-            return None if static or not params else params[0].arg
+            return child, parent
         child, parent = parent, parents.get(parent)
-    return None
+    return None, None
 
 
-def special_name(call, parents):
+def receiver(method):
+    """The first parameter of a method, or None for a static method or one without any."""
+    static = any(isinstance(d, ast.Name) and d.id == "staticmethod" for d in method.decorator_list)
+    params = method.args.posonlyargs + method.args.args
+    return None if static or not params else params[0].arg
+
+
+def special_name(call, parents, environments):
     """(name, receiver) of a call of the vocabulary, or None for any other call.
 
-    A plain name counts, and an attribute of the method's own object (self.reward); a call on
-    any other object (proc.terminate()) is the user's own.
+    A plain name counts, and an attribute of the method's own object (self.reward), inside the
+    methods of the environment class; a call on any other object (proc.terminate()), and a
+    helper class's call of its own methods, are the user's own.
     """
     func = call.func
+    method, owner_class = method_of(call, parents)
+    in_environment = owner_class in environments
     if isinstance(func, ast.Name) and func.id in SPECIAL:
-        return func.id, receiver(call, parents)
-    if isinstance(func, ast.Attribute) and func.attr in SPECIAL and isinstance(func.value, ast.Name):
-        owner = receiver(call, parents)
+        return func.id, receiver(method) if in_environment else None
+    if (in_environment and isinstance(func, ast.Attribute) and func.attr in SPECIAL
+            and isinstance(func.value, ast.Name)):
+        owner = receiver(method)
         if owner is not None and func.value.id in ("self", owner):
             return func.attr, func.value.id
     return None
@@ -131,10 +152,14 @@ def analyse(source):
     except SyntaxError as error:
         raise ScriptError(error.lineno or 0, error.msg)
     parents = parents_of(tree)
+    environments = environment_classes(tree)
+    if not environments:
+        # Said before any call outside it is refused for standing outside the class.
+        raise ScriptError(0, "the script has no class derived from BaseEnv")
     calls = []
     for node in ast.walk(tree):
         if isinstance(node, ast.Call):
-            found = special_name(node, parents)
+            found = special_name(node, parents, environments)
             if found is not None:
                 calls.append(record(node, found[0], found[1], parents))
     calls.sort(key=lambda entry: entry["call"])

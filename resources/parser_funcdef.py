@@ -2,7 +2,7 @@
 
 The script arrives on standard input as UTF-8. One JSON object goes to standard output:
 {"envname": "..."} naming the last top-level class that lists BaseEnv among its bases, or
-{"error": {"line": N, "message": "..."}} when the script does not parse or has no such class.
+{"error": {"line": N, "message": "..."}} when the script does not compile or has no such class.
 """
 
 import ast
@@ -13,6 +13,10 @@ import sys
 def analyse(source):
     try:
         tree = ast.parse(source)
+        # Compiled as the environment compiles it, so that what only the compiler refuses (a
+        # future import below other statements, a return outside a function) fails the export
+        # rather than the import of the package.
+        compile(tree, "<script>", "exec", dont_inherit=True)
     except SyntaxError as error:
         return {"error": {"line": error.lineno or 0, "message": error.msg}}
     name = None

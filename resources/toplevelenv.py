@@ -1,11 +1,11 @@
-"""'<CLSNAME>'Env, exported from Qorv: add rewards, termination and spaces here."""
+"""'<ENVCLASS>', exported from Qorv: add rewards, termination and spaces here."""
 
 from gymnasium.wrappers import TimeLimit
 
 from .base.'<FILENAME>' import '<CLSNAME>'BaseEnv, '<CLSNAME>'FlatEnv
 
 
-class '<CLSNAME>'Env('<CLSNAME>'FlatEnv):
+class '<ENVCLASS>'('<CLSNAME>'FlatEnv):
     def __init__(self, config=None, render_mode=None):
         super().__init__(config, render_mode=render_mode)
         self.add_observation_space(low=[], high=[])
@@ -33,7 +33,7 @@ class '<CLSNAME>'Env('<CLSNAME>'FlatEnv):
 
 
 if __name__ == "__main__":
-    env = '<CLSNAME>'Env(render_mode="human")
+    env = '<ENVCLASS>'(render_mode="human")
     obs, info = env.reset()
     running = True
     while running:

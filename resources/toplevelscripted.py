@@ -1,4 +1,4 @@
-"""'<CLSNAME>'Env, exported from Qorv with the scene's script: rewards, termination and the
+"""'<ENVCLASS>', exported from Qorv with the scene's script: rewards, termination and the
 script's own spaces are those of the script, merged into base/'<FILENAME>'.py."""
 
 from gymnasium.wrappers import TimeLimit
@@ -6,7 +6,7 @@ from gymnasium.wrappers import TimeLimit
 from .base.'<FILENAME>' import '<CLSNAME>'BaseEnv, '<CLSNAME>'FlatEnv
 
 
-class '<CLSNAME>'Env('<CLSNAME>'FlatEnv):
+class '<ENVCLASS>'('<CLSNAME>'FlatEnv):
     pass
 
 
@@ -14,7 +14,7 @@ class '<CLSNAME>'Env('<CLSNAME>'FlatEnv):
 
 
 if __name__ == "__main__":
-    env = '<CLSNAME>'Env(render_mode="human")
+    env = '<ENVCLASS>'(render_mode="human")
     obs, info = env.reset()
     running = True
     while running:

@@ -7,6 +7,7 @@
 #include "inspector/infopanel.h"
 #include "inspector/infosection.h"
 #include "scene/recordstream.h"
+#include "scene/refusals.h"
 #include "scene/scene.h"
 #include "scene/shape.h"
 #include "scene/units.h"
@@ -432,18 +433,15 @@ InfoPanel *Joint::createInfoPanel()
     physicsSection->addRow(
         QStringLiteral("Child body:"),
         new InfoDropdown(this, "bodyBId", childCandidates(), &Joint::updateBodyBs));
-    physicsSection->addRow(
-        QStringLiteral("Lower angle:"),
-        (new InfoFloatEdit(this, "lowerAngle", &Joint::lowerAngleChanged))->applyWhenFinished());
-    physicsSection->addRow(
-        QStringLiteral("Upper angle:"),
-        (new InfoFloatEdit(this, "upperAngle", &Joint::upperAngleChanged))->applyWhenFinished());
+    physicsSection->addRow(QStringLiteral("Lower angle:"),
+                           new InfoFloatEdit(this, "lowerAngle", &Joint::lowerAngleChanged));
+    physicsSection->addRow(QStringLiteral("Upper angle:"),
+                           new InfoFloatEdit(this, "upperAngle", &Joint::upperAngleChanged));
     physicsSection->addRow(QStringLiteral("Enable angle limits:"),
                            new InfoCheckBox(this, "enableLimit"));
     physicsSection->addRow(
         QStringLiteral("Max motor torque:"),
-        (new InfoFloatEdit(this, "maxMotorTorque", &Joint::maxMotorTorqueChanged))
-            ->applyWhenFinished());
+        new InfoFloatEdit(this, "maxMotorTorque", &Joint::maxMotorTorqueChanged));
     physicsSection->addRow(QStringLiteral("Enable motor:"), new InfoCheckBox(this, "enableMotor"));
     panel->addSection(physicsSection);
 
@@ -453,10 +451,8 @@ InfoPanel *Joint::createInfoPanel()
 
     auto *action = new InfoSection(QStringLiteral("Action Space"));
     action->addRow(QStringLiteral("Motor speed:"), new InfoCheckBox(this, "actMotorSpeed"));
-    action->addRow(QStringLiteral("Min motor speed:"),
-                   (new InfoFloatEdit(this, "actMinMotorSpeed"))->applyWhenFinished());
-    action->addRow(QStringLiteral("Max motor speed:"),
-                   (new InfoFloatEdit(this, "actMaxMotorSpeed"))->applyWhenFinished());
+    action->addRow(QStringLiteral("Min motor speed:"), new InfoFloatEdit(this, "actMinMotorSpeed"));
+    action->addRow(QStringLiteral("Max motor speed:"), new InfoFloatEdit(this, "actMaxMotorSpeed"));
 
     auto *environment = new InfoSection(QStringLiteral("Environment"));
     environment->addWidget(observation);
@@ -501,6 +497,29 @@ void Joint::setActMaxMotorSpeed(float value)
 {
     if (std::isfinite(value) && value >= m_actMinMotorSpeed)
         m_actMaxMotorSpeed = value;
+}
+
+QString Joint::refusal(const QByteArray &property, double value) const
+{
+    if (property == "lowerAngle") {
+        const QString reason = refusals::notBelow(value, -kAngleLimit, QStringLiteral("limit"));
+        return reason.isEmpty()
+                   ? refusals::notAbove(value, m_upperAngle, QStringLiteral("upper angle"))
+                   : reason;
+    }
+    if (property == "upperAngle") {
+        const QString reason = refusals::notAbove(value, kAngleLimit, QStringLiteral("limit"));
+        return reason.isEmpty()
+                   ? refusals::notBelow(value, m_lowerAngle, QStringLiteral("lower angle"))
+                   : reason;
+    }
+    if (property == "maxMotorTorque")
+        return refusals::notNegative(value);
+    if (property == "actMinMotorSpeed")
+        return refusals::notAbove(value, m_actMaxMotorSpeed, QStringLiteral("max"));
+    if (property == "actMaxMotorSpeed")
+        return refusals::notBelow(value, m_actMinMotorSpeed, QStringLiteral("min"));
+    return {};
 }
 
 // --- Record -------------------------------------------------------------------------------

@@ -52,6 +52,7 @@ public:
     void syncToWorld() override;
     void setSelectionHighlight(bool on) override;
     InfoPanel *createInfoPanel() override;
+    QString refusal(const QByteArray &property, double value) const override;
 
     // Property setters of the body dropdowns; -1 removes the body. A body that is not among the
     // candidates (it would close a loop, or already hangs from another joint) is refused, and so

@@ -27,6 +27,7 @@
 #include <QGraphicsView>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMetaProperty>
 #include <QPainter>
 #include <QPointer>
 #include <QSignalBlocker>
@@ -106,6 +107,9 @@ Scene::Scene()
     addItem(m_proxy);
     m_proxy->setGravityX(0.0f);
     m_proxy->setGravityY(-10.0f);
+    m_savedWorldSettings = worldSettings();
+    // Every change announces itself through modified(); the mark follows from the state.
+    connect(this, &Scene::modified, this, &Scene::refreshModified);
     emit inspectObject(m_proxy);
 }
 
@@ -412,8 +416,10 @@ void Scene::beginEdit(const QList<SceneObject *> &objects)
 
 void Scene::commitEdit()
 {
-    if (m_mode == Mode::Select)
+    if (m_mode == Mode::Select) {
         m_history->commitEdit();
+        refreshModified();
+    }
 }
 
 EditSnapshot Scene::beginPropertyEdit(SceneObject *obj, const QList<int> &alsoIds) const
@@ -434,7 +440,8 @@ EditSnapshot Scene::beginPropertyEdit(SceneObject *obj, const QList<int> &alsoId
 
 void Scene::commitPropertyEdit(const EditSnapshot &before)
 {
-    m_history->recordChange(before);
+    if (m_history->recordChange(before))
+        refreshModified();
 }
 
 void Scene::onInspectObject(SceneObject *obj)
@@ -642,6 +649,7 @@ void Scene::mouseReleaseEvent(QGraphicsSceneMouseEvent *event)
         if (m_mode == Mode::Select && m_moved) {
             m_moved = false;
             m_history->commitEdit();
+            refreshModified();
         } else if (m_mode == Mode::CreateRect) {
             finishDrag(ItemType::RectShape);
         } else if (m_mode == Mode::CreateCircle) {
@@ -741,10 +749,13 @@ void Scene::pasteClipboard()
 {
     if (m_mode != Mode::Select)
         return;
+    // Nothing to paste is no edit: no step, and the steps to redo stay.
     const QList<SceneObject *> pasted = m_clipboard->paste();
+    if (pasted.isEmpty())
+        return;
     m_history->recordCreated(pasted);
     // The copies are the selection now; the panel must not go on editing the original.
-    emit inspectObject(pasted.isEmpty() ? m_proxy : pasted.constFirst());
+    emit inspectObject(pasted.constFirst());
     emit modified();
 }
 
@@ -809,4 +820,31 @@ bool Scene::canRedo() const
 bool Scene::canPaste() const
 {
     return m_clipboard->canPaste();
+}
+
+void Scene::markSaved()
+{
+    m_history->setClean();
+    m_savedWorldSettings = worldSettings();
+    refreshModified();
+}
+
+void Scene::refreshModified()
+{
+    const bool modified = !m_history->steps().isClean() || worldSettings() != m_savedWorldSettings;
+    if (modified != m_modified) {
+        m_modified = modified;
+        emit modifiedChanged(modified);
+    }
+}
+
+QVariantList Scene::worldSettings() const
+{
+    // Read from the settings object's own properties, so that a setting whose edits are not
+    // undo steps still counts as a change.
+    QVariantList values;
+    const QMetaObject *meta = m_proxy->metaObject();
+    for (int i = meta->propertyOffset(); i < meta->propertyCount(); ++i)
+        values.append(meta->property(i).read(m_proxy));
+    return values;
 }

@@ -14,6 +14,7 @@
 #include <QPointF>
 #include <QPointer>
 #include <QString>
+#include <QVariantList>
 
 #include <memory>
 #include <utility>
@@ -109,6 +110,11 @@ public:
     bool canUndo() const;
     bool canRedo() const;
     bool canPaste() const;
+    // The document differs from its saved file: the history stands elsewhere than where it stood
+    // at the save, or a world setting changed outside the history.
+    bool isModified() const { return m_modified; }
+    // The document now matches its file.
+    void markSaved();
     const SceneHistory &history() const { return *m_history; }
     const SceneClipboard &clipboard() const { return *m_clipboard; }
     const DragGesture &dragGesture() const { return *m_dragGesture; }
@@ -143,6 +149,7 @@ signals:
     void mouseMoved(QPointF p);
     void awaitJoint(QString text);
     void modified();
+    void modifiedChanged(bool modified);
 
 public slots:
     void onInspectObject(SceneObject *obj);
@@ -183,6 +190,8 @@ private:
     };
 
     void repaintWhole();
+    void refreshModified();
+    QVariantList worldSettings() const;
     void unpinAll();
     void applySelectionHighlights();
     // Unregisters and deletes objects that were read, later ones first.
@@ -211,6 +220,8 @@ private:
     // Set while a whole file is read: objects then report no scene position changes, and joints
     // link their bodies, until all records are in (see readFromStream).
     bool m_readingFile = false;
+    bool m_modified = false;
+    QVariantList m_savedWorldSettings;
     QList<std::pair<QPointer<SceneObject>, bool>> m_pendingHighlights;
     QHash<const SceneObject *, int> m_offsLater; // object -> its turnings off still to come
     // The editing gestures, history and clipboard live in helpers of their own.

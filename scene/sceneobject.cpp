@@ -315,6 +315,13 @@ InfoPanel *SceneObject::createInfoPanel()
     return new InfoPanel;
 }
 
+QString SceneObject::refusal(const QByteArray &property, double value) const
+{
+    Q_UNUSED(property);
+    Q_UNUSED(value);
+    return {};
+}
+
 void SceneObject::setPosSilently(const QPointF &pos)
 {
     // Qt reports position changes while either flag is set; both go off for the call.

@@ -79,6 +79,9 @@ public:
     virtual void detachFromParent();
     // A new property panel owned by the caller.
     virtual InfoPanel *createInfoPanel();
+    // Why the object would refuse value for the number property, in a few words for the
+    // panel, or an empty string when it takes it.
+    virtual QString refusal(const QByteArray &property, double value) const;
 
     // Programmatic moves: no position-change handling, no positionChanged, no modified.
     void setPosSilently(const QPointF &pos);

@@ -8,6 +8,7 @@
 #include "scene/handleframe.h"
 #include "scene/joint.h"
 #include "scene/recordstream.h"
+#include "scene/refusals.h"
 #include "scene/scene.h"
 #include "scene/units.h"
 
@@ -436,6 +437,30 @@ void Shape::setActMaxTorque(float value)
     setBound(m_actMaxTorque, value, m_actMinTorque, value);
 }
 
+QString Shape::refusal(const QByteArray &property, double value) const
+{
+    if (property == "pWidth" || property == "pHeight")
+        return refusals::aboveZero(value);
+    if (property == "density" || property == "friction" || property == "restitution"
+        || property == "linDamp" || property == "angDamp")
+        return refusals::notNegative(value);
+    const QString max = QStringLiteral("max");
+    const QString min = QStringLiteral("min");
+    if (property == "actMinForceX")
+        return refusals::notAbove(value, m_actMaxForceX, max);
+    if (property == "actMaxForceX")
+        return refusals::notBelow(value, m_actMinForceX, min);
+    if (property == "actMinForceY")
+        return refusals::notAbove(value, m_actMaxForceY, max);
+    if (property == "actMaxForceY")
+        return refusals::notBelow(value, m_actMinForceY, min);
+    if (property == "actMinTorque")
+        return refusals::notAbove(value, m_actMaxTorque, max);
+    if (property == "actMaxTorque")
+        return refusals::notBelow(value, m_actMinTorque, min);
+    return {};
+}
+
 void Shape::emitScenePosition()
 {
     emit posXChanged(posX());
@@ -549,10 +574,11 @@ void Shape::setSelectionHighlight(bool on)
         updateHandles();
         if (m_handleFrame)
             m_handleFrame->show();
-        if (hasSelectedAncestor())
-            return;
+        // Also below a selected body: when both are selected together (Select All, an undo),
+        // the body above leaves this one and its subtree to this call.
         highlightSubtree(Selected);
-        highlightParent(Related);
+        if (!hasSelectedAncestor())
+            highlightParent(Related);
     } else {
         if (m_handleFrame)
             m_handleFrame->hide();
@@ -613,20 +639,16 @@ InfoPanel *Shape::createInfoPanel()
                                  new InfoFloatEdit(this, "posY", &Shape::posYChanged)});
     physicsSection->addRow(QStringLiteral("Angle:"),
                            new InfoFloatEdit(this, "angle", &Shape::angleChanged));
-    physicsSection->addRowGroup(
-        {QStringLiteral("w:"), QStringLiteral("h:")},
-        {(new InfoFloatEdit(this, "pWidth", &Shape::pWidthChanged))->applyWhenFinished(),
-         (new InfoFloatEdit(this, "pHeight", &Shape::pHeightChanged))->applyWhenFinished()});
+    physicsSection->addRowGroup({QStringLiteral("w:"), QStringLiteral("h:")},
+                                {new InfoFloatEdit(this, "pWidth", &Shape::pWidthChanged),
+                                 new InfoFloatEdit(this, "pHeight", &Shape::pHeightChanged)});
     physicsSection->addRow(QStringLiteral("Dynamic:"), new InfoCheckBox(this, "enableDynamic"));
-    physicsSection->addRow(
-        QStringLiteral("Density:"),
-        (new InfoFloatEdit(this, "density", &Shape::densityChanged))->applyWhenFinished());
-    physicsSection->addRow(
-        QStringLiteral("Friction:"),
-        (new InfoFloatEdit(this, "friction", &Shape::frictionChanged))->applyWhenFinished());
-    physicsSection->addRow(
-        QStringLiteral("Restitution:"),
-        (new InfoFloatEdit(this, "restitution", &Shape::restitutionChanged))->applyWhenFinished());
+    physicsSection->addRow(QStringLiteral("Density:"),
+                           new InfoFloatEdit(this, "density", &Shape::densityChanged));
+    physicsSection->addRow(QStringLiteral("Friction:"),
+                           new InfoFloatEdit(this, "friction", &Shape::frictionChanged));
+    physicsSection->addRow(QStringLiteral("Restitution:"),
+                           new InfoFloatEdit(this, "restitution", &Shape::restitutionChanged));
     physicsSection->addRow(QStringLiteral("Linear damping:"), new InfoFloatEdit(this, "linDamp"));
     physicsSection->addRow(QStringLiteral("Angular damping:"), new InfoFloatEdit(this, "angDamp"));
     panel->addSection(physicsSection);
@@ -641,20 +663,14 @@ InfoPanel *Shape::createInfoPanel()
 
     auto *action = new InfoSection(QStringLiteral("Action Space"));
     action->addRow(QStringLiteral("Force x:"), new InfoCheckBox(this, "actForceX"));
-    action->addRow(QStringLiteral("Min force x:"),
-                   (new InfoFloatEdit(this, "actMinForceX"))->applyWhenFinished());
-    action->addRow(QStringLiteral("Max force x:"),
-                   (new InfoFloatEdit(this, "actMaxForceX"))->applyWhenFinished());
+    action->addRow(QStringLiteral("Min force x:"), new InfoFloatEdit(this, "actMinForceX"));
+    action->addRow(QStringLiteral("Max force x:"), new InfoFloatEdit(this, "actMaxForceX"));
     action->addRow(QStringLiteral("Force y:"), new InfoCheckBox(this, "actForceY"));
-    action->addRow(QStringLiteral("Min force y:"),
-                   (new InfoFloatEdit(this, "actMinForceY"))->applyWhenFinished());
-    action->addRow(QStringLiteral("Max force y:"),
-                   (new InfoFloatEdit(this, "actMaxForceY"))->applyWhenFinished());
+    action->addRow(QStringLiteral("Min force y:"), new InfoFloatEdit(this, "actMinForceY"));
+    action->addRow(QStringLiteral("Max force y:"), new InfoFloatEdit(this, "actMaxForceY"));
     action->addRow(QStringLiteral("Torque:"), new InfoCheckBox(this, "actTorque"));
-    action->addRow(QStringLiteral("Min torque:"),
-                   (new InfoFloatEdit(this, "actMinTorque"))->applyWhenFinished());
-    action->addRow(QStringLiteral("Max torque:"),
-                   (new InfoFloatEdit(this, "actMaxTorque"))->applyWhenFinished());
+    action->addRow(QStringLiteral("Min torque:"), new InfoFloatEdit(this, "actMinTorque"));
+    action->addRow(QStringLiteral("Max torque:"), new InfoFloatEdit(this, "actMaxTorque"));
 
     auto *environment = new InfoSection(QStringLiteral("Environment"));
     environment->addWidget(observation);

@@ -62,6 +62,7 @@ public:
     void attachToParent(SceneObject *parent) override;
     void detachFromParent() override;
     InfoPanel *createInfoPanel() override;
+    QString refusal(const QByteArray &property, double value) const override;
 
     // Geometry operations of each body class.
     virtual void setBaseSize(double w, double h);

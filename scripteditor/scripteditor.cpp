@@ -50,6 +50,7 @@ bool isLineEnd(QChar c)
 ScriptEditor::ScriptEditor(QWidget *parent)
     : QsciScintilla(parent)
     , m_lexer(new QsciLexerPython(this))
+    , m_pairs(this)
 {
     applyLook();
     replaceApis({});
@@ -212,9 +213,7 @@ void ScriptEditor::handleModified(int pos, int modType, const char *text, int le
                                   int line, int foldNow, int foldPrev, int token,
                                   int annotationLines)
 {
-    Q_UNUSED(pos);
     Q_UNUSED(text);
-    Q_UNUSED(len);
     Q_UNUSED(linesAdded);
     Q_UNUSED(line);
     Q_UNUSED(foldNow);
@@ -225,6 +224,8 @@ void ScriptEditor::handleModified(int pos, int modType, const char *text, int le
     const int textChange = SC_MOD_INSERTTEXT | SC_MOD_DELETETEXT;
     if (!(modType & textChange))
         return;
+    if (modType & SC_MOD_INSERTTEXT)
+        m_pairs.unmark(pos, len);
     updateCompletionSource();
     if (!m_loading && isModified())
         emit modified();
@@ -255,25 +256,50 @@ void ScriptEditor::keyPressEvent(QKeyEvent *event)
         event->accept();
         return;
     }
-    const QString typed = event->text();
     const Qt::KeyboardModifiers commands = Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
-    const auto pair = typed.isEmpty() ? completiontables::closingPairs().cend()
-                                      : completiontables::closingPairs().constFind(typed.at(0));
-    if (pair == completiontables::closingPairs().cend() || (event->modifiers() & commands)
-        || hasSelectedText()) {
+    if ((event->modifiers() & commands) || hasSelectedText() || !typePaired(event))
         QsciScintilla::keyPressEvent(event);
-        return;
+}
+
+// Types the key when it is part of a bracket or quote pair; returns false for any other key.
+bool ScriptEditor::typePaired(QKeyEvent *event)
+{
+    const long caret = SendScintilla(SCI_GETCURRENTPOS);
+    if (event->key() == Qt::Key_Backspace && event->modifiers() == Qt::NoModifier) {
+        if (!m_pairs.removesPair())
+            return false;
+        if (isListActive())
+            cancelList();
+        SendScintilla(SCI_DELETERANGE, static_cast<unsigned long>(caret - 1), 2L);
+        event->accept();
+        return true;
     }
-    // The partner goes in behind the caret, then the key types its own character in front of
-    // it; one undo step takes both away.
+    const QString typed = event->text();
+    if (typed.size() != 1)
+        return false;
+    if (m_pairs.stepsOver(typed.at(0))) {
+        if (isListActive())
+            cancelList();
+        m_pairs.unmark(caret, 1);
+        SendScintilla(SCI_GOTOPOS, caret + 1);
+        event->accept();
+        return true;
+    }
+    const QString closer = m_pairs.closerFor(typed.at(0));
+    if (closer.isEmpty())
+        return false;
+    // The closer goes in behind the caret, then the key types its own character in front of it
+    // (with the call tip or completion a typed character brings); one undo step takes both away.
     beginUndoAction();
     int line = 0;
     int index = 0;
     getCursorPosition(&line, &index);
-    insert(QString(pair.value()));
+    insert(closer);
     setCursorPosition(line, index);
     QsciScintilla::keyPressEvent(event);
     endUndoAction();
+    m_pairs.markTyped(SendScintilla(SCI_GETCURRENTPOS), closer.size());
+    return true;
 }
 
 void ScriptEditor::insertIndentedLine()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "scripteditor/closingpairs.h"
 #include "workspace/workspace.h"
 
 #include <QList>
@@ -54,9 +55,11 @@ private:
     void updateCompletionSource();
     void setTextQuietly(const QString &text);
     void insertIndentedLine();
+    bool typePaired(QKeyEvent *event);
     QString lineBreak() const;
 
     QsciLexerPython *m_lexer;
+    ClosingPairs m_pairs;
     QsciAPIs *m_apis = nullptr;
     QList<QPair<QString, int>> m_sceneObjects;
     bool m_loading = false;

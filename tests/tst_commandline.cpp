@@ -85,6 +85,11 @@ void TestCommandLine::helpAndVersion_data()
     QTest::newRow("unknown option")
         << QStringList{QStringLiteral("train"), QStringLiteral("--nope")} << 2
         << QStringLiteral("Try 'qorv train --help'.");
+    QTest::newRow("keyword class")
+        << QStringList{QStringLiteral("export"),  example(QStringLiteral("cartpole.envscn")),
+                       QStringLiteral("--out"),   QStringLiteral("pkg"),
+                       QStringLiteral("--class"), QStringLiteral("None")}
+        << 2 << QStringLiteral("--class must be a Python class name");
     QTest::newRow("bad algorithm")
         << QStringList{QStringLiteral("train"), example(QStringLiteral("cartpole.envscn")),
                        QStringLiteral("--algo"), QStringLiteral("dqn")}
@@ -145,7 +150,7 @@ void TestCommandLine::exportFailures_data()
         << whole
         << QByteArray("class X(BaseEnv):\n    def step(self, action, step_num):\n"
                       "        reward(1\n")
-        << QStringLiteral("Parsing script: line 3: ");
+        << QStringLiteral("cartpole.py, line 3: ");
     QTest::newRow("script missing")
         << whole << QByteArray() << QStringLiteral("cartpole.py does not exist");
 }

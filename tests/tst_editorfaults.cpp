@@ -28,6 +28,7 @@
 #include <QTest>
 
 #include <cmath>
+#include <functional>
 
 using namespace editorinput;
 
@@ -166,7 +167,11 @@ QByteArray difference(const QString &actual, const QString &expected)
         QVERIFY2(a_ == e_, difference(a_, e_).constData());                                        \
     } while (false)
 
+using EditorScenario = std::function<void(Editor &)>;
+
 } // namespace
+
+Q_DECLARE_METATYPE(EditorScenario)
 
 class TestEditorFaults : public QObject
 {
@@ -181,6 +186,8 @@ private slots:
     void panelEditOfJointBodyIsOneStep();
     void jointPanelEditsAreUndoSteps();
     void pasteShowsPastedObject();
+    void undoneDeletionLooksAsSelected_data();
+    void undoneDeletionLooksAsSelected();
     void simpleOutlines_data();
     void simpleOutlines();
     void polygonGestureRefusesCrossingOutline();
@@ -292,7 +299,7 @@ void TestEditorFaults::exportedFirstFrameMatchesEditor()
         qPrintable(error));
     const exportpython::Run run =
         exportpython::run({exportpython::driver(QStringLiteral("first_frame.py")), parentDir.path(),
-                           "pkg", "env", "EnvEnv"});
+                           "pkg", "env", "Env"});
     QVERIFY2(run.exitCode == 0, run.err.constData());
     const QStringList lines =
         QString::fromUtf8(run.out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
@@ -434,6 +441,93 @@ void TestEditorFaults::pasteShowsPastedObject()
     QVERIFY(e.type(QStringLiteral("Density:"), QStringLiteral("4")));
     QCOMPARE(static_cast<Shape *>(shown)->density(), 4.0f);
     QCOMPARE(original->density(), 1.0f);
+}
+
+// An object's outline says whether it is selected: the selection colour on a selected object and
+// on what hangs below one, never on any other. An object comes back from a deletion with the
+// outline it was recorded with, which was the selection colour when it was deleted selected.
+void TestEditorFaults::undoneDeletionLooksAsSelected_data()
+{
+    QTest::addColumn<EditorScenario>("scenario");
+
+    QTest::newRow("delete, undo") << EditorScenario([](Editor &e) {
+        Shape *a = e.rect(QPointF(0, 0));
+        e.select(a);
+        e.scene->deleteSelection(false);
+        e.scene->undoStep();
+    });
+    QTest::newRow("delete, undo, click away") << EditorScenario([](Editor &e) {
+        Shape *a = e.rect(QPointF(0, 0));
+        Shape *b = e.rect(QPointF(200, 0));
+        e.select(a);
+        e.scene->deleteSelection(false);
+        e.scene->undoStep();
+        click(e.view, b->scenePos());
+    });
+    QTest::newRow("delete, undo, redo, undo") << EditorScenario([](Editor &e) {
+        Shape *a = e.rect(QPointF(0, 0));
+        e.select(a);
+        e.scene->deleteSelection(false);
+        e.scene->undoStep();
+        e.scene->redoStep();
+        e.scene->undoStep();
+    });
+    QTest::newRow("deleted child of a joint") << EditorScenario([](Editor &e) {
+        Shape *child = e.rect(QPointF(0, 0));
+        Shape *parent = e.rect(QPointF(200, 0));
+        e.join(child, parent, QPointF(100, 0));
+        e.select(parent);
+        e.scene->deleteSelection(true);
+        e.scene->undoStep();
+    });
+    QTest::newRow("deleted parent, its child kept") << EditorScenario([](Editor &e) {
+        Shape *child = e.rect(QPointF(0, 0));
+        Shape *parent = e.rect(QPointF(200, 0));
+        e.join(child, parent, QPointF(100, 0));
+        e.select(parent);
+        e.scene->deleteSelection(false);
+        e.scene->undoStep();
+    });
+    QTest::newRow("deleted, then an older step undone") << EditorScenario([](Editor &e) {
+        Shape *a = e.rect(QPointF(0, 0));
+        e.dragFrom(QPointF(0, 0), QPointF(0, 80));
+        e.select(a);
+        e.scene->deleteSelection(false);
+        e.scene->undoStep();
+        e.scene->undoStep();
+    });
+    QTest::newRow("select all on a chain") << EditorScenario([](Editor &e) {
+        Shape *child = e.rect(QPointF(0, 0));
+        Shape *parent = e.rect(QPointF(200, 0));
+        e.join(child, parent, QPointF(100, 0));
+        Shape *grandchild = e.rect(QPointF(0, 200));
+        e.join(grandchild, child, QPointF(0, 100));
+        e.scene->selectAllObjects();
+    });
+    QTest::newRow("cut, undo, deselect all") << EditorScenario([](Editor &e) {
+        Shape *a = e.rect(QPointF(0, 0));
+        e.select(a);
+        e.scene->cutSelection(false);
+        e.scene->undoStep();
+        e.scene->deselectAllObjects();
+    });
+}
+
+void TestEditorFaults::undoneDeletionLooksAsSelected()
+{
+    QFETCH(EditorScenario, scenario);
+    Editor e;
+    scenario(e);
+    QCoreApplication::processEvents();
+    const QColor selectedColour(0x46, 0xa2, 0xfe);
+    for (SceneObject *obj : e.scene->sceneObjects()) {
+        const bool selected = obj->isSelected() || obj->hasSelectedAncestor();
+        QVERIFY2((obj->pen().color() == selectedColour) == selected,
+                 qPrintable(QStringLiteral("%1 selected %2, outline %3")
+                                .arg(obj->name())
+                                .arg(selected)
+                                .arg(obj->pen().color().name())));
+    }
 }
 
 void TestEditorFaults::simpleOutlines_data()

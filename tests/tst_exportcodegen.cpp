@@ -12,9 +12,9 @@ namespace {
 
 // Placeholders that only the script merge fills.
 const QStringList kScriptPlaceholders = {
-    "'<GEN>'",          "'<COUNT_CONTACTS>'", "'<REWARD_NAMES>'",
-    "'<USER_ENVNAME>'", "'<USER_OBS_SPACE>'", "'<USER_ACT_SPACE>'",
-    "'<USER_SCRIPT>'",
+    "'<USER_FILE>'",      "'<GEN>'",          "'<COUNT_CONTACTS>'",
+    "'<REWARD_NAMES>'",   "'<USER_ENVNAME>'", "'<USER_OBS_SPACE>'",
+    "'<USER_ACT_SPACE>'", "'<USER_EDITED>'",  "'<USER_SOURCE>'",
 };
 
 QStringList placeholdersIn(const QString &text)
@@ -131,14 +131,16 @@ void TestExportCodegen::exportVariant()
         QLatin1String("def __init__(self, config=None, render_mode=None, path=\"my_env.json\"):")));
     QVERIFY(module.contains(QLatin1String("json_path = os.path.join(root_dir, \"assets\", path)")));
     QVERIFY(module.contains(QLatin1String("RECORD_STREAM = False")));
-    QVERIFY(module.contains(QLatin1String("class MyEnvFlatEnv(MyEnvBaseEnv):")));
-    QVERIFY(module.contains(QLatin1String("    env = MyEnvBaseEnv(render_mode=\"human\")")));
+    // The class is named as given; its bases are named after it without its "Env".
+    QVERIFY(module.contains(QLatin1String("class MyFlatEnv(MyBaseEnv):")));
+    QVERIFY(module.contains(QLatin1String("    env = MyBaseEnv(render_mode=\"human\")")));
     QVERIFY(module.contains(QLatin1String("self.ue = UserEnv()")));
     QVERIFY(placeholdersIn(module).isEmpty());
 
     const QString &top = texts.topLevelModule;
-    QVERIFY(top.contains(QLatin1String("from .base.my_env import MyEnvBaseEnv, MyEnvFlatEnv")));
-    QVERIFY(top.contains(QLatin1String("class MyEnvEnv(MyEnvFlatEnv):")));
+    QVERIFY(top.contains(QLatin1String("from .base.my_env import MyBaseEnv, MyFlatEnv")));
+    QVERIFY(top.contains(QLatin1String("class MyEnv(MyFlatEnv):")));
+    QVERIFY(top.contains(QLatin1String("    env = MyEnv(config)")));
     QVERIFY(placeholdersIn(top).isEmpty());
 }
 
@@ -162,7 +164,7 @@ void TestExportCodegen::defaultReplacements()
     for (const auto &pair : defaults)
         placeholders.append(pair.first);
     QCOMPARE(placeholders, kScriptPlaceholders);
-    QCOMPARE(defaults.last().second, QStringLiteral("class UserEnv(BaseEnv): pass"));
+    QCOMPARE(defaults.last().second, QStringLiteral("'class UserEnv(BaseEnv): pass'"));
 }
 
 void TestExportCodegen::compiles_data()

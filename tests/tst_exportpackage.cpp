@@ -1,8 +1,12 @@
+#include "editor/view.h"
 #include "export/codegen.h"
+#include "export/exportconfirmation.h"
 #include "export/exportdialog.h"
 #include "export/packageexport.h"
+#include "scene/scene.h"
 #include "tst_exportpython.h"
 #include "tst_exportscenes.h"
+#include "workspace/scenemanager.h"
 
 #include <QApplication>
 #include <QDir>
@@ -89,6 +93,12 @@ private slots:
     void refusedInput_data();
     void refusedInput();
     void interactiveExport();
+    void classNamedAsTyped();
+    void confirmationText_data();
+    void confirmationText();
+    void menuDefaults_data();
+    void menuDefaults();
+    void menuRemembersTheScene();
 };
 
 void TestExportPackage::packageChecks()
@@ -102,7 +112,7 @@ void TestExportPackage::packageChecks()
 
     QString error;
     const QString topLevel = exportScenePackage(&scene, root, QStringLiteral("cart_pole"),
-                                                QStringLiteral("CartPole"), &error);
+                                                QStringLiteral("CartPoleEnv"), &error);
     QCOMPARE(topLevel, root + QStringLiteral("/cart_pole.py"));
     QVERIFY(error.isEmpty());
     QCOMPARE(filesUnder(root),
@@ -127,9 +137,9 @@ void TestExportPackage::makeEnvFromConfig()
     QTemporaryDir parent;
     const QString root = parent.filePath(QStringLiteral("cartpkg"));
     QVERIFY(QDir().mkdir(root));
-    QVERIFY(
-        !exportScenePackage(&scene, root, QStringLiteral("cart_pole"), QStringLiteral("CartPole"))
-             .isEmpty());
+    QVERIFY(!exportScenePackage(&scene, root, QStringLiteral("cart_pole"),
+                                QStringLiteral("CartPoleEnv"))
+                 .isEmpty());
 
     const exportpython::Run run =
         exportpython::run({exportpython::driver(QStringLiteral("check_make_env.py")), parent.path(),
@@ -239,17 +249,19 @@ void TestExportPackage::classNameFromFileName_data()
     QTest::addColumn<QString>("className");
 
     QTest::newRow("underscores") << "cart_pole"
-                                 << "CartPole";
+                                 << "CartPoleEnv";
     QTest::newRow("space") << "cart pole"
-                           << "CartPole";
+                           << "CartPoleEnv";
     QTest::newRow("empty") << ""
                            << "";
     QTest::newRow("hyphen") << "cart-pole"
-                            << "CartPole";
+                            << "CartPoleEnv";
     QTest::newRow("leading digit") << "3d_arm"
-                                   << "DArm";
-    QTest::newRow("doubled separators") << "__my__env_"
-                                        << "MyEnv";
+                                   << "DArmEnv";
+    QTest::newRow("digits only") << "123"
+                                 << "";
+    QTest::newRow("ends in env") << "__my__env_"
+                                 << "MyEnv";
 }
 
 void TestExportPackage::classNameFromFileName()
@@ -296,6 +308,16 @@ void TestExportPackage::refusedInput_data()
     QTest::newRow("empty class name") << "<tmp>"
                                       << "env"
                                       << "" << QStringLiteral("Class name cannot be empty.");
+    // The class is named as typed, so it must not be what the package's own code stands on.
+    const QString taken = QStringLiteral(
+        "Class name must be a Python name that the package does not use itself: not a keyword, "
+        "nor one of TimeLimit, make_env, dict, isinstance, bool, int, ValueError.");
+    QTest::newRow("keyword class") << "<tmp>"
+                                   << "env"
+                                   << "None" << taken;
+    QTest::newRow("class of the package's own") << "<tmp>"
+                                                << "env"
+                                                << "TimeLimit" << taken;
     QTest::newRow("accepted") << "<tmp>"
                               << "cart_pole"
                               << "CartPole" << QString();
@@ -360,7 +382,7 @@ void TestExportPackage::interactiveExport()
         [&] { path = exportSceneInteractive(&scene, nullptr, settings, QString()); });
     QCOMPARE(path, root.filePath(QStringLiteral("my_cart.py")));
     QCOMPARE(settings.name, QStringLiteral("my_cart"));
-    QCOMPARE(settings.className, QStringLiteral("MyCart"));
+    QCOMPARE(settings.className, QStringLiteral("MyCartEnv"));
     QVERIFY(readFile(path).contains(QLatin1String("class MyCartEnv(MyCartFlatEnv):")));
 
     // Accepted settings are kept even when the export then fails.
@@ -375,6 +397,179 @@ void TestExportPackage::interactiveExport()
         [&] { QVERIFY(exportSceneInteractive(&scene, nullptr, settings, QString()).isEmpty()); });
     QCOMPARE(warnings, QStringList{QStringLiteral("Could not create 'base' directory.")});
     QCOMPARE(settings.dir, root.filePath(QStringLiteral("sub")));
+}
+
+void TestExportPackage::classNamedAsTyped()
+{
+    Scene scene;
+    buildExampleScene(scene);
+    QTemporaryDir parent;
+    const QString root = parent.filePath(QStringLiteral("cartpkg"));
+    QVERIFY(QDir().mkdir(root));
+    ExportSettings settings{root, QStringLiteral("cart_pole"), QStringLiteral("CartPoleEnv")};
+
+    QString path;
+    const QStringList boxes = answerModals(
+        [](ExportDialog *dialog) {
+            QLineEdit *className = edit(dialog, "classNameEdit");
+            className->clear();
+            QTest::keyClicks(className, QStringLiteral("CartPole"));
+            click(dialog, QStringLiteral("OK"));
+        },
+        [&] { path = exportSceneInteractive(&scene, nullptr, settings, QString()); });
+    QCOMPARE(path, root + QStringLiteral("/cart_pole.py"));
+    QCOMPARE(settings.className, QStringLiteral("CartPole"));
+    QCOMPARE(boxes, QStringList{exportConfirmation(root, settings.name, settings.className)});
+
+    // The confirmation's own command, run where it says, finds the class under the typed name.
+    const QString code = boxes.first().section(u'"', 1, 1);
+    QCOMPARE(code, QStringLiteral("from cartpkg.cart_pole import CartPole; "
+                                  "print(CartPole().reset())"));
+    const exportpython::Run run =
+        exportpython::run({QStringLiteral("-c"), code}, 120000, parent.path());
+    QVERIFY2(run.exitCode == 0, run.err.constData());
+    QVERIFY2(run.out.startsWith("(array("), run.out.constData());
+}
+
+void TestExportPackage::confirmationText_data()
+{
+    QTest::addColumn<QString>("root");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("package folder")
+        << "/data/envs/cartpkg/"
+        << "Exported CartPole into /data/envs/cartpkg: cart_pole.py with base/ and assets/ beside "
+           "it.\n\nTry it from the folder above:\ncd /data/envs && python -c \"from "
+           "cartpkg.cart_pole import CartPole; print(CartPole().reset())\"";
+    QTest::newRow("folder above with a space and a quote")
+        << "/data/Bob's envs/cartpkg"
+        << "Exported CartPole into /data/Bob's envs/cartpkg: cart_pole.py with base/ and assets/ "
+           "beside it.\n\nTry it from the folder above:\ncd '/data/Bob'\\''s envs' && python -c "
+           "\"from cartpkg.cart_pole import CartPole; print(CartPole().reset())\"";
+    QTest::newRow("folder that is no Python name")
+        << "/data/cart-pkg"
+        << "Exported CartPole into /data/cart-pkg: cart_pole.py with base/ and assets/ beside "
+           "it.\n\nPython imports the package by its folder's name, and \"cart-pkg\" is not a "
+           "Python name: rename the folder, or export into one named like a Python module, to "
+           "import it.";
+}
+
+void TestExportPackage::confirmationText()
+{
+    QFETCH(QString, root);
+    QFETCH(QString, text);
+    QCOMPARE(exportConfirmation(root, QStringLiteral("cart_pole"), QStringLiteral("CartPole")),
+             text);
+}
+
+void TestExportPackage::menuDefaults_data()
+{
+    QTest::addColumn<bool>("workspace");
+    QTest::addColumn<QString>("sceneFile"); // in the scenes folder; empty: never saved
+    QTest::addColumn<QString>("dir");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("className");
+
+    QTest::newRow("workspace open") << true << "cartpole.envscn"
+                                    << "<ws>"
+                                    << "cartpole"
+                                    << "CartpoleEnv";
+    QTest::newRow("no workspace") << false << "cartpole.envscn"
+                                  << "<scenes>"
+                                  << "cartpole"
+                                  << "CartpoleEnv";
+    QTest::newRow("spaces and signs") << true << "My Arm-2.envscn"
+                                      << "<ws>"
+                                      << "My_Arm_2"
+                                      << "MyArm2Env";
+    QTest::newRow("leading digit") << true << "2d arm.envscn"
+                                   << "<ws>"
+                                   << "env_2d_arm"
+                                   << "Env2dArmEnv";
+    QTest::newRow("keyword") << true << "class.envscn"
+                             << "<ws>"
+                             << "class_"
+                             << "ClassEnv";
+    QTest::newRow("never saved") << true << ""
+                                 << "<ws>"
+                                 << "env"
+                                 << "Env";
+}
+
+namespace {
+
+// The texts the export dialog offers when the menu's export opens it; the dialog is cancelled.
+QStringList offeredSettings(SceneManager &scenes)
+{
+    QStringList offered;
+    answerModals(
+        [&](ExportDialog *dialog) {
+            offered = {edit(dialog, "rootDirEdit")->text(), edit(dialog, "fileNameEdit")->text(),
+                       edit(dialog, "classNameEdit")->text()};
+            click(dialog, QStringLiteral("Cancel"));
+        },
+        [&] { scenes.exportScene(); });
+    return offered;
+}
+
+} // namespace
+
+void TestExportPackage::menuDefaults()
+{
+    QFETCH(bool, workspace);
+    QFETCH(QString, sceneFile);
+    QFETCH(QString, dir);
+    QFETCH(QString, name);
+    QFETCH(QString, className);
+
+    QTemporaryDir tmp;
+    const QString ws = tmp.filePath(QStringLiteral("ws"));
+    const QString scenesDir = tmp.filePath(QStringLiteral("scenes"));
+    QVERIFY(QDir().mkdir(ws) && QDir().mkdir(scenesDir));
+    dir.replace(QLatin1String("<ws>"), ws).replace(QLatin1String("<scenes>"), scenesDir);
+
+    QWidget window;
+    SceneManager scenes(&window);
+    if (workspace)
+        scenes.setWorkspaceDir(ws);
+    auto *view = new View(&window);
+    if (!sceneFile.isEmpty())
+        view->filePath = QDir(scenesDir).filePath(sceneFile);
+    scenes.setCurrentView(view);
+    QCOMPARE(offeredSettings(scenes), QStringList({dir, name, className}));
+}
+
+void TestExportPackage::menuRemembersTheScene()
+{
+    QTemporaryDir tmp;
+    QWidget window;
+    SceneManager scenes(&window);
+    scenes.setWorkspaceDir(tmp.path());
+    auto *first = new View(&window);
+    first->filePath = tmp.filePath(QStringLiteral("first.envscn"));
+    buildExampleScene(*first->sceneDocument());
+    auto *second = new View(&window);
+    second->filePath = tmp.filePath(QStringLiteral("second.envscn"));
+
+    // Exported once under other names into another folder...
+    const QString out = tmp.filePath(QStringLiteral("out"));
+    QVERIFY(QDir().mkdir(out));
+    scenes.setCurrentView(first);
+    const QStringList boxes = answerModals(
+        [&](ExportDialog *dialog) {
+            edit(dialog, "rootDirEdit")->setText(out);
+            edit(dialog, "fileNameEdit")->setText(QStringLiteral("cart"));
+            edit(dialog, "classNameEdit")->setText(QStringLiteral("Cart"));
+            click(dialog, QStringLiteral("OK"));
+        },
+        [&] { scenes.exportScene(); });
+    QCOMPARE(boxes.size(), 1);
+    QVERIFY(QFile::exists(QDir(out).filePath(QStringLiteral("cart.py"))));
+
+    // ...the same scene is offered them again, and another scene its own.
+    QCOMPARE(offeredSettings(scenes), QStringList({out, "cart", "Cart"}));
+    scenes.setCurrentView(second);
+    QCOMPARE(offeredSettings(scenes), QStringList({tmp.path(), "second", "SecondEnv"}));
 }
 
 QTEST_MAIN(TestExportPackage)

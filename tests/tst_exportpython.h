@@ -21,9 +21,11 @@ inline QString driver(const QString &name)
     return QStringLiteral(QORV_SOURCE_DIR "/tests/python/") + name;
 }
 
-inline Run run(const QStringList &arguments, int timeoutMs = 120000)
+inline Run run(const QStringList &arguments, int timeoutMs = 120000,
+               const QString &workingDir = QString())
 {
     QProcess process;
+    process.setWorkingDirectory(workingDir);
     process.start(QStringLiteral(QORV_VENV_PYTHON), arguments);
     Run result;
     if (!process.waitForStarted() || !process.waitForFinished(timeoutMs)) {

@@ -43,10 +43,13 @@ bool exportCartPole(const QString &parent, QString *error)
         *error = QStringLiteral("cannot read the example cart-pole");
         return false;
     }
+    // Without its script: the episodes never end by themselves, so that the limit given to
+    // make_env is what ends them.
+    scene.setScriptPath(QString());
     const QString root = QDir(parent).filePath(QStringLiteral("cartpkg"));
     return QDir().mkpath(root)
            && !exportScenePackage(&scene, root, QStringLiteral("cartpole"),
-                                  QStringLiteral("CartPole"), error)
+                                  QStringLiteral("CartPoleEnv"), error)
                    .isEmpty();
 }
 

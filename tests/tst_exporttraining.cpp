@@ -29,9 +29,10 @@ void TestExportTraining::armTrains()
     const QString root = parent.filePath(QStringLiteral("armpkg"));
     QVERIFY(QDir().mkdir(root));
     QString error;
-    QVERIFY2(!exportScenePackage(&scene, root, QStringLiteral("arm"), QStringLiteral("Arm"), &error)
-                  .isEmpty(),
-             qPrintable(error));
+    QVERIFY2(
+        !exportScenePackage(&scene, root, QStringLiteral("arm"), QStringLiteral("ArmEnv"), &error)
+             .isEmpty(),
+        qPrintable(error));
 
     QElapsedTimer clock;
     clock.start();

@@ -10,6 +10,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <algorithm>
 #include <functional>
 
 using namespace editorinput;
@@ -37,11 +38,16 @@ class TestHistory : public QObject
     Q_OBJECT
 
 private slots:
+    // The clipboard is the program's: each test starts with nothing on it.
+    void init() { SceneClipboard::clear(); }
     void undoHistory_data();
     void undoHistory();
+    void cleanPoint_data();
+    void cleanPoint();
     void scenarios_data();
     void scenarios();
     void clipboardLinkBytes();
+    void pasteIntoAnotherScene();
     void deletedStepBytes();
     void changedStepBytes();
     void commandsOnlyInSelectMode();
@@ -100,6 +106,52 @@ void TestHistory::undoHistory()
         QCOMPARE(history.entry(0).ids, firstIds);
     if (ops.count('p') == 205 && ops.count('u') == 205)
         QCOMPARE(undone, 200);
+}
+
+void TestHistory::cleanPoint_data()
+{
+    QTest::addColumn<QString>("ops"); // p push, u undo, r redo, s save
+    QTest::addColumn<bool>("clean");
+
+    QTest::newRow("fresh") << "" << true;
+    QTest::newRow("one step") << "p" << false;
+    QTest::newRow("undone back to the start") << "pu" << true;
+    QTest::newRow("saved") << "pps" << true;
+    QTest::newRow("undone past the save") << "ppsu" << false;
+    QTest::newRow("redone back to the save") << "ppsuur" << false;
+    QTest::newRow("redone up to the save") << "ppsuurr" << true;
+    QTest::newRow("undo with nothing to undo") << "u" << true;
+    QTest::newRow("a step after undoing past the save") << "ppsup" << false;
+    QTest::newRow("and undone again") << "ppsupu" << false;
+    QTest::newRow("a step after undoing all") << "psuup" << false;
+    QTest::newRow("saved after undoing") << "ppusr" << false;
+    QTest::newRow("saved after undoing, undone back") << "ppusru" << true;
+    QTest::newRow("200 steps undone to the start") << QString(200, 'p') + QString(200, 'u') << true;
+    QTest::newRow("the step after the start dropped")
+        << QString(201, 'p') + QString(200, 'u') << false;
+    QTest::newRow("saved state is the oldest kept")
+        << QString(5, 'p') + "s" + QString(200, 'p') + QString(200, 'u') << true;
+    QTest::newRow("saved state dropped off the front")
+        << QString(5, 'p') + "s" + QString(201, 'p') + QString(200, 'u') << false;
+}
+
+void TestHistory::cleanPoint()
+{
+    QFETCH(QString, ops);
+    QFETCH(bool, clean);
+
+    UndoHistory history;
+    for (QChar op : ops) {
+        if (op == 'p')
+            history.pushChanged({0}, QByteArray("before"), QByteArray("after"));
+        else if (op == 'u')
+            history.takeUndo();
+        else if (op == 'r')
+            history.takeRedo();
+        else
+            history.setClean();
+    }
+    QCOMPARE(history.isClean(), clean);
 }
 
 void TestHistory::scenarios_data()
@@ -359,19 +411,35 @@ void TestHistory::scenarios_data()
         QCOMPARE(body->scenePos(), QPointF(0, 0));
     });
 
-    QTest::newRow("empty paste still records a step") << Scenario([](Fixture &f) {
+    QTest::newRow("pasting nothing changes nothing") << Scenario([](Fixture &f) {
         Shape *body = f.rect(QPointF(0, 0));
+        f.dragBody(QPointF(0, 0), QPointF(40, 0));
+        f.scene->undoStep();
         f.select({body});
         QVERIFY(!f.scene->canPaste());
+        QVERIFY(f.scene->canRedo());
+        QVERIFY(f.scene->isModified());
         QSignalSpy modified(f.scene, &Scene::modified);
         const int before = f.steps();
         f.scene->pasteClipboard();
-        QCOMPARE(modified.count(), 1);
-        QVERIFY(!body->isSelected());
-        QCOMPARE(f.steps(), before + 1);
-        QCOMPARE(f.lastStep().kind, int(HistoryEntry::Created));
-        QVERIFY(f.lastStep().ids.isEmpty());
-        QCOMPARE(f.scene->clipboard().pasteCount(), 1);
+        QCOMPARE(modified.count(), 0);
+        QVERIFY(body->isSelected());
+        QCOMPARE(f.steps(), before);
+        QVERIFY(f.scene->canRedo());
+        QCOMPARE(f.scene->clipboard().pasteCount(), 0);
+        f.scene->redoStep();
+        QCOMPARE(body->scenePos(), QPointF(40, 0));
+    });
+
+    QTest::newRow("a press that moves nothing records no step") << Scenario([](Fixture &f) {
+        Shape *body = f.rect(QPointF(0, 0));
+        f.dragBody(QPointF(0, 0), QPointF(40, 0));
+        f.scene->undoStep();
+        const int before = f.steps();
+        body->beginChange(0);
+        body->endChange();
+        QCOMPARE(f.steps(), before);
+        QVERIFY(f.scene->canRedo());
     });
 
     QTest::newRow("undo with nothing to undo still marks the scene") << Scenario([](Fixture &f) {
@@ -442,6 +510,55 @@ void TestHistory::clipboardLinkBytes()
     QCOMPARE(f.scene->clipboard().linksData(), links);
     QCOMPARE(historydata::readJointLinks(links).size(), 2);
     QCOMPARE(historydata::writeJointLinks(historydata::readJointLinks(links)), links);
+}
+
+// Bodies copied in one scene paste into another with that scene's fresh ids and names. A copied
+// joint whose parent body stayed behind takes no body of the other scene that happens to have
+// the same id; back in its own scene it hangs on that body again.
+void TestHistory::pasteIntoAnotherScene()
+{
+    Fixture from;
+    Fixture to;
+    QVERIFY(from.exposed());
+    QVERIFY(to.exposed());
+    Shape *child = from.rect(QPointF(0, 0));                  // id 0
+    Shape *parent = from.rect(QPointF(200, 0));               // id 1
+    Joint *joint = from.join(child, parent, QPointF(100, 0)); // id 2
+    Shape *own = to.rect(QPointF(0, 300));                    // id 0
+    Shape *sameId = to.rect(QPointF(200, 300));               // id 1, as the parent's
+    QVERIFY(!to.scene->canPaste());
+
+    from.select({child, joint});
+    from.scene->copySelection(false);
+    QVERIFY(to.scene->canPaste());
+    to.scene->pasteClipboard();
+    QList<SceneObject *> pasted = to.scene->selectedObjects();
+    QCOMPARE(pasted.size(), 2);
+    std::sort(pasted.begin(), pasted.end(),
+              [](const SceneObject *a, const SceneObject *b) { return a->id() < b->id(); });
+    QCOMPARE(pasted.at(0)->id(), 2);
+    QCOMPARE(pasted.at(0)->name(), "body_3");
+    QCOMPARE(pasted.at(1)->id(), 3);
+    QCOMPARE(pasted.at(1)->name(), "joint_1");
+    auto *copy = static_cast<Joint *>(pasted.at(1));
+    QCOMPARE(copy->type(), int(ItemType::Joint));
+    QCOMPARE(copy->childBody(), asShape(pasted.at(0)));
+    QCOMPARE(copy->parentBody(), nullptr);
+    QVERIFY(!sameId->childItems().contains(copy));
+    QCOMPARE(own->scenePos(), QPointF(0, 300));
+    QCOMPARE(from.scene->sceneObjects().size(), 3);
+    QCOMPARE(to.lastStep().kind, int(HistoryEntry::Created));
+
+    to.scene->undoStep();
+    QCOMPARE(to.scene->sceneObjects().size(), 2);
+
+    from.scene->pasteClipboard();
+    const QList<SceneObject *> home = from.scene->selectedObjects();
+    QCOMPARE(home.size(), 2);
+    for (SceneObject *obj : home) {
+        if (obj->type() == ItemType::Joint)
+            QCOMPARE(static_cast<Joint *>(obj)->parentBody(), parent);
+    }
 }
 
 void TestHistory::deletedStepBytes()

@@ -92,7 +92,7 @@ private slots:
     void formatNumber();
     void floatEditShowsFormattedValue_data();
     void floatEditShowsFormattedValue();
-    void floatEditWritesOnEveryKeystroke();
+    void floatEditWritesOnceWhenFinished();
     void floatEditFollowsChangeSignalWithoutWriting();
     void floatEditMarksSceneModifiedOnlyWhenFinished();
     void floatEditTypingOverRefusedIntermediateValue();
@@ -191,7 +191,7 @@ void TestInspector::floatEditShowsFormattedValue()
     QCOMPARE(edit.maximumWidth(), 80);
 }
 
-void TestInspector::floatEditWritesOnEveryKeystroke()
+void TestInspector::floatEditWritesOnceWhenFinished()
 {
     Fixture object;
     QWidget window;
@@ -202,32 +202,29 @@ void TestInspector::floatEditWritesOnEveryKeystroke()
     layout->addWidget(other);
     QVERIFY(showActive(&window));
 
-    QSignalSpy finished(edit, &QLineEdit::editingFinished);
+    // Typing writes nothing; Return leaves the field and writes the whole number once.
     edit->setFocus();
     QTRY_VERIFY(edit->hasFocus());
     edit->clear();
     const int writesBefore = object.writes;
     QTest::keyClicks(edit, "12.5");
-    QCOMPARE(object.writes - writesBefore, 4);
-    QCOMPARE(object.value(), 12.5f);
-    QCOMPARE(finished.count(), 0);
-
-    // Enter only leaves the field; leaving commits and shows the formatted number.
+    QCOMPARE(object.writes, writesBefore);
+    QCOMPARE(object.value(), 0.0f);
     QTest::keyClick(edit, Qt::Key_Return);
     QVERIFY(!edit->hasFocus());
-    QCOMPARE(finished.count(), 1);
+    QCOMPARE(object.writes, writesBefore + 1);
+    QCOMPARE(object.value(), 12.5f);
     QCOMPARE(edit->text(), "12.5");
 
-    // Intermediate text is written as 0 but is not a finished edit and stays as typed.
+    // Text that is no number writes nothing and gives the value back when the field is left.
     edit->setFocus();
     QTRY_VERIFY(edit->hasFocus());
     edit->clear();
     QTest::keyClicks(edit, "-");
-    QCOMPARE(object.value(), 0.0f);
     other->setFocus();
     QTRY_VERIFY(other->hasFocus());
-    QCOMPARE(finished.count(), 1);
-    QCOMPARE(edit->text(), "-");
+    QCOMPARE(object.writes, writesBefore + 1);
+    QCOMPARE(edit->text(), "12.5");
 
     // Whole numbers gain their ".0" when the field is left.
     edit->setFocus();
@@ -237,6 +234,28 @@ void TestInspector::floatEditWritesOnEveryKeystroke()
     QTest::keyClick(edit, Qt::Key_Enter);
     QCOMPARE(edit->text(), "7.0");
     QCOMPARE(object.value(), 7.0f);
+
+    // Esc gives back the value from before the edit and writes nothing.
+    edit->setFocus();
+    QTRY_VERIFY(edit->hasFocus());
+    edit->selectAll();
+    QTest::keyClicks(edit, "99");
+    QTest::keyClick(edit, Qt::Key_Escape);
+    QVERIFY(!edit->hasFocus());
+    QCOMPARE(edit->text(), "7.0");
+    QCOMPARE(object.value(), 7.0f);
+    QCOMPARE(object.writes, writesBefore + 2);
+
+    // Leaving the field untouched keeps digits the field does not show.
+    object.setValue(0.123456789f);
+    const int writes = object.writes;
+    edit->showValue(object.value());
+    edit->setFocus();
+    QTRY_VERIFY(edit->hasFocus());
+    other->setFocus();
+    QTRY_VERIFY(other->hasFocus());
+    QCOMPARE(object.writes, writes);
+    QCOMPARE(object.value(), 0.123456789f);
 }
 
 void TestInspector::floatEditFollowsChangeSignalWithoutWriting()
@@ -267,7 +286,7 @@ void TestInspector::floatEditMarksSceneModifiedOnlyWhenFinished()
     QTRY_VERIFY(edit->hasFocus());
     edit->clear();
     QTest::keyClicks(edit, "12.5");
-    QCOMPARE(body->density(), 12.5f);
+    QCOMPARE(body->density(), 1.0f);
     QCOMPARE(modified.count(), 0);
 
     QTest::keyClick(edit, Qt::Key_Return);
@@ -308,14 +327,16 @@ void TestInspector::floatEditTypingOverRefusedIntermediateValue()
     QCOMPARE(edit->text(), "0.5");
     QCOMPARE(modified.count(), 1);
 
-    // A refused final value shows the width that was kept.
+    // A refused final value is not written; the field keeps it and says why.
     edit->setFocus();
     QTRY_VERIFY(edit->hasFocus());
     edit->selectAll();
     QTest::keyClicks(edit, "0");
     QTest::keyClick(edit, Qt::Key_Return);
     QCOMPARE(body->pWidth(), 0.5f);
-    QCOMPARE(edit->text(), "0.5");
+    QCOMPARE(edit->text(), "0");
+    QCOMPARE(edit->refusal(), "must be greater than 0");
+    QCOMPARE(modified.count(), 1);
 }
 
 void TestInspector::nameEditKeepsNamesUnique()
@@ -334,15 +355,21 @@ void TestInspector::nameEditKeepsNamesUnique()
     QVERIFY(showActive(&window));
     QSignalSpy modified(&scene, &Scene::modified);
 
-    // The name of another object brings back the old text.
+    // The name of another object is not written; it stays, saying why, until Esc.
     edit->setFocus();
     QTRY_VERIFY(edit->hasFocus());
     edit->clear();
     QTest::keyClicks(edit, "second");
     QTest::keyClick(edit, Qt::Key_Return);
     QVERIFY(!edit->hasFocus());
-    QCOMPARE(edit->text(), "first");
+    QCOMPARE(edit->text(), "second");
+    QCOMPARE(edit->refusal(), "another object has this name");
     QCOMPARE(first->name(), "first");
+    edit->setFocus();
+    QTRY_VERIFY(edit->hasFocus());
+    QTest::keyClick(edit, Qt::Key_Escape);
+    QCOMPARE(edit->text(), "first");
+    QCOMPARE(edit->refusal(), "");
 
     // A free name is written and marks the scene modified.
     edit->setFocus();
@@ -372,7 +399,7 @@ void TestInspector::nameEditKeepsNamesUnique()
         QTest::keyClicks(edit, reserved);
         QTest::keyClick(edit, Qt::Key_Return);
         QCOMPARE(first->name(), "settings");
-        QCOMPARE(edit->text(), "settings");
+        QCOMPARE(edit->refusal(), "is reserved in the script");
     }
 }
 
@@ -395,12 +422,13 @@ void TestInspector::nameEditRejectsNonIdentifiers()
     QTest::keyClicks(edit, "9 a-b");
     QCOMPARE(edit->text(), "ab");
 
-    // An empty name is never acceptable: nothing is written and the field stays empty.
+    // An empty name is never acceptable: nothing is written and the field says so.
     edit->clear();
     other->setFocus();
     QTRY_VERIFY(other->hasFocus());
     QCOMPARE(body->name(), "body");
     QCOMPARE(edit->text(), "");
+    QCOMPARE(edit->refusal(), "needs a name");
     QCOMPARE(modified.count(), 0);
 }
 

@@ -1,3 +1,4 @@
+#include "editor/history/scenehistory.h"
 #include "export/packageexport.h"
 #include "inspector/infofloatedit.h"
 #include "inspector/infopanel.h"
@@ -6,6 +7,7 @@
 #include "scene/joint.h"
 #include "scene/rectshape.h"
 #include "scene/scene.h"
+#include "scene/units.h"
 
 #include <QApplication>
 #include <QDataStream>
@@ -69,7 +71,7 @@ struct Panels
 
 // A row of the typing tables: on the body's or the joint's panel, optionally first set
 // `setupProperty` to `setup`, then type into the field beside `label`; `property` must end at
-// `expected`.
+// `expected`. A refused value stays in the field with `refusal` beside it, until Esc.
 void addTypingColumns()
 {
     QTest::addColumn<bool>("onJoint");
@@ -79,6 +81,14 @@ void addTypingColumns()
     QTest::addColumn<double>("setup");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<double>("expected");
+    QTest::addColumn<QString>("refusal"); // empty when the value is taken
+}
+
+// The reason shown beside field, or an empty string when none is shown.
+QString shownRefusal(InfoFloatEdit *field)
+{
+    const auto *message = field->parentWidget()->findChild<QLabel *>("fieldRefusal");
+    return message && message->isVisibleTo(field->parentWidget()) ? message->text() : QString();
 }
 
 void runTypingRow()
@@ -90,6 +100,7 @@ void runTypingRow()
     QFETCH(double, setup);
     QFETCH(QString, typed);
     QFETCH(double, expected);
+    QFETCH(QString, refusal);
 
     Panels p;
     SceneObject *obj = onJoint ? static_cast<SceneObject *>(p.joint) : p.parent;
@@ -97,10 +108,26 @@ void runTypingRow()
     if (!setupProperty.isEmpty())
         QVERIFY(obj->setProperty(setupProperty.toUtf8().constData(), float(setup)));
     QVERIFY(p.show(obj));
+    const int steps = p.scene.history().steps().size();
     QVERIFY(p.type(label, typed));
     QCOMPARE(obj->property(name.constData()).toFloat(), float(expected));
-    // The field shows what the object kept.
-    QCOMPARE(p.field(label)->text().toFloat(), float(expected));
+    InfoFloatEdit *field = p.field(label);
+    QCOMPARE(shownRefusal(field), refusal);
+    QCOMPARE(p.scene.history().steps().size(), steps + (refusal.isEmpty() ? 1 : 0));
+    if (refusal.isEmpty()) {
+        QCOMPARE(field->text().toFloat(), float(expected));
+        return;
+    }
+    // The refused value stays to be corrected, also when the field is left and entered again;
+    // Esc brings back what the object kept.
+    QCOMPARE(field->text(), typed);
+    field->setFocus();
+    QTRY_VERIFY(field->hasFocus());
+    QTest::keyClick(field, Qt::Key_Escape);
+    QVERIFY(!field->hasFocus());
+    QCOMPARE(field->text().toFloat(), float(expected));
+    QCOMPARE(shownRefusal(field), QString());
+    QCOMPARE(obj->property(name.constData()).toFloat(), float(expected));
 }
 
 } // namespace
@@ -116,6 +143,7 @@ private slots:
     void exportRefusesCrossedBounds();
     void outOfRangeValueRefusedWhole_data();
     void outOfRangeValueRefusedWhole();
+    void typingMovesNothingUntilFinished();
 };
 
 // A row added while the section folds must not be undone by the fold's next frame.
@@ -158,20 +186,24 @@ void TestInspectorFaults::boundPairsStayOrdered_data()
         const QString min = pair.min;
         const QString max = pair.max;
         QTest::addRow("%s above max", pair.min)
-            << pair.onJoint << pair.minLabel << min << QString() << 0.0 << "5" << -1.0;
+            << pair.onJoint << pair.minLabel << min << QString() << 0.0 << "5" << -1.0
+            << "must not exceed the max (1)";
         QTest::addRow("%s below min", pair.max)
-            << pair.onJoint << pair.maxLabel << max << QString() << 0.0 << "-5" << 1.0;
-        QTest::addRow("%s within", pair.min)
-            << pair.onJoint << pair.minLabel << min << QString() << 0.0 << "-5" << -5.0;
-        QTest::addRow("%s equal to min", pair.max)
-            << pair.onJoint << pair.maxLabel << max << QString() << 0.0 << "-1" << -1.0;
+            << pair.onJoint << pair.maxLabel << max << QString() << 0.0 << "-5" << 1.0
+            << "must not be below the min (-1)";
+        QTest::addRow("%s within", pair.min) << pair.onJoint << pair.minLabel << min << QString()
+                                             << 0.0 << "-5" << -5.0 << QString();
+        QTest::addRow("%s equal to min", pair.max) << pair.onJoint << pair.maxLabel << max
+                                                   << QString() << 0.0 << "-1" << -1.0 << QString();
     }
-    QTest::newRow("lower angle above upper") << true << "Lower angle:"
-                                             << "lowerAngle"
-                                             << "upperAngle" << 10.0 << "20" << -178.2;
-    QTest::newRow("upper angle below lower") << true << "Upper angle:"
-                                             << "upperAngle"
-                                             << "lowerAngle" << -10.0 << "-20" << 178.2;
+    QTest::newRow("lower angle above upper")
+        << true << "Lower angle:"
+        << "lowerAngle"
+        << "upperAngle" << 10.0 << "20" << -178.2 << "must not exceed the upper angle (10)";
+    QTest::newRow("upper angle below lower")
+        << true << "Upper angle:"
+        << "upperAngle"
+        << "lowerAngle" << -10.0 << "-20" << 178.2 << "must not be below the lower angle (-10)";
 }
 
 void TestInspectorFaults::boundPairsStayOrdered()
@@ -216,27 +248,75 @@ void TestInspectorFaults::outOfRangeValueRefusedWhole_data()
 {
     addTypingColumns();
     const QString none;
+    const QString negative = QStringLiteral("must not be negative");
     QTest::newRow("lower angle 500") << true << "Lower angle:"
-                                     << "lowerAngle" << none << 0.0 << "500" << -178.2;
+                                     << "lowerAngle" << none << 0.0 << "500" << -178.2
+                                     << "must not exceed the upper angle (178.2)";
     QTest::newRow("upper angle -500") << true << "Upper angle:"
-                                      << "upperAngle" << none << 0.0 << "-500" << 178.2;
+                                      << "upperAngle" << none << 0.0 << "-500" << 178.2
+                                      << "must not be below the lower angle (-178.2)";
     QTest::newRow("lower angle in range") << true << "Lower angle:"
-                                          << "lowerAngle" << none << 0.0 << "-90" << -90.0;
-    QTest::newRow("max motor torque -100") << true << "Max motor torque:"
-                                           << "maxMotorTorque" << none << 0.0 << "-100" << 100.0;
+                                          << "lowerAngle" << none << 0.0 << "-90" << -90.0 << none;
+    QTest::newRow("max motor torque -100")
+        << true << "Max motor torque:"
+        << "maxMotorTorque" << none << 0.0 << "-100" << 100.0 << negative;
     QTest::newRow("density -5") << false << "Density:"
-                                << "density" << none << 0.0 << "-5" << 1.0;
+                                << "density" << none << 0.0 << "-5" << 1.0 << negative;
     QTest::newRow("friction -1") << false << "Friction:"
-                                 << "friction" << none << 0.0 << "-1" << 0.3;
+                                 << "friction" << none << 0.0 << "-1" << 0.3 << negative;
+    QTest::newRow("restitution -0.5") << false << "Restitution:"
+                                      << "restitution" << none << 0.0 << "-0.5" << 0.0 << negative;
+    QTest::newRow("linear damping -1") << false << "Linear damping:"
+                                       << "linDamp" << none << 0.0 << "-1" << 0.0 << negative;
     QTest::newRow("density 2.5") << false << "Density:"
-                                 << "density" << none << 0.0 << "2.5" << 2.5;
+                                 << "density" << none << 0.0 << "2.5" << 2.5 << none;
+    QTest::newRow("density 0") << false << "Density:"
+                               << "density" << none << 0.0 << "0" << 0.0 << none;
     QTest::newRow("width -2") << false << "w:"
-                              << "pWidth" << none << 0.0 << "-2" << 1.0;
+                              << "pWidth" << none << 0.0 << "-2" << 1.0 << "must be greater than 0";
+    QTest::newRow("height 0") << false << "h:"
+                              << "pHeight" << none << 0.0 << "0" << 0.5 << "must be greater than 0";
 }
 
 void TestInspectorFaults::outOfRangeValueRefusedWhole()
 {
     runTypingRow();
+}
+
+// Typing 500 into x must not carry the body and all below it through 5 and 50 on the way; the
+// finished number moves them once, as one undo step, and Esc leaves everything where it was.
+void TestInspectorFaults::typingMovesNothingUntilFinished()
+{
+    Panels p;
+    QVERIFY(p.show(p.parent));
+    InfoFloatEdit *x = p.field("x:");
+    QVERIFY(x);
+    const float startX = p.parent->posX();
+    const QPointF childStart = p.child->scenePos();
+    const QString shown = x->text();
+    const int steps = p.scene.history().steps().size();
+
+    x->setFocus();
+    QTRY_VERIFY(x->hasFocus());
+    x->selectAll();
+    for (const char *key : {"5", "0", "0"}) {
+        QTest::keyClicks(x, key);
+        QCOMPARE(p.parent->posX(), startX);
+        QCOMPARE(p.child->scenePos(), childStart);
+    }
+    QTest::keyClick(x, Qt::Key_Escape);
+    QCOMPARE(x->text(), shown);
+    QCOMPARE(p.parent->posX(), startX);
+    QCOMPARE(p.scene.history().steps().size(), steps);
+
+    QVERIFY(p.type("x:", "500"));
+    QCOMPARE(p.parent->posX(), 500.0f);
+    QCOMPARE(p.child->scenePos().x() - childStart.x(),
+             p.parent->scenePos().x() - units::toPixels(startX));
+    QCOMPARE(p.scene.history().steps().size(), steps + 1);
+    p.scene.undoStep();
+    QCOMPARE(p.parent->posX(), startX);
+    QCOMPARE(p.child->scenePos(), childStart);
 }
 
 QTEST_MAIN(TestInspectorFaults)

@@ -1,11 +1,15 @@
 #include "app/globals.h"
 #include "app/mainwindow.h"
+#include "editor/history/sceneclipboard.h"
 #include "editor/view.h"
+#include "inspector/inspector.h"
 #include "scene/itemtypes.h"
 #include "scene/scene.h"
 #include "scene/sceneobject.h"
+#include "scene/shape.h"
 #include "tests/answeringprompts.h"
 #include "tests/editorinput.h"
+#include "tests/panelinput.h"
 #include "workspace/editortab.h"
 #include "workspace/explorer.h"
 #include "workspace/scenemanager.h"
@@ -77,9 +81,15 @@ class TestMainCommands : public QObject
     Q_OBJECT
 
 private slots:
-    void init() { workspaceDir.clear(); }
+    void init()
+    {
+        workspaceDir.clear();
+        SceneClipboard::clear();
+    }
     void menuEnabling_data();
     void menuEnabling();
+    void modifiedMarkFollowsHistory_data();
+    void modifiedMarkFollowsHistory();
     void shortcutsReachCurrentScene();
     void closingWindowGoesThroughPrompts();
     void modeToolBarFitsNarrowWindow();
@@ -109,6 +119,8 @@ void TestMainCommands::menuEnabling_data()
         << scene + QStringList{"Select All", "Deselect All", "Undo"} + selection + deletion;
     QTest::newRow("Select, after copy and undo")
         << "clipboard" << scene + QStringList{"Select All", "Deselect All", "Redo", "Paste"};
+    QTest::newRow("Select, copied in another scene")
+        << "other scene" << scene + QStringList{"Select All", "Deselect All", "Paste"};
     QTest::newRow("Create Rect") << "create rect" << scene;
     QTest::newRow("script tab") << "script" << document;
 }
@@ -136,8 +148,71 @@ void TestMainCommands::menuEnabling()
         }
         if (state == "create rect")
             w.modeAction(QStringLiteral("Create Rect"))->trigger();
+        if (state == "other scene") {
+            scene->selectAllObjects();
+            w.scenes->copy();
+            QVERIFY(w.newScene(QStringLiteral("maze")));
+        }
     }
     QCOMPARE(w.enabledItems(), enabled);
+}
+
+// The tab's "*" says whether the scene differs from its file, following the history through
+// undo, redo and saves. Each op is a key press on the window (b adds a body instead); marks has
+// one character per op, '*' for a marked tab after it and '-' for a clean one.
+void TestMainCommands::modifiedMarkFollowsHistory_data()
+{
+    QTest::addColumn<QString>("ops"); // b body, u Ctrl+Z, r Ctrl+Y, s Ctrl+S, v Ctrl+V
+    QTest::addColumn<QString>("marks");
+
+    QTest::newRow("undone back to the saved state") << "bu"
+                                                    << "*-";
+    QTest::newRow("redone past it") << "bur"
+                                    << "*-*";
+    QTest::newRow("saved in the middle") << "bbsuurr"
+                                         << "**-***-";
+    QTest::newRow("an edit after undoing past the save") << "bsubu"
+                                                         << "*-***";
+    QTest::newRow("nothing to paste keeps the mark and the redo") << "buvr"
+                                                                  << "*--*";
+    QTest::newRow("nothing to undo") << "uv"
+                                     << "--";
+}
+
+void TestMainCommands::modifiedMarkFollowsHistory()
+{
+    QFETCH(QString, ops);
+    QFETCH(QString, marks);
+    Window w;
+    QVERIFY(QTest::qWaitForWindowActive(&w.window));
+    w.openFolder();
+    View *view = w.newScene(QStringLiteral("arena"));
+    QVERIFY(view);
+    Scene *scene = view->sceneDocument();
+    const auto marked = [&w] { return w.tabs->tabText(w.tabs->currentIndex()).startsWith(u'*'); };
+    QVERIFY(!marked());
+
+    for (qsizetype i = 0; i < ops.size(); ++i) {
+        switch (ops.at(i).toLatin1()) {
+        case 'b':
+            scene->createBody(nullptr, QRectF(40.0 * i, 0, 30, 30), ItemType::RectShape);
+            break;
+        case 'u':
+            QTest::keyClick(&w.window, Qt::Key_Z, Qt::ControlModifier);
+            break;
+        case 'r':
+            QTest::keyClick(&w.window, Qt::Key_Y, Qt::ControlModifier);
+            break;
+        case 's':
+            QTest::keyClick(&w.window, Qt::Key_S, Qt::ControlModifier);
+            break;
+        case 'v':
+            QTest::keyClick(&w.window, Qt::Key_V, Qt::ControlModifier);
+            break;
+        }
+        QVERIFY2(marked() == (marks.at(i) == u'*'),
+                 qPrintable(QStringLiteral("after op %1 of %2").arg(i + 1).arg(ops)));
+    }
 }
 
 void TestMainCommands::shortcutsReachCurrentScene()
@@ -180,6 +255,22 @@ void TestMainCommands::shortcutsReachCurrentScene()
     // Ctrl+S writes the current tab's document and clears its mark.
     QVERIFY(w.tabs->tabText(w.tabs->currentIndex()).startsWith(u'*'));
     QTest::keyClick(&w.window, Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(w.tabs->tabText(w.tabs->currentIndex()), QStringLiteral("arena.envscn"));
+
+    // A number still being typed into a property field is part of what Ctrl+S saves.
+    QTest::keyClick(&w.window, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(scene->sceneObjects().size(), 1);
+    auto *shape = static_cast<Shape *>(scene->sceneObjects().constFirst());
+    scene->inspectObject(shape);
+    InfoFloatEdit *density = panelinput::field(w.window.findChild<Inspector *>()->childWidget(),
+                                               QStringLiteral("Density:"));
+    QVERIFY(density);
+    density->setFocus();
+    QTRY_VERIFY(density->hasFocus());
+    density->selectAll();
+    QTest::keyClicks(density, "3");
+    QTest::keyClick(&w.window, Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(shape->density(), 3.0f);
     QCOMPARE(w.tabs->tabText(w.tabs->currentIndex()), QStringLiteral("arena.envscn"));
 }
 

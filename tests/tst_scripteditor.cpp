@@ -44,11 +44,14 @@ QString withCaret(const ScriptEditor &editor)
     return lines.join(u'\n');
 }
 
+// One key press per character: "\n" is Enter and "\b" Backspace.
 void type(ScriptEditor &editor, const QString &keys)
 {
     for (QChar c : keys) {
         if (c == u'\n')
             QTest::keyClick(&editor, Qt::Key_Return);
+        else if (c == u'\b')
+            QTest::keyClick(&editor, Qt::Key_Backspace);
         else
             QTest::keyClicks(&editor, QString(c));
     }
@@ -65,6 +68,8 @@ private slots:
     void modifiedOnlyByTheUser();
     void keys_data();
     void keys();
+    void pairs_data();
+    void pairs();
     void enterTakesAnOpenCompletion();
     void longScriptsCompleteFromTheEntriesOnly();
     void completesTheSceneNames();
@@ -169,6 +174,92 @@ void TestScriptEditor::keys()
     // One undo step takes the whole key press away.
     editor.undo();
     QCOMPARE(withCaret(editor).remove(u'|'), QString(before).remove(u'|'));
+}
+
+void TestScriptEditor::pairs_data()
+{
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<QString>("after");
+
+    QTest::newRow("reward line") << "        |"
+                                 << "reward(1, 'alive')"
+                                 << "        reward(1, 'alive')|";
+    QTest::newRow("nested brackets") << "x = |"
+                                     << "f(g([1], {'a': \"b\"}))"
+                                     << "x = f(g([1], {'a': \"b\"}))|";
+    QTest::newRow("closer typed after the inserted one") << "|"
+                                                         << "())"
+                                                         << "())|";
+    QTest::newRow("closer at the end of a line") << "x = (1|"
+                                                 << ")"
+                                                 << "x = (1)|";
+    QTest::newRow("no pair before a word") << "x = |y + 1"
+                                           << "(y"
+                                           << "x = (y|y + 1";
+    QTest::newRow("apostrophe in a string") << "|"
+                                            << "\"it's\""
+                                            << "\"it's\"|";
+    QTest::newRow("quote in a loaded string") << "s = \"a|\""
+                                              << "'"
+                                              << "s = \"a'|\"";
+    QTest::newRow("quote at the end of an open string") << "s = 'ab|"
+                                                        << "'"
+                                                        << "s = 'ab'|";
+    QTest::newRow("bracket in a string") << "s = '|'"
+                                         << "("
+                                         << "s = '(|'";
+    QTest::newRow("comment") << "x = 1  # |"
+                             << "('"
+                             << "x = 1  # ('|";
+    QTest::newRow("code after a comment line") << "# note\n|"
+                                               << "("
+                                               << "# note\n(|)";
+    QTest::newRow("code after an open string's line") << "s = 'ab|"
+                                                      << "\n("
+                                                      << "s = 'ab\n(|)";
+    QTest::newRow("code after a closed string") << "s = 'a' + |"
+                                                << "'"
+                                                << "s = 'a' + '|'";
+    QTest::newRow("Backspace after an opener") << "x = |"
+                                               << "[\b"
+                                               << "x = |";
+    QTest::newRow("Backspace after a quote") << "x = |"
+                                             << "\"\b"
+                                             << "x = |";
+    QTest::newRow("Backspace empties the pair") << "|"
+                                                << "(ab\b\b\b"
+                                                << "|";
+    QTest::newRow("Backspace keeps a loaded closer") << "f(|)"
+                                                     << "\b"
+                                                     << "f|)";
+    QTest::newRow("Backspace keeps a stepped-over closer") << "|"
+                                                           << "()\b"
+                                                           << "(|";
+    QTest::newRow("triple quotes") << "    |"
+                                   << "\"\"\""
+                                   << "    \"\"\"|\"\"\"";
+    QTest::newRow("triple-quoted text") << "|"
+                                        << "'''doc'''"
+                                        << "'''doc'''|";
+    QTest::newRow("bracket in a triple-quoted string") << "\"\"\"\n|\n\"\"\""
+                                                       << "("
+                                                       << "\"\"\"\n(|\n\"\"\"";
+}
+
+// Typed one key at a time, as a user types them.
+void TestScriptEditor::pairs()
+{
+    QFETCH(QString, before);
+    QFETCH(QString, keys);
+    QFETCH(QString, after);
+
+    ScriptEditor editor;
+    editor.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&editor));
+    load(editor, before);
+    type(editor, keys);
+    QCOMPARE(withCaret(editor), after);
 }
 
 void TestScriptEditor::enterTakesAnOpenCompletion()

@@ -245,13 +245,14 @@ void Trainer::end(const QString &text, const QByteArray &errorTail)
     m_endText = text;
     m_errTail = errorTail;
     if (!m_dataSeen && text != QLatin1String("Training stopped")) {
-        // Ending before any data is a failure, whatever the exit code.
-        const QString reason = text == QLatin1String("Training finished")
-                                   ? QStringLiteral("ended without sending any data")
-                                   : text.mid(QStringLiteral("Training ").size());
+        // Ending before any data is a failure, whatever the exit code; it is worded as a stop
+        // after data is, "Training stopped: exit code 1".
+        const QString reason = text == QLatin1String("Training finished") ? QStringLiteral(
+                                   "Training stopped: the training program ended without sending "
+                                   "any data")
+                                                                          : text;
         const QString tail = this->errorTail();
-        fail(QStringLiteral("The training program %1.").arg(reason)
-             + (tail.isEmpty() ? QString() : QStringLiteral("\n\n") + tail));
+        fail(reason + (tail.isEmpty() ? QString() : QStringLiteral("\n\n") + tail));
     }
     emit ended(m_endText);
 }

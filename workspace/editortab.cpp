@@ -142,11 +142,14 @@ void EditorTab::addWorkspace(Workspace *workspace, WorkspaceType type)
             return;
         }
     }
-    const auto mark = [this, workspace] { setModified(workspace, true); };
-    if (auto *view = qobject_cast<View *>(page))
-        connect(view, &View::modified, this, mark);
-    else if (auto *editor = qobject_cast<ScriptEditor *>(page))
-        connect(editor, &ScriptEditor::modified, this, mark);
+    // A scene's mark follows its history: undoing back to the saved state clears it.
+    if (auto *view = qobject_cast<View *>(page)) {
+        connect(view, &View::modifiedChanged, this,
+                [this, workspace](bool modified) { setModified(workspace, modified); });
+    } else if (auto *editor = qobject_cast<ScriptEditor *>(page)) {
+        connect(editor, &ScriptEditor::modified, this,
+                [this, workspace] { setModified(workspace, true); });
+    }
     m_tabs.insert(workspace, {int(type), false, workspace});
 
     const QString icon = type == WorkspaceType::Scene ? QStringLiteral(":/assets/scene.svg")
@@ -189,6 +192,8 @@ void EditorTab::attachScriptToScene(const QString &scenePath, const QString &scr
 
 void EditorTab::saveWorkspace(Workspace *workspace)
 {
+    if (auto *view = dynamic_cast<View *>(workspace))
+        view->markSaved();
     setModified(workspace, false);
 }
 

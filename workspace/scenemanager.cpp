@@ -1,6 +1,7 @@
 #include "workspace/scenemanager.h"
 
 #include "editor/view.h"
+#include "export/exportdialog.h"
 #include "scene/scene.h"
 #include "scene/scriptpathfield.h"
 
@@ -143,6 +144,16 @@ void SceneManager::exportScene()
     View *view = currentView();
     if (!view)
         return;
+    // The scene exported last is offered its last settings again; another starts from its own
+    // name, in the workspace folder, or in its own folder when no workspace is open.
+    if (view->filePath.isEmpty() || view->filePath != m_exportedScene) {
+        const QString name = ExportDialog::moduleNameFor(view->filePath);
+        const QString dir = workspaceDir().isEmpty() && !view->filePath.isEmpty()
+                                ? QFileInfo(view->filePath).absolutePath()
+                                : workspaceDir();
+        m_exportSettings = {dir, name, ExportDialog::classNameFor(name)};
+        m_exportedScene = view->filePath;
+    }
     const QString path =
         exportSceneInteractive(view->sceneDocument(), window(), m_exportSettings, dialogDir());
     if (!path.isEmpty())

@@ -67,4 +67,5 @@ private:
 
     QList<QMetaObject::Connection> m_sceneConnections;
     ExportSettings m_exportSettings;
+    QString m_exportedScene;
 };

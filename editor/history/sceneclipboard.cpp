@@ -9,16 +9,71 @@
 
 #include <QDataStream>
 #include <QHash>
+#include <QPointer>
+
+namespace {
+
+// What was copied last, shared by every scene of the program.
+struct Content
+{
+    QByteArray objects;
+    QByteArray links;
+    // A copied joint may hang on a body that was not copied with it; that body is linked again
+    // only in the scene it was copied from, where its id still means it.
+    QPointer<Scene> source;
+    quint64 copy = 0; // counts the copies made, so that each scene restarts its fan-out
+};
+
+Content &content()
+{
+    static Content shared;
+    return shared;
+}
+
+} // namespace
 
 SceneClipboard::SceneClipboard(Scene *scene)
     : m_scene(scene)
 {}
 
+bool SceneClipboard::canPaste() const
+{
+    return !content().objects.isEmpty();
+}
+
+QByteArray SceneClipboard::objectsData() const
+{
+    return content().objects;
+}
+
+QByteArray SceneClipboard::linksData() const
+{
+    return content().links;
+}
+
+int SceneClipboard::pasteCount() const
+{
+    return m_countedCopy == content().copy ? m_pasteCount : 0;
+}
+
+void SceneClipboard::clear()
+{
+    Content &shared = content();
+    shared.objects.clear();
+    shared.links.clear();
+    shared.source = nullptr;
+    ++shared.copy;
+}
+
 void SceneClipboard::copyObjects(const QList<SceneObject *> &objects)
 {
-    m_pasteCount = 0;
+    if (objects.isEmpty())
+        return;
+    Content &shared = content();
     QList<SceneObject *> written;
-    m_objects = historydata::objectList(objecttrees::jointsDeepestFirst(objects), &written);
+    shared.objects = historydata::objectList(objecttrees::jointsDeepestFirst(objects), &written);
+    shared.source = m_scene;
+    ++shared.copy;
 
     QHash<const SceneObject *, qint32> indexOf;
     for (qsizetype i = 0; i < written.size(); ++i)
@@ -39,16 +94,25 @@ void SceneClipboard::copyObjects(const QList<SceneObject *> &objects)
         link.childIndex = child ? indexOf.value(child, -1) : -1;
         links.append(link);
     }
-    m_links = historydata::writeJointLinks(links);
+    shared.links = historydata::writeJointLinks(links);
 }
 
 QList<SceneObject *> SceneClipboard::paste()
 {
+    const Content &shared = content();
+    if (shared.objects.isEmpty())
+        return {};
+    if (m_countedCopy != shared.copy) {
+        m_countedCopy = shared.copy;
+        m_pasteCount = 0;
+    }
+
+    QDataStream stream(shared.objects);
+    const QList<SceneObject *> pasted = m_scene->readObjects(stream, true);
+    if (pasted.isEmpty())
+        return {};
     ++m_pasteCount;
     m_scene->clearSelection();
-
-    QDataStream stream(m_objects);
-    const QList<SceneObject *> pasted = m_scene->readObjects(stream, true);
     m_scene->assignGeneratedNames(pasted);
     // Every copy is top-level until its joints are linked, so a scene offset is all it takes.
     const QPointF offset(kPasteOffset * m_pasteCount, kPasteOffset * m_pasteCount);
@@ -63,13 +127,15 @@ QList<SceneObject *> SceneClipboard::paste()
 
 void SceneClipboard::linkJoints(const QList<SceneObject *> &pasted)
 {
-    const QList<historydata::JointLink> links = historydata::readJointLinks(m_links);
-    const auto bodyFor = [this, &pasted](bool has, quint32 id, qint32 index) -> Shape * {
+    const Content &shared = content();
+    const QList<historydata::JointLink> links = historydata::readJointLinks(shared.links);
+    const bool home = shared.source == m_scene;
+    const auto bodyFor = [this, &pasted, home](bool has, quint32 id, qint32 index) -> Shape * {
         if (!has)
             return nullptr;
         if (index >= 0)
             return index < pasted.size() ? asShape(pasted.at(index)) : nullptr;
-        return asShape(m_scene->findObject(int(id)));
+        return home ? asShape(m_scene->findObject(int(id))) : nullptr;
     };
 
     qsizetype next = 0;

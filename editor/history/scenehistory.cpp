@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -140,21 +141,8 @@ bool SceneHistory::recordChange(const EditSnapshot &before)
 
 void SceneHistory::commitEdit()
 {
-    QList<int> ids;
-    QByteArray before;
-    QByteArray after;
-    QDataStream beforeStream(&before, QIODevice::WriteOnly);
-    QDataStream afterStream(&after, QIODevice::WriteOnly);
-    for (const auto &[obj, record] : std::as_const(m_pending)) {
-        if (!obj)
-            continue;
-        ids.append(obj->id());
-        beforeStream << record;
-        afterStream << obj->toBytes();
-    }
-    m_pending.clear();
-    if (!ids.isEmpty())
-        m_steps.pushChanged(ids, before, after);
+    // A press and release that moved nothing is no step: it would clear the steps to redo.
+    recordChange(std::exchange(m_pending, {}));
 }
 
 void SceneHistory::forget(const SceneObject *obj)

@@ -23,8 +23,11 @@ public:
     const UndoHistory &steps() const { return m_steps; }
     bool canUndo() const { return m_steps.canUndo(); }
     bool canRedo() const { return m_steps.canRedo(); }
+    // The current state is the saved one.
+    void setClean() { m_steps.setClean(); }
 
-    // Takes the state of objects before a change; commitEdit records the change since then.
+    // Takes the state of objects before a change; commitEdit records the change since then, as
+    // a step of the objects that changed, or no step when none did.
     void beginEdit(const QList<SceneObject *> &objects);
     void commitEdit();
 

@@ -32,10 +32,17 @@ HistoryEntry UndoHistory::takeRedo()
 
 void UndoHistory::push(HistoryEntry entry)
 {
+    // The saved state lay among the steps to redo, which go now.
+    if (m_cleanIndex > m_index)
+        m_cleanIndex = kUnreachable;
     m_entries.resize(static_cast<std::size_t>(m_index + 1));
-    if (size() == kMaxEntries)
+    if (size() == kMaxEntries) {
         m_entries.pop_front();
-    else
+        // The saved state before the oldest step can no longer be undone back to.
+        if (m_cleanIndex != kUnreachable)
+            m_cleanIndex = m_cleanIndex > -1 ? m_cleanIndex - 1 : kUnreachable;
+    } else {
         ++m_index;
+    }
     m_entries.push_back(std::move(entry));
 }

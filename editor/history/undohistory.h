@@ -6,7 +6,8 @@
 #include <utility>
 
 // The undo steps of one scene, oldest first, with the position of the last applied step.
-// Recording after some undos drops the steps that could have been redone.
+// Recording after some undos drops the steps that could have been redone. It also knows which
+// position matches the saved file, so that undoing back to it leaves nothing to save.
 class UndoHistory final
 {
 public:
@@ -24,6 +25,10 @@ public:
     bool canUndo() const { return m_index >= 0; }
     bool canRedo() const { return m_index < size() - 1; }
 
+    // The current position is the saved state.
+    void setClean() { m_cleanIndex = m_index; }
+    bool isClean() const { return m_cleanIndex == m_index; }
+
     int size() const { return static_cast<int>(m_entries.size()); }
     int index() const { return m_index; }
     const HistoryEntry &entry(int i) const { return m_entries.at(static_cast<std::size_t>(i)); }
@@ -31,6 +36,10 @@ public:
 private:
     void push(HistoryEntry entry);
 
+    // No position is the saved state any more: its steps were dropped.
+    static constexpr int kUnreachable = -2;
+
     std::deque<HistoryEntry> m_entries;
     int m_index = -1;
+    int m_cleanIndex = -1;
 };
