@@ -1,6 +1,6 @@
 #include "app/appsetup.h"
-#include "app/commandline.h"
 #include "app/mainwindow.h"
+#include "cli/commandline.h"
 
 #include <QApplication>
 

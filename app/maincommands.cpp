@@ -45,7 +45,8 @@ void MainCommands::buildFileMenu()
     };
     menu->addSeparator();
     menu->addAction(QStringLiteral("Open"), this, &MainCommands::openFile);
-    menu->addAction(QStringLiteral("Open Folder"), m_explorer, &Explorer::openDir);
+    m_openFolderAction =
+        menu->addAction(QStringLiteral("Open Folder"), m_explorer, &Explorer::openDir);
     menu->addSeparator();
     m_documentActions = {
         menu->addAction(QStringLiteral("Save"), this, [this] { requestSave(false); }),

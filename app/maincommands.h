@@ -21,6 +21,8 @@ public:
                  Explorer *explorer);
 
     QMenu *fileMenu() const { return m_fileMenu; }
+    // File > Open Folder: the other ways of opening go beside it.
+    QAction *openFolderAction() const { return m_openFolderAction; }
     QMenu *editMenu() const { return m_editMenu; }
     // Sets every item's enabled state from the current documents.
     void updateEnabled();
@@ -44,6 +46,7 @@ private:
     QList<QAction *> m_newActions;
     QList<QAction *> m_documentActions;
     QAction *m_exportAction = nullptr;
+    QAction *m_openFolderAction = nullptr;
     // Edit items with what each needs beyond a scene in Select mode.
     enum class Needs
     {

@@ -3,18 +3,14 @@
 #include "app/documentwiring.h"
 #include "app/globals.h"
 #include "app/maincommands.h"
-#include "app/runsettingsdialog.h"
+#include "app/trainingstrip.h"
 #include "editor/modeactions.h"
 #include "editor/view.h"
-#include "export/exporter.h"
 #include "inspector/expandablewidget.h"
 #include "inspector/inspector.h"
-#include "python/analysisinterpreter.h"
-#include "python/interpreterdiscovery.h"
 #include "python/itpselector.h"
 #include "scene/scene.h"
 #include "scripteditor/scripteditor.h"
-#include "training/recordlayout.h"
 #include "training/runfile.h"
 #include "training/savedrun.h"
 #include "training/trainer.h"
@@ -27,8 +23,6 @@
 
 #include <QActionGroup>
 #include <QCloseEvent>
-#include <QComboBox>
-#include <QDateTime>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -38,17 +32,14 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMouseEvent>
-#include <QStandardPaths>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
-#include <QToolButton>
 #include <QVBoxLayout>
 #include <QWindow>
 
 MainWindow::MainWindow(QWidget *parent)
     : QMainWindow(parent)
-    , trainingOptions(RunSettingsDialog::defaults())
 {
     setObjectName(QStringLiteral("MainWindow"));
     resize(800, 600);
@@ -65,23 +56,6 @@ MainWindow::MainWindow(QWidget *parent)
 
     buildMenuBar();
     topWidget = buildTopWidget();
-
-    // Discovery starts once the window is painted (see event()) and ends in the event loop,
-    // within its deadline; the first interpreter it finds becomes current unless the user has
-    // chosen one by then.
-    itpSelector = new ItpSelector(this);
-    connect(itpSelector, &ItpSelector::itpSelected, this, &MainWindow::setInterpreter);
-    connect(itpSelector, &ItpSelector::discoveryFinished, this, [this] {
-        if (!interpreterPath.isEmpty())
-            return;
-        if (itpSelector->interpreters().isEmpty())
-            interpreterButton->setText(QStringLiteral("No Python found"));
-        else
-            setInterpreter(itpSelector->interpreters().first());
-    });
-    connect(interpreterButton, &QToolButton::clicked, itpSelector, &ItpSelector::choose);
-    if (itpSelector->isDiscovering())
-        interpreterButton->setText(QStringLiteral("Looking for Python..."));
 
     auto *central = new QWidget(this);
     auto *centralLayout = new QVBoxLayout(central);
@@ -145,52 +119,19 @@ QWidget *MainWindow::buildTopWidget()
     auto *layout = new QHBoxLayout(top);
     layout->addWidget(modeToolBar);
     layout->addWidget(spring);
-    layout->addWidget(buildTrainingControls());
+    // Discovery starts once the window is painted (see event()) and ends in the event loop,
+    // within its deadline.
+    strip = new TrainingStrip(sceneManager, this, top);
+    connect(strip, &TrainingStrip::startBegun, this, [this] { openLoadingWindow(); });
+    connect(strip, &TrainingStrip::stageReached, this, [this](Status status) {
+        if (loadingWindow)
+            loadingWindow->setStatus(status);
+    });
+    connect(strip, &TrainingStrip::startFailed, this, &MainWindow::handleLoadFailure);
+    connect(strip, &TrainingStrip::startSucceeded, this, &MainWindow::closeLoadingWindow);
+    connect(strip, &TrainingStrip::message, statusBar(), &QStatusBar::showMessage);
+    layout->addWidget(strip);
     return top;
-}
-
-QWidget *MainWindow::buildTrainingControls()
-{
-    auto *controls = new QWidget(this);
-
-    customFileButton = new QToolButton(controls);
-    customFileButton->setText(QStringLiteral("No file selected"));
-    customFileButton->hide();
-
-    algorithmBox = new QComboBox(controls);
-    algorithmBox->setObjectName(QStringLiteral("ComboBox"));
-    algorithmBox->addItem(QStringLiteral("Custom"), QStringLiteral("custom"));
-    algorithmBox->addItem(QStringLiteral("PPO"), QStringLiteral("ppo"));
-    algorithmBox->addItem(QStringLiteral("SAC"), QStringLiteral("sac"));
-    algorithmBox->setCurrentIndex(1);
-    connect(algorithmBox, &QComboBox::currentIndexChanged, this, &MainWindow::algorithmChosen);
-    connect(customFileButton, &QToolButton::clicked, this, &MainWindow::chooseCustomFile);
-
-    interpreterButton = new QToolButton(controls);
-    interpreterButton->setText(QStringLiteral("No Python found"));
-
-    runSettingsButton = new QToolButton(controls);
-    // An icon keeps the strip narrow enough for every mode button in a small window.
-    runSettingsButton->setText(QStringLiteral("Run Settings..."));
-    runSettingsButton->setIcon(QIcon(QStringLiteral(":/assets/run_settings.svg")));
-    runSettingsButton->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    runSettingsButton->setToolTip(QStringLiteral(
-        "Run Settings: steps, environments, seed, threads, evaluations, checkpoints, resuming"));
-    connect(runSettingsButton, &QToolButton::clicked, this, &MainWindow::editRunSettings);
-
-    trainButton = new QToolButton(controls);
-    trainButton->setText(QStringLiteral("▶ Train"));
-    trainButton->setEnabled(currentView() != nullptr);
-    connect(trainButton, &QToolButton::clicked, this, &MainWindow::startTraining);
-
-    auto *layout = new QHBoxLayout(controls);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(customFileButton);
-    layout->addWidget(algorithmBox);
-    layout->addWidget(interpreterButton);
-    layout->addWidget(runSettingsButton);
-    layout->addWidget(trainButton);
-    return controls;
 }
 
 QWidget *MainWindow::buildBody()
@@ -254,23 +195,14 @@ void MainWindow::sceneChanged(Workspace *workspace)
         inspector->clear();
         inspector->setExpanded(false);
     }
-    if (trainButton)
-        trainButton->setEnabled(view != nullptr && !trainingStarting);
+    if (strip)
+        strip->updateTrainButton();
 }
 
 void MainWindow::awaitJoint(QString text)
 {
     if (View *view = sceneManager->currentView())
         view->setOverlayText(text);
-}
-
-void MainWindow::setInterpreter(Interpreter itp)
-{
-    interpreterButton->setText(
-        QStringLiteral("Python %1%2")
-            .arg(itp.version, itp.isVenv ? QStringLiteral(" (venv)") : QString()));
-    interpreterPath = itp.path;
-    analysisinterpreter::setChosen(itp);
 }
 
 LoadingWindow *MainWindow::openLoadingWindow()
@@ -307,117 +239,13 @@ void MainWindow::handleLoadFailure(QString msg)
     box.exec();
 }
 
-void MainWindow::chooseCustomFile()
-{
-    const QString path =
-        QFileDialog::getOpenFileName(this, QStringLiteral("Select File"), rootDir,
-                                     QStringLiteral("Python file (*.py);;All Files (*)"));
-    if (path.isEmpty())
-        return;
-    customTrainFile = path;
-    customFileButton->setText(QFileInfo(path).fileName());
-}
-
-void MainWindow::algorithmChosen(int index)
-{
-    if (index < 0)
-        return;
-    algorithm = algorithmBox->itemData(index).toString();
-    customFileButton->setVisible(algorithm == QLatin1String("custom"));
-    // A training file builds its own model: nothing could continue the chosen one.
-    if (algorithm == QLatin1String("custom") && !trainingOptions.resumeFrom.isEmpty()) {
-        statusBar()->showMessage(
-            QStringLiteral("Resume from checkpoint cleared: a training file starts its own model "
-                           "(%1).")
-                .arg(QDir::toNativeSeparators(trainingOptions.resumeFrom)),
-            15000);
-        trainingOptions.resumeFrom.clear();
-    }
-}
-
-void MainWindow::setRunOptions(const trainingprogram::Options &options)
-{
-    trainingOptions = options;
-    // Each run gets its own folder and model beside its saved records.
-    trainingOptions.runFolder.clear();
-    trainingOptions.modelPath.clear();
-}
-
-void MainWindow::editRunSettings()
-{
-    RunSettingsDialog dialog(trainingOptions, algorithm, this);
-    dialog.setModelFolder(
-        QDir(workspaceDir.isEmpty() ? rootDir : workspaceDir).filePath(QStringLiteral("runs")));
-    if (dialog.exec() == QDialog::Accepted)
-        setRunOptions(dialog.options());
-}
-
-void MainWindow::startTraining()
-{
-    View *view = currentView();
-    // One start at a time: a second click would cross-wire two runs' signals.
-    if (!view || trainingStarting)
-        return;
-    const QString resume = trainingOptions.resumeFrom;
-    if (!resume.isEmpty() && !QFileInfo(resume).isFile()) {
-        QMessageBox::warning(this, QStringLiteral("Train"),
-                             QStringLiteral("The model to resume from, \"%1\", does not exist.\n"
-                                            "Choose another one in Run Settings, or clear it.")
-                                 .arg(QDir::toNativeSeparators(resume)));
-        return;
-    }
-    trainingStarting = true;
-    trainButton->setEnabled(false);
-    const auto finishStart = [this] {
-        trainingStarting = false;
-        trainButton->setEnabled(currentView() != nullptr);
-    };
-
-    LoadingWindow *loading = openLoadingWindow();
-    delete exporter;
-    exporter = new Exporter(this);
-    connect(exporter, &Exporter::statusChanged, loading, &LoadingWindow::setStatus);
-    connect(exporter, &Exporter::failed, this, [this, finishStart](const QString &msg) {
-        finishStart();
-        handleLoadFailure(msg);
-    });
-    const QString scenePath = view->filePath;
-    connect(exporter, &Exporter::exported, this,
-            [this, finishStart, scenePath](const QString &s, const SceneMeta &sm) {
-                if (loadingWindow)
-                    loadingWindow->setStatus(ImportingModules);
-                auto *run = new Trainer(interpreterPath, s, recordLayoutOf(sm), algorithm,
-                                        customTrainFile, this);
-                startingRun = run;
-                saveRunOf(run, scenePath);
-                connect(run, &Trainer::importFinished, this, [this] {
-                    if (loadingWindow)
-                        loadingWindow->setStatus(Running);
-                });
-                connect(run, &Trainer::dataStarted, this, [this, finishStart] {
-                    finishStart();
-                    closeLoadingWindow();
-                });
-                connect(run, &Trainer::failed, this, [this, run, finishStart](const QString &msg) {
-                    finishStart();
-                    handleLoadFailure(msg);
-                    run->deleteLater();
-                });
-                run->start();
-            });
-    exporter->exportForTraining(view->sceneDocument());
-}
-
 void MainWindow::addRunActions()
 {
     // Beside the other ways of opening: right after "Open Folder".
     QMenu *menu = commands->fileMenu();
     const QList<QAction *> actions = menu->actions();
-    QAction *before = nullptr;
-    for (qsizetype i = 0; i + 1 < actions.size(); ++i) {
-        if (actions.at(i)->text() == QLatin1String("Open Folder"))
-            before = actions.at(i + 1);
-    }
+    const qsizetype folder = actions.indexOf(commands->openFolderAction());
+    QAction *before = folder >= 0 ? actions.value(folder + 1) : nullptr;
     auto *openRun = new QAction(QStringLiteral("Open Run..."), menu);
     connect(openRun, &QAction::triggered, this, &MainWindow::chooseRunFile);
     menu->insertAction(before, openRun);
@@ -452,49 +280,6 @@ Trainer *MainWindow::openRunFile(const QString &path)
         return nullptr;
     }
     return run;
-}
-
-void MainWindow::saveRunOf(Trainer *run, const QString &scenePath)
-{
-    trainingprogram::Options options = trainingOptions;
-    const bool custom = algorithm == QLatin1String("custom");
-    // A training file does its own learning: the built-in evaluations and checkpoints are not
-    // in it, and the window should not wait for them.
-    if (custom) {
-        options.evaluationInterval = 0;
-        options.checkpointInterval = 0;
-        options.resumeFrom.clear();
-    }
-    // Into the open folder, else beside the scene; a scene never saved has no folder of its own.
-    QString folder = workspaceDir;
-    if (folder.isEmpty())
-        folder = scenePath.isEmpty()
-                     ? QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)
-                     : QFileInfo(scenePath).absolutePath();
-    const QDir runs(QDir(folder).filePath(QStringLiteral("runs")));
-    const QString sceneName =
-        scenePath.isEmpty() ? QStringLiteral("untitled") : QFileInfo(scenePath).fileName();
-    const QString runPath =
-        runs.filePath(runfile::fileNameFor(sceneName, QDateTime::currentDateTime()));
-    // The monitored output goes into a folder named like the run file, and the model beside it.
-    const QString runBase = runPath.left(runPath.size() - qsizetype(sizeof runfile::kSuffix));
-    QString error;
-    const bool folderMade = runs.mkpath(QStringLiteral("."));
-    if (folderMade) {
-        options.runFolder = runBase;
-        if (!custom)
-            options.modelPath = runBase + QStringLiteral(".zip");
-    }
-    // Before saveTo: the saved run's header records the settings.
-    run->setOptions(options);
-    if (!folderMade || !run->saveTo(runPath, sceneName, &error)) {
-        // The run itself goes on; only its record on disk is missing.
-        statusBar()->showMessage(
-            QStringLiteral("The run is not saved: %1 (%2)")
-                .arg(QDir::toNativeSeparators(runs.path()),
-                     error.isEmpty() ? QStringLiteral("cannot create the folder") : error),
-            15000);
-    }
 }
 
 void MainWindow::resizeEvent(QResizeEvent *event)
@@ -534,9 +319,9 @@ bool MainWindow::event(QEvent *event)
     const bool handled = QMainWindow::event(event);
     // After the first paint: probes of slow interpreters (version-manager shims) would otherwise
     // take the processor while the window is being shown.
-    if (event->type() == QEvent::UpdateRequest && itpSelector && !discoveryRequested) {
+    if (event->type() == QEvent::UpdateRequest && strip && !discoveryRequested) {
         discoveryRequested = true;
-        QTimer::singleShot(0, itpSelector, &ItpSelector::startDiscovery);
+        QTimer::singleShot(0, strip->interpreterSelector(), &ItpSelector::startDiscovery);
     }
     return handled;
 }

@@ -1,7 +1,5 @@
 #include "app/runsettingsdialog.h"
 
-#include "app/traincommand.h"
-
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -22,13 +20,17 @@
 
 namespace {
 
-constexpr int kMostSteps = std::numeric_limits<int>::max();
-constexpr qint64 kLargestSeed = 0xffffffffLL;
+using trainingprogram::Setting;
 
-QSpinBox *stepBox(int least, int most, int step, QWidget *parent)
+constexpr int kMostSteps = std::numeric_limits<int>::max();
+
+// A spin box over the setting's allowed values, as far as a spin box reaches.
+QSpinBox *stepBox(Setting setting, int step, QWidget *parent)
 {
+    const trainingprogram::Range range = trainingprogram::rangeOf(setting);
     auto *box = new QSpinBox(parent);
-    box->setRange(least, most);
+    box->setRange(int(std::min<qint64>(range.least, kMostSteps)),
+                  int(std::min<qint64>(range.most, kMostSteps)));
     box->setSingleStep(step);
     box->setGroupSeparatorShown(true);
     box->setAccelerated(true);
@@ -43,30 +45,21 @@ QString algorithmName(const QString &algorithm)
 
 } // namespace
 
-trainingprogram::Options RunSettingsDialog::defaults()
-{
-    trainingprogram::Options options;
-    options.evaluationInterval = TrainCommand::kEvaluationInterval;
-    options.evaluationEpisodes = 5;
-    options.checkpointInterval = TrainCommand::kCheckpointInterval;
-    return options;
-}
-
 RunSettingsDialog::RunSettingsDialog(const trainingprogram::Options &options,
                                      const QString &algorithm, QWidget *parent)
     : QDialog(parent)
     , m_algorithm(algorithm)
-    , m_steps(stepBox(1, kMostSteps, 10000, this))
-    , m_environments(stepBox(1, int(TrainCommand::kMaxEnvironments), 1, this))
+    , m_steps(stepBox(Setting::Steps, 10000, this))
+    , m_environments(stepBox(Setting::Environments, 1, this))
     , m_environmentsDefault(new QToolButton(this))
     , m_environmentsNote(new QLabel(this))
     , m_subprocesses(
           new QCheckBox(QStringLiteral("Step the environments in separate processes"), this))
     , m_seed(new QLineEdit(this))
-    , m_threads(stepBox(0, 256, 1, this))
-    , m_evaluationInterval(stepBox(0, kMostSteps, 1000, this))
-    , m_evaluationEpisodes(stepBox(1, 1000, 1, this))
-    , m_checkpointInterval(stepBox(0, kMostSteps, 1000, this))
+    , m_threads(stepBox(Setting::Threads, 1, this))
+    , m_evaluationInterval(stepBox(Setting::EvaluationInterval, 1000, this))
+    , m_evaluationEpisodes(stepBox(Setting::EvaluationEpisodes, 1, this))
+    , m_checkpointInterval(stepBox(Setting::CheckpointInterval, 1000, this))
     , m_resume(new QLineEdit(this))
     , m_problem(new QLabel(this))
 {
@@ -140,7 +133,7 @@ RunSettingsDialog::RunSettingsDialog(const trainingprogram::Options &options,
     connect(buttons, &QDialogButtonBox::accepted, this, &RunSettingsDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &RunSettingsDialog::reject);
     connect(buttons->button(QDialogButtonBox::RestoreDefaults), &QPushButton::clicked, this,
-            [this] { fill(defaults()); });
+            [this] { fill(trainingprogram::defaults()); });
 
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(form);
@@ -200,21 +193,23 @@ trainingprogram::Options RunSettingsDialog::options() const
 
 QString RunSettingsDialog::problem() const
 {
+    // A seed typed as a negative number is out of range, not the "random" an empty field means.
     const QString seed = m_seed->text().trimmed();
     bool ok = true;
     const qint64 value = seed.isEmpty() ? 0 : seed.toLongLong(&ok);
-    if (!ok || value < 0 || value > kLargestSeed)
+    if (!ok || !trainingprogram::rangeOf(Setting::Seed).contains(value))
         return QStringLiteral("Seed: a whole number from 0 to 4294967295, or nothing for a "
                               "random seed.");
-    const QString resume = m_resume->text().trimmed();
-    if (resume.isEmpty())
+    const std::optional<trainingprogram::Problem> problem =
+        trainingprogram::check(options(), m_algorithm);
+    if (!problem)
         return QString();
-    if (m_algorithm == QLatin1String("custom"))
+    // The spin boxes keep every other field in its range: only the model to resume is left.
+    if (problem->kind == trainingprogram::Problem::ResumeWithTrainingFile)
         return QStringLiteral("Resume from checkpoint: only PPO and SAC continue a saved model; "
                               "clear it to train with a training file.");
-    if (!QFileInfo(resume).isFile())
-        return QStringLiteral("Resume from checkpoint: %1 does not exist.").arg(resume);
-    return QString();
+    return QStringLiteral("Resume from checkpoint: %1 does not exist.")
+        .arg(m_resume->text().trimmed());
 }
 
 void RunSettingsDialog::accept()

@@ -19,9 +19,6 @@ class RunSettingsDialog final : public QDialog
     Q_OBJECT
 
 public:
-    // The settings of a session's first run: those of qorv train.
-    static trainingprogram::Options defaults();
-
     // `algorithm` ("ppo", "sac" or "custom") decides the default number of environments and
     // whether a model can be continued.
     RunSettingsDialog(const trainingprogram::Options &options, const QString &algorithm,

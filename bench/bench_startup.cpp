@@ -8,6 +8,7 @@
 
 #include "app/appsetup.h"
 #include "app/mainwindow.h"
+#include "app/trainingstrip.h"
 #include "python/itpselector.h"
 
 #include <QApplication>
@@ -28,12 +29,14 @@ int child(int argc, char *argv[])
     MainWindow window;
     window.show();
     bool discovered = false;
-    QObject::connect(window.interpreterSelector(), &ItpSelector::discoveryFinished, [&] {
-        std::printf("discovered %lld\n",
-                    qint64(window.interpreterSelector()->interpreters().size()));
-        std::fflush(stdout);
-        discovered = true;
-    });
+    QObject::connect(
+        window.trainingStrip()->interpreterSelector(), &ItpSelector::discoveryFinished, [&] {
+            std::printf(
+                "discovered %lld\n",
+                qint64(window.trainingStrip()->interpreterSelector()->interpreters().size()));
+            std::fflush(stdout);
+            discovered = true;
+        });
     while (!window.windowHandle() || !window.windowHandle()->isExposed())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     std::printf("shown\n");

@@ -4,7 +4,7 @@
 // and with 2 and 4 in worker processes, SAC with 1 and 4 in one process, in interleaved rounds.
 // Usage: bench_vecenv [PYTHON] [PPO_STEPS] [SAC_STEPS] [ROUNDS]
 
-#include "app/commandinput.h"
+#include "cli/commandinput.h"
 #include "python/pythonrunner.h"
 #include "scene/scene.h"
 #include "training/trainingprogram.h"

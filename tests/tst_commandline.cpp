@@ -7,6 +7,8 @@
 #include "tst_exportpython.h"
 
 #include <QDir>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -60,7 +62,10 @@ private slots:
     void exportPassesTheCheckers();
     void exportFailures_data();
     void exportFailures();
+    void trainRefusals_data();
+    void trainRefusals();
     void trainSavesModelAndRun();
+    void trainingFileRecordsNoMonitoring();
     void sigtermStopsAndSaves();
 };
 
@@ -173,6 +178,56 @@ void TestCommandLine::exportFailures()
     QVERIFY(!QFileInfo::exists(out));
 }
 
+void TestCommandLine::trainRefusals_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("message");
+    const auto row = [](const char *name, const QStringList &arguments, int exitCode,
+                        const char *message) {
+        QTest::newRow(name) << arguments << exitCode << QString::fromUtf8(message);
+    };
+    row("no steps", {"--steps=0"}, 2, "--steps takes a positive whole number");
+    row("negative seed", {"--seed=-1"}, 2, "--seed takes a whole number from 0 to 4294967295");
+    row("seed too large", {"--seed=4294967296"}, 2, "--seed takes a whole number from 0 to");
+    row("no environments", {"--envs=0"}, 2, "--envs takes a whole number from 1 to 256");
+    row("environments not a number", {"--envs=many"}, 2, "--envs takes a whole number from 1");
+    row("too many threads", {"--threads=257"}, 2, "--threads takes a whole number from 0 to 256");
+    row("no evaluation episodes", {"--eval-episodes=0"}, 2,
+        "--eval-episodes takes a whole number from 1 to 1000");
+    row("negative checkpoints", {"--checkpoint-every=-5"}, 2,
+        "--checkpoint-every takes a whole number from 0 to 9223372036854775807");
+    // The first wrong option is the one named.
+    row("steps before environments", {"--envs=many", "--steps=0"}, 2, "--steps takes");
+    row("resume with a training file", {"--algo=walk.py", "--resume=model.zip"}, 2,
+        "--resume continues ppo or sac, not a training file");
+    row("training file missing", {"--algo=walk.py"}, 1,
+        "Reading training file: walk.py does not exist");
+    row("model to resume missing", {"--resume=model.zip"}, 1,
+        "Reading the model to resume: model.zip does not exist");
+}
+
+void TestCommandLine::trainRefusals()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(QString, message);
+    QTemporaryDir dir;
+    // The last --algo given counts.
+    const Result result =
+        qorv(QStringList{QStringLiteral("train"), example(QStringLiteral("cartpole.envscn")),
+                         QStringLiteral("--algo=ppo"), QStringLiteral("--out"),
+                         dir.filePath(QStringLiteral("runs"))}
+                 + arguments,
+             dir.path());
+    QCOMPARE(result.exitCode, exitCode);
+    QVERIFY2(result.err.startsWith(QStringLiteral("qorv train: ")) && result.err.contains(message),
+             qPrintable(result.err));
+    QVERIFY(result.out.isEmpty());
+    // Nothing was written.
+    QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("runs"))));
+}
+
 void TestCommandLine::trainSavesModelAndRun()
 {
     QTemporaryDir dir;
@@ -210,6 +265,38 @@ void TestCommandLine::trainSavesModelAndRun()
                         "print(model.action_space.contains(action))"),
          QDir(dir.path()).filePath(models.first())});
     QVERIFY2(load.out.trimmed() == "True", load.err.constData());
+}
+
+void TestCommandLine::trainingFileRecordsNoMonitoring()
+{
+    QTemporaryDir dir;
+    const QString trainFile = dir.filePath(QStringLiteral("walk.py"));
+    {
+        QFile file(trainFile);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("def train(env):\n"
+                   "    env.reset()\n"
+                   "    for _ in range(20):\n"
+                   "        env.step([env.action_space.sample()])\n");
+    }
+    const QString out = dir.filePath(QStringLiteral("runs"));
+    // Asked for evaluations and checkpoints a training file never makes.
+    const Result result = qorv({QStringLiteral("train"), example(QStringLiteral("cartpole.envscn")),
+                                QStringLiteral("--algo"), trainFile, QStringLiteral("--eval-every"),
+                                QStringLiteral("64"), QStringLiteral("--checkpoint-every"),
+                                QStringLiteral("64"), QStringLiteral("--python"),
+                                QStringLiteral(QORV_VENV_PYTHON), QStringLiteral("--out"), out});
+    QVERIFY2(result.exitCode == 0, qPrintable(result.out + result.err));
+    const QStringList folders = QDir(out).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    QCOMPARE(folders.size(), 1);
+    QFile settingsFile(QDir(out).filePath(folders.first() + QStringLiteral("/settings.json")));
+    QVERIFY(settingsFile.open(QIODevice::ReadOnly));
+    const QJsonObject settings = QJsonDocument::fromJson(settingsFile.readAll()).object();
+    QCOMPARE(settings.value(QStringLiteral("trainingFile")).toString(), trainFile);
+    QCOMPARE(settings.value(QStringLiteral("evaluationInterval")).toInteger(-1), 0);
+    QCOMPARE(settings.value(QStringLiteral("checkpointInterval")).toInteger(-1), 0);
+    // Nor is there a model of Qorv's making to report.
+    QVERIFY2(!result.out.contains(QStringLiteral("Model:")), qPrintable(result.out));
 }
 
 void TestCommandLine::sigtermStopsAndSaves()

@@ -1,4 +1,5 @@
 #include "app/mainwindow.h"
+#include "app/trainingstrip.h"
 #include "fakeprograms.h"
 #include "python/itpselector.h"
 
@@ -136,21 +137,23 @@ void TestItpSelector::mainWindowButtonText()
             button = candidate;
     }
     QVERIFY(button);
-    QSignalSpy finished(window.interpreterSelector(), &ItpSelector::discoveryFinished);
+    QSignalSpy finished(window.trainingStrip()->interpreterSelector(),
+                        &ItpSelector::discoveryFinished);
     QVERIFY(finished.wait(5000));
     // The first interpreter found becomes current.
-    const QList<Interpreter> discovered = window.interpreterSelector()->interpreters();
+    const QList<Interpreter> discovered =
+        window.trainingStrip()->interpreterSelector()->interpreters();
     if (discovered.isEmpty()) {
         QCOMPARE(button->text(), QStringLiteral("No Python found"));
-        QCOMPARE(window.currentInterpreterPath(), QString());
+        QCOMPARE(window.trainingStrip()->interpreterPath(), QString());
     } else {
-        QCOMPARE(window.currentInterpreterPath(), discovered.first().path);
+        QCOMPARE(window.trainingStrip()->interpreterPath(), discovered.first().path);
     }
 
-    window.setInterpreter({"/envs/rl/bin/python3", "3.11.4", true});
+    window.trainingStrip()->setInterpreter({"/envs/rl/bin/python3", "3.11.4", true});
     QCOMPARE(button->text(), QStringLiteral("Python 3.11.4 (venv)"));
-    QCOMPARE(window.currentInterpreterPath(), QStringLiteral("/envs/rl/bin/python3"));
-    window.setInterpreter({"/usr/bin/python3.11", "3.11.2", false});
+    QCOMPARE(window.trainingStrip()->interpreterPath(), QStringLiteral("/envs/rl/bin/python3"));
+    window.trainingStrip()->setInterpreter({"/usr/bin/python3.11", "3.11.2", false});
     QCOMPARE(button->text(), QStringLiteral("Python 3.11.2"));
 }
 

@@ -3,6 +3,7 @@
 #include "app/globals.h"
 #include "app/mainwindow.h"
 #include "app/runsettingsdialog.h"
+#include "app/trainingstrip.h"
 #include "tests/answeringprompts.h"
 #include "training/evaluationchart.h"
 #include "training/runfile.h"
@@ -123,7 +124,7 @@ void TestRunSettings::fieldsAreChecked()
     const QString model = dir.filePath(QStringLiteral("model.zip"));
     if (resume == QLatin1String("existing"))
         QVERIFY(!writeFile(model).isEmpty());
-    trainingprogram::Options given = RunSettingsDialog::defaults();
+    trainingprogram::Options given = trainingprogram::defaults();
     given.seed = 99;
     RunSettingsDialog dialog(given, algorithm);
     QCOMPARE(dialog.seedEdit()->text(), QStringLiteral("99"));
@@ -147,7 +148,7 @@ void TestRunSettings::fieldsAreChecked()
 
 void TestRunSettings::environmentsFollowTheAlgorithm()
 {
-    const trainingprogram::Options defaults = RunSettingsDialog::defaults();
+    const trainingprogram::Options defaults = trainingprogram::defaults();
     for (const auto &[algorithm, count] : {std::pair{"ppo", 8}, {"sac", 1}, {"custom", 1}}) {
         RunSettingsDialog dialog(defaults, QString::fromLatin1(algorithm));
         QCOMPARE(dialog.environmentsBox()->value(), count);
@@ -180,16 +181,16 @@ void TestRunSettings::customAlgorithmClearsResume()
 {
     QTemporaryDir dir;
     MainWindow window;
-    trainingprogram::Options options = window.runOptions();
+    trainingprogram::Options options = window.trainingStrip()->options();
     options.resumeFrom = writeFile(dir.filePath(QStringLiteral("model.zip")));
-    window.setRunOptions(options);
+    window.trainingStrip()->setOptions(options);
     auto *algorithms = window.findChild<QComboBox *>(QStringLiteral("ComboBox"));
     QVERIFY(algorithms);
     algorithms->setCurrentIndex(algorithms->findData(QStringLiteral("sac")));
-    QCOMPARE(window.runOptions().resumeFrom, options.resumeFrom);
+    QCOMPARE(window.trainingStrip()->options().resumeFrom, options.resumeFrom);
     algorithms->setCurrentIndex(algorithms->findData(QStringLiteral("custom")));
-    QCOMPARE(window.currentAlgorithm(), QStringLiteral("custom"));
-    QVERIFY(window.runOptions().resumeFrom.isEmpty());
+    QCOMPARE(window.trainingStrip()->algorithm(), QStringLiteral("custom"));
+    QVERIFY(window.trainingStrip()->options().resumeFrom.isEmpty());
 }
 
 void TestRunSettings::trainFollowsTheSettings()
@@ -208,7 +209,8 @@ void TestRunSettings::trainFollowsTheSettings()
     auto *scenes = window.findChild<SceneManager *>();
     scenes->openWorkspaceFromPath(dir.filePath(QStringLiteral("cartpole.envscn")));
     QVERIFY(scenes->currentView());
-    window.setInterpreter({QStringLiteral(QORV_VENV_PYTHON), QStringLiteral("3"), true});
+    window.trainingStrip()->setInterpreter(
+        {QStringLiteral(QORV_VENV_PYTHON), QStringLiteral("3"), true});
 
     // The settings go through the dialog as a user gives them.
     QString seen;
@@ -227,9 +229,9 @@ void TestRunSettings::trainFollowsTheSettings()
         dialog->checkpointIntervalBox()->setValue(128);
         dialog->accept();
     });
-    window.editRunSettings();
+    window.trainingStrip()->editRunSettings();
     QCOMPARE(seen, QStringLiteral("8"));
-    QCOMPARE(window.runOptions().seed, qint64(7));
+    QCOMPARE(window.trainingStrip()->options().seed, qint64(7));
 
     // A failed start would wait on its message box: it is closed and reported instead.
     QString failure;
@@ -244,7 +246,7 @@ void TestRunSettings::trainFollowsTheSettings()
     });
     boxes.start(200);
 
-    window.startTraining();
+    window.trainingStrip()->startTraining();
     QTRY_VERIFY_WITH_TIMEOUT(window.findChild<Trainer *>() || !failure.isEmpty(), 60000);
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
     QPointer<Trainer> run = window.findChild<Trainer *>();
@@ -258,7 +260,7 @@ void TestRunSettings::trainFollowsTheSettings()
     const QString runPath = run->savePath();
     QCOMPARE(QFileInfo(runPath).absolutePath(),
              QDir(dir.filePath(QStringLiteral("runs"))).absolutePath());
-    const QString base = runPath.chopped(qsizetype(sizeof runfile::kSuffix));
+    const QString base = runPath.left(runPath.lastIndexOf(QLatin1Char('.')));
     QCOMPARE(options.runFolder, base);
     QCOMPARE(options.modelPath, base + QStringLiteral(".zip"));
 

@@ -37,10 +37,16 @@ struct RecordLayout
     QList<int> dynamicBodyIndexes;  // body index of each dynamic body
 
     // Values per record: an episode start and a step.
-    int startLength() const { return 8 * bodies + 4 * joints + 2 * polygonVertices; }
-    int stepLength() const
+    int startLength() const { return int(wideStartLength()); }
+    int stepLength() const { return int(wideStepLength()); }
+    // The same counted without overflow, for layouts read from outside bytes.
+    qint64 wideStartLength() const
     {
-        return 6 * dynamicBodies + 4 * joints + int(actions.size()) + rewardCount();
+        return 8 * qint64(bodies) + 4 * qint64(joints) + 2 * qint64(polygonVertices);
+    }
+    qint64 wideStepLength() const
+    {
+        return 6 * qint64(dynamicBodies) + 4 * qint64(joints) + actions.size() + rewardNames.size();
     }
     int rewardCount() const { return int(rewardNames.size()); }
     // Offset of the actions and of the rewards within a step record.

@@ -1,5 +1,7 @@
 #include "training/runfile.h"
 
+#include "scene/itemtypes.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QIODevice>
@@ -100,7 +102,8 @@ QString layoutProblem(const RecordLayout &l)
     if (l.bodyTypes.size() != l.bodies)
         return QStringLiteral("the body types do not match the body count");
     for (int type : l.bodyTypes) {
-        if (type < 65543 || type > 65545)
+        if (type != ItemType::RectShape && type != ItemType::PolygonShape
+            && type != ItemType::CircleShape)
             return QStringLiteral("unknown body type %1").arg(type);
     }
     if (l.dynamicBodyIndexes.size() != l.dynamicBodies)
@@ -109,7 +112,8 @@ QString layoutProblem(const RecordLayout &l)
         return QStringLiteral("the polygon lists differ in length");
     qint64 vertices = 0;
     for (int i = 0; i < l.polygonBodies.size(); ++i) {
-        if (l.polygonBodies[i] >= l.bodies || l.bodyTypes[l.polygonBodies[i]] != 65544)
+        if (l.polygonBodies[i] >= l.bodies
+            || l.bodyTypes[l.polygonBodies[i]] != ItemType::PolygonShape)
             return QStringLiteral("polygon %1 names no polygon body").arg(i);
         vertices += l.polygonVertexCounts[i];
     }
@@ -189,11 +193,7 @@ bool readHeader(QIODevice &device, RunInfo *info, QString *error)
     if (!ok)
         return failWith(QStringLiteral("The saved run's header is damaged."));
     // Record lengths must stay countable in an int, as the record reader counts them.
-    const qint64 startLength =
-        8 * qint64(layout.bodies) + 4 * qint64(layout.joints) + 2 * qint64(layout.polygonVertices);
-    const qint64 stepLength = 6 * qint64(layout.dynamicBodies) + 4 * qint64(layout.joints)
-                              + layout.actions.size() + layout.rewardNames.size();
-    if (startLength > kMaxCount || stepLength > kMaxCount)
+    if (layout.wideStartLength() > kMaxCount || layout.wideStepLength() > kMaxCount)
         return failWith(QStringLiteral("The saved run's header is damaged."));
     if (const QString problem = layoutProblem(layout); !problem.isEmpty())
         return failWith(QStringLiteral("The saved run's header is damaged: %1.").arg(problem));
@@ -209,11 +209,16 @@ bool readHeader(QIODevice &device, RunInfo *info, QString *error)
 
 QString fileNameFor(const QString &sceneName, const QDateTime &started)
 {
+    return baseNameFor(sceneName, started) + QLatin1Char('.') + QLatin1String(kSuffix);
+}
+
+QString baseNameFor(const QString &sceneName, const QDateTime &started)
+{
     QString base = QFileInfo(sceneName).completeBaseName();
     base.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9_.-]")), QStringLiteral("_"));
     if (base.isEmpty())
         base = QStringLiteral("run");
-    return base + started.toString(QStringLiteral("-yyyyMMdd-HHmmss.")) + QLatin1String(kSuffix);
+    return base + started.toString(QStringLiteral("-yyyyMMdd-HHmmss"));
 }
 
 Writer::Writer() = default;

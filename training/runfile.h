@@ -51,6 +51,8 @@ QString layoutProblem(const RecordLayout &layout);
 
 // A file name for a run of the scene started at the time: <scene>-<yyyyMMdd-HHmmss>.envrun.
 QString fileNameFor(const QString &sceneName, const QDateTime &started);
+// The same name without the suffix; the run's folder and model are named with it.
+QString baseNameFor(const QString &sceneName, const QDateTime &started);
 
 // Writes a run file through: the header at once, every piece of the stream as it comes.
 class Writer

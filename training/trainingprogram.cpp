@@ -43,18 +43,6 @@ QString seedText(qint64 seed)
 
 } // namespace
 
-int defaultEnvironments(const QString &algorithm)
-{
-    return algorithm == QLatin1String("ppo") ? 8 : 1;
-}
-
-Options resolved(const QString &algorithm, Options options)
-{
-    if (options.environments <= 0)
-        options.environments = defaultEnvironments(algorithm);
-    return options;
-}
-
 QString builtInCode(const QString &key, const Options &given)
 {
     QString code = builtInTemplate(key);

@@ -1,13 +1,13 @@
-#include "app/rllibtraincommand.h"
+#include "cli/rllibtraincommand.h"
 
-#include "app/commandinput.h"
-#include "app/commandline.h"
-#include "app/signalwatcher.h"
+#include "cli/commandinput.h"
+#include "cli/commandline.h"
+#include "cli/commandsession.h"
 #include "export/packageexport.h"
 #include "python/interpreterdiscovery.h"
 #include "python/pythonrunner.h"
 #include "scene/scene.h"
-#include "training/runfile.h"
+#include "training/runpaths.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -19,9 +19,7 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <QTextStream>
-#include <QTimer>
 
-#include <csignal>
 #include <memory>
 
 namespace {
@@ -36,13 +34,6 @@ const QString kClass = QStringLiteral("QorvSceneEnv");
 constexpr qsizetype kMaxLine = 1024 * 1024;
 constexpr qsizetype kErrorTailBytes = 64 * 1024;
 constexpr int kProbeTimeoutMs = 15000;
-
-QString signalName(int number)
-{
-    return number == SIGINT    ? QStringLiteral("SIGINT")
-           : number == SIGTERM ? QStringLiteral("SIGTERM")
-                               : QStringLiteral("signal %1").arg(number);
-}
 
 // True when python finds the ray package (looked up only: importing Ray takes seconds).
 bool hasRay(const QString &python)
@@ -133,7 +124,9 @@ int RllibTrainCommand::run(const RllibTrainSettings &settings)
 int RllibTrainCommand::exec()
 {
     QTextStream out(stdout);
-    m_clock.start();
+    // Its clock counts from here: the time to start Ray is part of the run's.
+    CommandSession session(kCommand);
+    m_session = &session;
     QString error;
     const std::unique_ptr<Scene> scene = readExportableScene(m_settings.scenePath, &error);
     if (!scene) {
@@ -169,10 +162,8 @@ int RllibTrainCommand::exec()
 
     const QDir outDir(m_settings.outDir);
     const QString sceneName = QFileInfo(m_settings.scenePath).fileName();
-    const QString runName = runfile::fileNameFor(sceneName, QDateTime::currentDateTime());
-    m_checkpointPath = QDir::cleanPath(
-        outDir.absoluteFilePath(runName.left(runName.size() - qsizetype(sizeof runfile::kSuffix))
-                                + QStringLiteral(".rllib")));
+    m_checkpointPath =
+        RunPaths::in(outDir.path(), sceneName, QDateTime::currentDateTime()).rllibCheckpoint;
     if (!QDir().mkpath(outDir.path())) {
         CommandLine::fail(kCommand, QStringLiteral("Saving: cannot create the folder %1")
                                         .arg(QDir::toNativeSeparators(outDir.path())));
@@ -206,14 +197,17 @@ int RllibTrainCommand::exec()
     job.ownProcessGroup = true;
     job.standardErrorTail = kErrorTailBytes;
 
-    QEventLoop loop;
-    m_loop = &loop;
     m_runner = new PythonRunner(this);
-    m_grace = new QTimer(this);
-    m_grace->setSingleShot(true);
-    connect(m_grace, &QTimer::timeout, this, &RllibTrainCommand::stopGraceOver);
-    SignalWatcher signals_;
-    connect(&signals_, &SignalWatcher::received, this, &RllibTrainCommand::stopOnSignal);
+    session.watchSignals(
+        QStringLiteral(
+            "stopping after the current training iteration and saving the checkpoint..."),
+        [this] { return m_runner->isRunning(); },
+        [this] {
+            // The driver alone: it shuts its Ray workers down itself once the checkpoint is
+            // saved.
+            m_runner->interrupt();
+            m_session->startGrace(kStopGraceMs, [this] { stopGraceOver(); });
+        });
     connect(m_runner, &PythonRunner::outputRead, this, &RllibTrainCommand::readOutput);
     connect(m_runner, &PythonRunner::finished, this,
             [this](const QByteArray &, const QByteArray &tail) {
@@ -233,8 +227,8 @@ int RllibTrainCommand::exec()
         << "; saving the checkpoint to " << QDir::toNativeSeparators(m_checkpointPath) << "\n";
     out.flush();
     m_runner->start(job);
-    const int code = loop.exec();
-    m_loop = nullptr;
+    const int code = session.exec();
+    m_running = false;
     // Whatever of the driver's group is left (Ray's own processes end with its shutdown).
     m_runner->stop(0);
     return code;
@@ -274,14 +268,10 @@ void RllibTrainCommand::handleEvent(const QJsonObject &event)
         m_episodes = event.value(QStringLiteral("episodes")).toInteger();
         const QJsonValue mean = event.value(QStringLiteral("mean_return"));
         const double seconds = std::max(0.001, event.value(QStringLiteral("seconds")).toDouble());
-        out << QStringLiteral("steps %1/%2  episodes %3  mean return %4 (last %5)  %6 steps/s")
-                   .arg(m_stepsDone)
-                   .arg(m_settings.steps)
-                   .arg(m_episodes)
-                   .arg(mean.isDouble() ? QString::number(mean.toDouble(), 'f', 2)
-                                        : QStringLiteral("-"))
-                   .arg(event.value(QStringLiteral("window")).toInt())
-                   .arg(qRound64(m_stepsDone / seconds))
+        out << CommandSession::progressLine(
+            m_stepsDone, m_settings.steps, m_episodes,
+            mean.isDouble() ? QString::number(mean.toDouble(), 'f', 2) : QStringLiteral("-"),
+            event.value(QStringLiteral("window")).toInt(), qRound64(m_stepsDone / seconds))
             << Qt::endl;
     } else if (kind == QLatin1String("checkpoint")) {
         m_checkpointSaved = QFileInfo(m_checkpointPath).isDir();
@@ -291,23 +281,9 @@ void RllibTrainCommand::handleEvent(const QJsonObject &event)
     }
 }
 
-void RllibTrainCommand::stopOnSignal(int signalNumber)
-{
-    if (!m_loop || m_signal || !m_runner->isRunning())
-        return;
-    m_signal = signalNumber;
-    QTextStream(stderr) << "qorv train: " << signalName(signalNumber)
-                        << " received; stopping after the current training iteration and saving "
-                           "the checkpoint..."
-                        << Qt::endl;
-    // The driver alone: it shuts its Ray workers down itself once the checkpoint is saved.
-    m_runner->interrupt();
-    m_grace->start(kStopGraceMs);
-}
-
 void RllibTrainCommand::stopGraceOver()
 {
-    if (!m_loop || !m_runner->isRunning())
+    if (!m_running || !m_runner->isRunning())
         return;
     m_runner->stop();
     driverEnded(false, QStringLiteral("the driver did not stop within %1 s and was ended")
@@ -316,20 +292,22 @@ void RllibTrainCommand::stopGraceOver()
 
 void RllibTrainCommand::driverEnded(bool succeeded, const QString &message)
 {
-    if (!m_loop)
+    if (!m_running)
         return;
-    m_grace->stop();
+    m_running = false;
+    m_session->stopGrace();
     // Events written just before the end.
     if (!m_pending.isEmpty())
         readOutput(QByteArrayLiteral("\n"));
     QTextStream out(stdout);
-    const bool failedEarly = !m_failure.isEmpty() && !m_signal;
+    const int signal = m_session->stopSignal();
+    const bool failedEarly = !m_failure.isEmpty() && !signal;
     if (!failedEarly) {
-        out << (m_signal    ? QStringLiteral("Stopped by %1").arg(signalName(m_signal))
+        out << (signal      ? m_session->stoppedText()
                 : succeeded ? QStringLiteral("Training finished")
                             : QStringLiteral("Training stopped"))
             << ": " << m_stepsDone << " steps in " << m_episodes << " episodes, "
-            << QString::number(m_clock.elapsed() / 1000.0, 'f', 1) << " s\n";
+            << QString::number(m_session->clock().elapsed() / 1000.0, 'f', 1) << " s\n";
         if (m_checkpointSaved)
             out << "Checkpoint: " << QDir::toNativeSeparators(m_checkpointPath) << "\n";
         else
@@ -337,12 +315,12 @@ void RllibTrainCommand::driverEnded(bool succeeded, const QString &message)
         out.flush();
     }
 
-    int code = 0;
+    int code = CommandSession::kDone;
     if (!m_failure.isEmpty()) {
         CommandLine::fail(kCommand, m_failure);
-        code = m_signal ? 128 + m_signal : 1;
-    } else if (m_signal) {
-        code = 128 + m_signal;
+        code = signal ? 128 + signal : CommandSession::kFailed;
+    } else if (signal) {
+        code = 128 + signal;
     } else if (!succeeded || !m_checkpointSaved) {
         QStringList tail = QString::fromUtf8(m_errorTail).split(QLatin1Char('\n'));
         while (!tail.isEmpty() && tail.last().trimmed().isEmpty())
@@ -353,7 +331,7 @@ void RllibTrainCommand::driverEnded(bool succeeded, const QString &message)
             QStringLiteral("Training: ")
                 + (message.isEmpty() ? QStringLiteral("no checkpoint was saved") : message)
                 + (tail.isEmpty() ? QString() : QLatin1Char('\n') + tail.join(QLatin1Char('\n'))));
-        code = 1;
+        code = CommandSession::kFailed;
     }
-    m_loop->exit(code);
+    m_session->finish(code);
 }

@@ -1,8 +1,7 @@
-#include "app/commandline.h"
+#include "cli/commandline.h"
 
-#include "app/exportcommand.h"
 #include "app/globals.h"
-#include "app/traincommand.h"
+#include "cli/commandtable.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -41,8 +40,7 @@ bool CommandLine::wantsCommand(int argc, char **argv)
     if (argc < 2)
         return false;
     const QString first = QString::fromLocal8Bit(argv[1]);
-    return first == QLatin1String("export") || first == QLatin1String("train")
-           || kHelp.contains(first) || kVersion.contains(first);
+    return findCommand(first) || kHelp.contains(first) || kVersion.contains(first);
 }
 
 void CommandLine::fail(const QString &command, const QString &message)
@@ -52,6 +50,9 @@ void CommandLine::fail(const QString &command, const QString &message)
 
 QString CommandLine::generalHelp()
 {
+    QString list;
+    for (const Command &command : commands())
+        list += QStringLiteral("  %1%2\n").arg(command.name.leftJustified(9), command.description);
     return QStringLiteral(
                "Usage: qorv [FILE.envrun...]\n"
                "       qorv COMMAND [options]\n"
@@ -60,13 +61,12 @@ QString CommandLine::generalHelp()
                "replay.\n"
                "\n"
                "Commands:\n"
-               "  export   %1\n"
-               "  train    %2\n"
+               "%1"
                "\n"
                "Options:\n"
                "  -h, --help     Show this help; 'qorv COMMAND --help' shows a command's options.\n"
                "  -v, --version  Show the version.\n")
-        .arg(ExportCommand::description(), TrainCommand::description());
+        .arg(list);
 }
 
 int CommandLine::run(int argc, char **argv)
@@ -90,8 +90,7 @@ int CommandLine::run(int argc, char **argv)
     if (kHelp.contains(first)) {
         // "qorv help COMMAND" is "qorv COMMAND --help".
         const QString command = arguments.value(2);
-        if (first == QLatin1String("help")
-            && (command == QLatin1String("export") || command == QLatin1String("train")))
+        if (first == QLatin1String("help") && findCommand(command))
             return runCommand(command, {arguments.first(), QStringLiteral("--help")});
         if (arguments.size() > 2 && first != QLatin1String("help")) {
             QTextStream(stderr) << "qorv: unexpected arguments after " << first
@@ -113,10 +112,12 @@ int CommandLine::runCommand(const QString &command, const QStringList &arguments
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
                                   QStringLiteral("Show this help."));
     parser.addOption(help);
-    if (command == QLatin1String("export"))
-        ExportCommand::addOptions(parser);
-    else
-        TrainCommand::addOptions(parser);
+    const Command *found = findCommand(command);
+    if (!found) {
+        QTextStream(stderr) << "qorv: unknown command '" << command << "'\nTry 'qorv --help'.\n";
+        return 2;
+    }
+    found->addOptions(parser);
 
     if (!parser.parse(arguments)) {
         QTextStream(stderr) << "qorv " << command << ": " << parser.errorText() << "\nTry 'qorv "
@@ -131,6 +132,5 @@ int CommandLine::runCommand(const QString &command, const QStringList &arguments
         QTextStream(stdout) << text;
         return 0;
     }
-    return command == QLatin1String("export") ? ExportCommand::run(parser)
-                                              : TrainCommand::run(parser);
+    return found->run(parser);
 }

@@ -1,7 +1,7 @@
-#include "app/exportcommand.h"
+#include "cli/exportcommand.h"
 
-#include "app/commandinput.h"
-#include "app/commandline.h"
+#include "cli/commandinput.h"
+#include "cli/commandline.h"
 #include "export/codegen.h"
 #include "export/packageexport.h"
 #include "scene/scene.h"

@@ -1,14 +1,12 @@
 #pragma once
 
 #include <QByteArray>
-#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 
+class CommandSession;
 class PythonRunner;
-class QEventLoop;
 class QJsonObject;
-class QTimer;
 
 // What "qorv train --engine rllib" was asked for, checked by the train command.
 struct RllibTrainSettings
@@ -49,15 +47,14 @@ private:
     int exec();
     void readOutput(const QByteArray &chunk);
     void handleEvent(const QJsonObject &event);
-    void stopOnSignal(int signalNumber);
     void stopGraceOver();
     void driverEnded(bool succeeded, const QString &message);
 
     RllibTrainSettings m_settings;
     PythonRunner *m_runner = nullptr;
-    QEventLoop *m_loop = nullptr;
-    QTimer *m_grace = nullptr;
-    QElapsedTimer m_clock;
+    CommandSession *m_session = nullptr;
+    // From the driver's start until its end is reported.
+    bool m_running = true;
     QByteArray m_pending;
     QByteArray m_errorTail;
     QString m_checkpointPath;
@@ -65,5 +62,4 @@ private:
     qint64 m_stepsDone = 0;
     qint64 m_episodes = 0;
     bool m_checkpointSaved = false;
-    int m_signal = 0;
 };

@@ -2,14 +2,14 @@
 
 #include "training/trainingprogram.h"
 
-#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
+#include <QStringList>
 
+class CommandSession;
 class QCommandLineParser;
-class QEventLoop;
-class QTimer;
 class Trainer;
 
 // "qorv train SCENE --algo ppo|sac|FILE.py [--steps N] [--python PATH] [--out DIR] [--seed S]
@@ -24,33 +24,51 @@ class TrainCommand final : public QObject
     Q_OBJECT
 
 public:
-    static constexpr int kProgressIntervalMs = 1000;
     // Time the child gets to save its model once asked to stop.
     static constexpr int kStopGraceMs = 15000;
-    static constexpr qint64 kMaxEnvironments = 256;
-    // Steps between evaluations and between checkpoints unless chosen.
-    static constexpr qint64 kEvaluationInterval = 10000;
-    static constexpr qint64 kCheckpointInterval = 20000;
 
     static QString description();
     static void addOptions(QCommandLineParser &parser);
     static int run(const QCommandLineParser &parser);
 
 private:
+    // The command line as read, before any rule about it is applied.
+    struct Arguments
+    {
+        QStringList positional;
+        QString scenePath;
+        QString engine;
+        bool rllib = false;
+        // ppo, sac or a training file's path.
+        QString algorithm;
+        QString address;
+        bool addressSet = false;
+        QString python;
+        QString outDir;
+        trainingprogram::Options options;
+        // Settings whose option did not read as an allowed number.
+        QSet<trainingprogram::Setting> unreadable;
+        // The engine-specific options given.
+        QStringList given;
+
+        bool isCustom() const { return algorithm.endsWith(QLatin1String(".py")); }
+        // "ppo", "sac" or "custom".
+        QString algorithmKey() const { return isCustom() ? QStringLiteral("custom") : algorithm; }
+    };
+
     explicit TrainCommand(QObject *parent = nullptr);
-    int exec(const QCommandLineParser &parser);
-    void printProgress();
-    void stopOnSignal(int signalNumber);
+    static Arguments parse(const QCommandLineParser &parser);
+    // The first wrong use of the options, worded for the user; empty when there is none.
+    static QString usageProblem(const Arguments &arguments);
+    // Checks the files named, exports the scene and trains on it until it ends or is stopped.
+    int exec(Arguments arguments);
     void runEnded(const QString &text);
     QString progressText() const;
     qint64 totalSteps() const;
 
     QPointer<Trainer> m_run;
-    QEventLoop *m_loop = nullptr;
-    QTimer *m_progress = nullptr;
-    QElapsedTimer m_clock;
+    CommandSession *m_session = nullptr;
     qint64 m_steps = 0;
     trainingprogram::Options m_options;
     QString m_modelPath;
-    int m_signal = 0;
 };

@@ -1,4 +1,4 @@
-#include "app/commandinput.h"
+#include "cli/commandinput.h"
 
 #include "export/exportcheck.h"
 #include "scene/scene.h"

@@ -1,0 +1,210 @@
+#include "app/trainingstrip.h"
+
+#include "app/globals.h"
+#include "app/runsettingsdialog.h"
+#include "editor/view.h"
+#include "export/exporter.h"
+#include "python/analysisinterpreter.h"
+#include "python/itpselector.h"
+#include "training/trainer.h"
+#include "training/traininglauncher.h"
+#include "workspace/scenemanager.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QMessageBox>
+#include <QStandardPaths>
+#include <QToolButton>
+
+TrainingStrip::TrainingStrip(SceneManager *scenes, QObject *runParent, QWidget *parent)
+    : QWidget(parent)
+    , m_scenes(scenes)
+    , m_launcher(new TrainingLauncher(runParent, this))
+    , m_itpSelector(new ItpSelector(this))
+    , m_customFileButton(new QToolButton(this))
+    , m_algorithmBox(new QComboBox(this))
+    , m_interpreterButton(new QToolButton(this))
+    , m_runSettingsButton(new QToolButton(this))
+    , m_trainButton(new QToolButton(this))
+    , m_options(trainingprogram::defaults())
+{
+    m_customFileButton->setText(QStringLiteral("No file selected"));
+    m_customFileButton->hide();
+    connect(m_customFileButton, &QToolButton::clicked, this, &TrainingStrip::chooseCustomFile);
+
+    m_algorithmBox->setObjectName(QStringLiteral("ComboBox"));
+    m_algorithmBox->addItem(QStringLiteral("Custom"), QStringLiteral("custom"));
+    m_algorithmBox->addItem(QStringLiteral("PPO"), QStringLiteral("ppo"));
+    m_algorithmBox->addItem(QStringLiteral("SAC"), QStringLiteral("sac"));
+    m_algorithmBox->setCurrentIndex(1);
+    connect(m_algorithmBox, &QComboBox::currentIndexChanged, this, &TrainingStrip::algorithmChosen);
+
+    // The first interpreter discovery finds becomes current unless the user has chosen one by then.
+    m_interpreterButton->setText(QStringLiteral("No Python found"));
+    connect(m_itpSelector, &ItpSelector::itpSelected, this, &TrainingStrip::setInterpreter);
+    connect(m_itpSelector, &ItpSelector::discoveryFinished, this, [this] {
+        if (!m_interpreterPath.isEmpty())
+            return;
+        if (m_itpSelector->interpreters().isEmpty())
+            m_interpreterButton->setText(QStringLiteral("No Python found"));
+        else
+            setInterpreter(m_itpSelector->interpreters().first());
+    });
+    connect(m_interpreterButton, &QToolButton::clicked, m_itpSelector, &ItpSelector::choose);
+    if (m_itpSelector->isDiscovering())
+        m_interpreterButton->setText(QStringLiteral("Looking for Python..."));
+
+    // An icon keeps the strip narrow enough for every mode button in a small window.
+    m_runSettingsButton->setText(QStringLiteral("Run Settings..."));
+    m_runSettingsButton->setIcon(QIcon(QStringLiteral(":/assets/run_settings.svg")));
+    m_runSettingsButton->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    m_runSettingsButton->setToolTip(QStringLiteral(
+        "Run Settings: steps, environments, seed, threads, evaluations, checkpoints, resuming"));
+    connect(m_runSettingsButton, &QToolButton::clicked, this, &TrainingStrip::editRunSettings);
+
+    m_trainButton->setText(QStringLiteral("▶ Train"));
+    connect(m_trainButton, &QToolButton::clicked, this, &TrainingStrip::startTraining);
+    updateTrainButton();
+
+    connect(m_launcher->exporter(), &Exporter::statusChanged, this, &TrainingStrip::stageReached);
+    connect(m_launcher, &TrainingLauncher::failed, this, [this](const QString &message) {
+        finishStart();
+        emit startFailed(message);
+    });
+    connect(m_launcher, &TrainingLauncher::runCreated, this, &TrainingStrip::runCreated);
+    connect(m_launcher, &TrainingLauncher::notSaved, this,
+            [this](const QString &folder, const QString &error) {
+                // The run itself goes on; only its record on disk is missing.
+                emit message(
+                    QStringLiteral("The run is not saved: %1 (%2)")
+                        .arg(QDir::toNativeSeparators(QDir(folder).path()),
+                             error.isEmpty() ? QStringLiteral("cannot create the folder") : error),
+                    15000);
+            });
+
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_customFileButton);
+    layout->addWidget(m_algorithmBox);
+    layout->addWidget(m_interpreterButton);
+    layout->addWidget(m_runSettingsButton);
+    layout->addWidget(m_trainButton);
+}
+
+void TrainingStrip::setInterpreter(Interpreter itp)
+{
+    m_interpreterButton->setText(
+        QStringLiteral("Python %1%2")
+            .arg(itp.version, itp.isVenv ? QStringLiteral(" (venv)") : QString()));
+    m_interpreterPath = itp.path;
+    analysisinterpreter::setChosen(itp);
+}
+
+void TrainingStrip::chooseCustomFile()
+{
+    const QString path =
+        QFileDialog::getOpenFileName(this, QStringLiteral("Select File"), rootDir,
+                                     QStringLiteral("Python file (*.py);;All Files (*)"));
+    if (path.isEmpty())
+        return;
+    m_customTrainFile = path;
+    m_customFileButton->setText(QFileInfo(path).fileName());
+}
+
+void TrainingStrip::algorithmChosen(int index)
+{
+    if (index < 0)
+        return;
+    m_algorithm = m_algorithmBox->itemData(index).toString();
+    m_customFileButton->setVisible(m_algorithm == QLatin1String("custom"));
+    // A training file builds its own model: nothing could continue the chosen one.
+    if (m_algorithm == QLatin1String("custom") && !m_options.resumeFrom.isEmpty()) {
+        emit message(QStringLiteral("Resume from checkpoint cleared: a training file starts its "
+                                    "own model (%1).")
+                         .arg(QDir::toNativeSeparators(m_options.resumeFrom)),
+                     15000);
+        m_options.resumeFrom.clear();
+    }
+}
+
+void TrainingStrip::setOptions(const trainingprogram::Options &options)
+{
+    m_options = options;
+    // Each run gets its own folder and model beside its saved records.
+    m_options.runFolder.clear();
+    m_options.modelPath.clear();
+}
+
+void TrainingStrip::editRunSettings()
+{
+    RunSettingsDialog dialog(m_options, m_algorithm, this);
+    dialog.setModelFolder(
+        QDir(workspaceDir.isEmpty() ? rootDir : workspaceDir).filePath(QStringLiteral("runs")));
+    if (dialog.exec() == QDialog::Accepted)
+        setOptions(dialog.options());
+}
+
+void TrainingStrip::updateTrainButton()
+{
+    m_trainButton->setEnabled(m_scenes->currentView() != nullptr && !m_starting);
+}
+
+void TrainingStrip::finishStart()
+{
+    m_starting = false;
+    updateTrainButton();
+}
+
+void TrainingStrip::startTraining()
+{
+    View *view = m_scenes->currentView();
+    // One start at a time: a second click would cross-wire two runs' signals.
+    if (!view || m_starting)
+        return;
+    const std::optional<trainingprogram::Problem> problem =
+        trainingprogram::check(m_options, m_algorithm);
+    if (problem && problem->kind == trainingprogram::Problem::ResumeMissing) {
+        QMessageBox::warning(this, QStringLiteral("Train"),
+                             QStringLiteral("The model to resume from, \"%1\", does not exist.\n"
+                                            "Choose another one in Run Settings, or clear it.")
+                                 .arg(QDir::toNativeSeparators(m_options.resumeFrom)));
+        return;
+    }
+    m_starting = true;
+    updateTrainButton();
+    emit startBegun();
+
+    TrainingRequest request;
+    request.scenePath = view->filePath;
+    request.algorithm = m_algorithm;
+    request.trainingFile = m_customTrainFile;
+    request.python = m_interpreterPath;
+    request.options = m_options;
+    // Into the open folder, else beside the scene; a scene never saved has no folder of its own.
+    QString folder = workspaceDir;
+    if (folder.isEmpty())
+        folder = request.scenePath.isEmpty()
+                     ? QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)
+                     : QFileInfo(request.scenePath).absolutePath();
+    request.runsFolder = QDir(folder).filePath(QStringLiteral("runs"));
+    m_launcher->launch(view->sceneDocument(), request);
+}
+
+void TrainingStrip::runCreated(Trainer *run)
+{
+    emit stageReached(ImportingModules);
+    connect(run, &Trainer::importFinished, this, [this] { emit stageReached(Running); });
+    connect(run, &Trainer::dataStarted, this, [this] {
+        finishStart();
+        emit startSucceeded();
+    });
+    connect(run, &Trainer::failed, this, [this, run](const QString &message) {
+        finishStart();
+        emit startFailed(message);
+        run->deleteLater();
+    });
+}

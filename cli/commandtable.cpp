@@ -1,0 +1,24 @@
+#include "cli/commandtable.h"
+
+#include "cli/exportcommand.h"
+#include "cli/traincommand.h"
+
+const QList<Command> &commands()
+{
+    static const QList<Command> all = {
+        {QStringLiteral("export"), ExportCommand::description(), &ExportCommand::addOptions,
+         &ExportCommand::run},
+        {QStringLiteral("train"), TrainCommand::description(), &TrainCommand::addOptions,
+         &TrainCommand::run},
+    };
+    return all;
+}
+
+const Command *findCommand(const QString &name)
+{
+    for (const Command &command : commands()) {
+        if (command.name == name)
+            return &command;
+    }
+    return nullptr;
+}
