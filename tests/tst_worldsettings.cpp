@@ -105,14 +105,24 @@ void TestWorldSettings::typedValues()
 
     SettingsPanel p;
     QVERIFY(p.show());
-    QVERIFY(panelinput::type(panelinput::field(p.panel, label), typed));
+    InfoFloatEdit *field = panelinput::field(p.panel, label);
+    QVERIFY(panelinput::type(field, typed));
     QCOMPARE(p.value(property).toDouble(), expected);
-    QCOMPARE(panelinput::field(p.panel, label)->text().toDouble(), expected);
 
-    // An accepted value is one undo step; a refused one is none.
+    // An accepted value is one undo step; a refused one is none, and stays in the field with its
+    // reason beside it until Esc brings back the kept value.
     QCOMPARE(p.scene.canUndo(), expected != before);
-    if (expected == before)
+    if (expected == before) {
+        const auto *reason = p.panel->findChild<QLabel *>(QStringLiteral("fieldRefusal"));
+        QVERIFY(reason && reason->isVisibleTo(p.panel) && !reason->text().isEmpty());
+        QCOMPARE(field->text(), typed);
+        field->setFocus();
+        QTRY_VERIFY(field->hasFocus());
+        QTest::keyClick(field, Qt::Key_Escape);
+        QCOMPARE(field->text().toDouble(), before);
         return;
+    }
+    QCOMPARE(field->text().toDouble(), expected);
     p.scene.undoStep();
     QCOMPARE(p.value(property).toDouble(), before);
     QVERIFY(!p.scene.canUndo());
