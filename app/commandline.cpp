@@ -1,8 +1,8 @@
 #include "app/commandline.h"
 
 #include "app/exportcommand.h"
-#include "app/globals.h"
 #include "app/traincommand.h"
+#include "core/folders.h"
 
 #include <QApplication>
 #include <QCommandLineParser>

@@ -3,6 +3,7 @@
 #include "app/commandinput.h"
 #include "app/commandline.h"
 #include "app/signalwatcher.h"
+#include "core/filewriter.h"
 #include "export/packageexport.h"
 #include "python/interpreterdiscovery.h"
 #include "python/pythonrunner.h"
@@ -114,7 +115,8 @@ QString shortTempBase()
 bool copyResource(const QString &resource, const QString &path)
 {
     QFile file(resource);
-    return file.open(QIODevice::ReadOnly) && writeTextFile(path, QString::fromUtf8(file.readAll()));
+    return file.open(QIODevice::ReadOnly)
+           && filewriter::replaceText(path, QString::fromUtf8(file.readAll()));
 }
 
 } // namespace

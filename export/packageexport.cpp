@@ -1,28 +1,15 @@
 #include "export/packageexport.h"
 
+#include "core/filewriter.h"
 #include "export/codegen.h"
 #include "export/exportcheck.h"
 #include "export/exportdialog.h"
-#include "workspace/filewriter.h"
 
 #include <QDir>
 #include <QList>
 #include <QMessageBox>
 #include <QStringList>
 #include <QTextStream>
-
-bool writeTextFile(const QString &path, const QString &text)
-{
-    // Written aside and renamed over the old file, so a failed write leaves the previous
-    // export whole instead of truncated.
-    return filewriter::replace(path, [&text](QIODevice &device) {
-        QTextStream stream(&device);
-        stream.setEncoding(QStringConverter::Utf8);
-        stream << text;
-        stream.flush();
-        return stream.status() == QTextStream::Ok;
-    });
-}
 
 QString exportScenePackage(Scene *scene, const QString &rootDir, const QString &fileName,
                            const QString &className, QString *error)
@@ -57,7 +44,7 @@ QString exportScenePackage(Scene *scene, const QString &rootDir, const QString &
     // Every file is attempted, but an export with a file missing is not a finished export.
     QStringList failed;
     for (const auto &[path, text] : files) {
-        if (!writeTextFile(path, text))
+        if (!filewriter::replaceText(path, text))
             failed << QDir::toNativeSeparators(path);
     }
     if (!failed.isEmpty()) {

@@ -15,10 +15,6 @@ struct ExportSettings
     QString className = QStringLiteral("Untitled");
 };
 
-// Writes text to path as UTF-8, replacing the file only once the whole text is written.
-// Returns false when the file cannot be written; the old file, if any, is then untouched.
-bool writeTextFile(const QString &path, const QString &text);
-
 // Writes the scene's Python package under rootDir: <name>.py (the top-level module),
 // base/<name>.py (the environment module) and assets/<name>.json (the scene). Returns the
 // top-level module's path, or an empty string with the message in *error when the base or

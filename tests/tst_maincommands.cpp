@@ -1,5 +1,5 @@
-#include "app/globals.h"
 #include "app/mainwindow.h"
+#include "core/folders.h"
 #include "editor/view.h"
 #include "scene/itemtypes.h"
 #include "scene/scene.h"
