@@ -1,7 +1,7 @@
 #include "app/appsetup.h"
 
 #include "app/darktheme.h"
-#include "app/globals.h"
+#include "core/folders.h"
 
 #include <QApplication>
 #include <QFile>

@@ -1,7 +1,7 @@
 #include "app/maincommands.h"
 
-#include "app/globals.h"
 #include "app/mainwindow.h"
+#include "core/folders.h"
 #include "editor/view.h"
 #include "inspector/baselineedit.h"
 #include "scene/scene.h"

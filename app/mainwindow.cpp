@@ -1,9 +1,9 @@
 #include "app/mainwindow.h"
 
 #include "app/documentwiring.h"
-#include "app/globals.h"
 #include "app/maincommands.h"
 #include "app/trainingstrip.h"
+#include "core/folders.h"
 #include "editor/modeactions.h"
 #include "editor/view.h"
 #include "inspector/expandablewidget.h"

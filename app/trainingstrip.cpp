@@ -1,6 +1,6 @@
 #include "app/trainingstrip.h"
 
-#include "app/globals.h"
+#include "core/folders.h"
 #include "app/runsettingsdialog.h"
 #include "editor/view.h"
 #include "export/exporter.h"

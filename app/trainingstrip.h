@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/status.h"
+#include "core/status.h"
 #include "python/interpreter.h"
 #include "training/trainingoptions.h"
 

@@ -5,6 +5,7 @@
 //   (PYTHON defaults to the repository's .venv/bin/python; PPO_STEPS 0 skips the training runs)
 
 #include "bench/benchscene.h"
+#include "core/filewriter.h"
 #include "export/codegen.h"
 #include "export/packageexport.h"
 #include "scene/scene.h"
@@ -46,8 +47,8 @@ int main(int argc, char *argv[])
         return 1;
     }
     const QString training = parent.filePath(QStringLiteral("training.py"));
-    writeTextFile(training,
-                  applyReplacements(buildTrainingModule(&scene), defaultScriptReplacements()));
+    filewriter::replaceText(
+        training, applyReplacements(buildTrainingModule(&scene), defaultScriptReplacements()));
 
     QProcess process;
     process.setProcessChannelMode(QProcess::ForwardedChannels);

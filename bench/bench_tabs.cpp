@@ -8,8 +8,8 @@
 //    follows (target: under one frame, 16 ms).
 // Figures are wall-clock milliseconds: a stall is what the user sees.
 
-#include "app/globals.h"
 #include "app/mainwindow.h"
+#include "core/folders.h"
 #include "editor/view.h"
 #include "scene/rectshape.h"
 #include "scene/scene.h"

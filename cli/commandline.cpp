@@ -1,7 +1,7 @@
 #include "cli/commandline.h"
 
-#include "app/globals.h"
 #include "cli/commandtable.h"
+#include "core/folders.h"
 
 #include <QApplication>
 #include <QCommandLineParser>

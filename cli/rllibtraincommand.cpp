@@ -3,6 +3,7 @@
 #include "cli/commandinput.h"
 #include "cli/commandline.h"
 #include "cli/commandsession.h"
+#include "core/filewriter.h"
 #include "export/packageexport.h"
 #include "python/interpreterdiscovery.h"
 #include "python/pythonrunner.h"
@@ -105,7 +106,8 @@ QString shortTempBase()
 bool copyResource(const QString &resource, const QString &path)
 {
     QFile file(resource);
-    return file.open(QIODevice::ReadOnly) && writeTextFile(path, QString::fromUtf8(file.readAll()));
+    return file.open(QIODevice::ReadOnly)
+           && filewriter::replaceText(path, QString::fromUtf8(file.readAll()));
 }
 
 } // namespace

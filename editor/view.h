@@ -1,8 +1,8 @@
 #pragma once
 
+#include "core/workspace.h"
 #include "editor/canvas.h"
 #include "scene/scene.h"
-#include "workspace/workspace.h"
 
 #include <QString>
 

@@ -1,11 +1,11 @@
 #include "export/packageexport.h"
 
+#include "core/filewriter.h"
 #include "export/codegen.h"
 #include "export/exportcheck.h"
 #include "export/exportconfirmation.h"
 #include "export/exportdialog.h"
 #include "export/sceneexport.h"
-#include "workspace/filewriter.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -13,19 +13,6 @@
 #include <QMessageBox>
 #include <QStringList>
 #include <QTextStream>
-
-bool writeTextFile(const QString &path, const QString &text)
-{
-    // Written aside and renamed over the old file, so a failed write leaves the previous
-    // export whole instead of truncated.
-    return filewriter::replace(path, [&text](QIODevice &device) {
-        QTextStream stream(&device);
-        stream.setEncoding(QStringConverter::Utf8);
-        stream << text;
-        stream.flush();
-        return stream.status() == QTextStream::Ok;
-    });
-}
 
 QString exportScenePackage(Scene *scene, const QString &rootDir, const QString &fileName,
                            const QString &className, QString *error)
@@ -75,7 +62,7 @@ QString exportScenePackage(Scene *scene, const QString &rootDir, const QString &
     // Every file is attempted, but an export with a file missing is not a finished export.
     QStringList failed;
     for (const auto &[path, text] : files) {
-        if (!writeTextFile(path, text))
+        if (!filewriter::replaceText(path, text))
             failed << QDir::toNativeSeparators(path);
     }
     if (!failed.isEmpty()) {

@@ -16,10 +16,6 @@ struct ExportSettings
     QString className = QStringLiteral("Untitled");
 };
 
-// Writes text to path as UTF-8, replacing the file only once the whole text is written.
-// Returns false when the file cannot be written; the old file, if any, is then untouched.
-bool writeTextFile(const QString &path, const QString &text);
-
 // Writes the scene's Python package under rootDir: <name>.py (the top-level module),
 // base/<name>.py (the environment module), assets/<name>.json (the scene) and, with a script,
 // a copy of the script in assets/ that the package's tracebacks name. The script is merged as

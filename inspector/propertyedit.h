@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor/history/editsnapshot.h"
+#include "scene/editsnapshot.h"
 
 #include <QList>
 #include <QPointer>

@@ -1,6 +1,6 @@
 #include "python/itpselector.h"
 
-#include "app/globals.h"
+#include "core/folders.h"
 #include "python/interpreterdiscovery.h"
 #include "python/versionprobe.h"
 

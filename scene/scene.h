@@ -1,11 +1,11 @@
 #pragma once
 
-#include "editor/history/editsnapshot.h"
-#include "editor/history/historyentry.h"
+#include "core/workspace.h"
+#include "scene/editsnapshot.h"
+#include "scene/historyentry.h"
 #include "scene/physics.h"
 #include "scene/proxyobject.h"
 #include "scene/sceneobject.h"
-#include "workspace/workspace.h"
 
 #include <QByteArray>
 #include <QGraphicsScene>

@@ -1,6 +1,6 @@
 #include "scene/scriptpathfield.h"
 
-#include "workspace/filewriter.h"
+#include "core/filewriter.h"
 
 #include <QDataStream>
 #include <QDir>

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "core/workspace.h"
 #include "scripteditor/closingpairs.h"
-#include "workspace/workspace.h"
 
 #include <QList>
 #include <QPair>

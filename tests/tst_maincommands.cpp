@@ -1,5 +1,5 @@
-#include "app/globals.h"
 #include "app/mainwindow.h"
+#include "core/folders.h"
 #include "editor/history/sceneclipboard.h"
 #include "editor/view.h"
 #include "inspector/inspector.h"

@@ -1,5 +1,5 @@
-#include "app/globals.h"
 #include "app/mainwindow.h"
+#include "core/folders.h"
 #include "inspector/inspector.h"
 
 #include <QComboBox>

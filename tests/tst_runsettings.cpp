@@ -1,9 +1,9 @@
 // The run settings: the dialog's checks, and runs of the Train button that follow them (the
 // example cart-pole trained for a few hundred steps by the venv's Python).
-#include "app/globals.h"
 #include "app/mainwindow.h"
 #include "app/runsettingsdialog.h"
 #include "app/trainingstrip.h"
+#include "core/folders.h"
 #include "tests/answeringprompts.h"
 #include "training/evaluationchart.h"
 #include "training/runfile.h"

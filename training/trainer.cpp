@@ -1,9 +1,9 @@
 #include "training/trainer.h"
 
+#include "core/filewriter.h"
 #include "python/pythonrunner.h"
 #include "training/trainingprogram.h"
 #include "training/trainingwindow.h"
-#include "workspace/filewriter.h"
 
 #include <QDateTime>
 #include <QDir>

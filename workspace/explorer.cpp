@@ -1,6 +1,6 @@
 #include "workspace/explorer.h"
 
-#include "app/globals.h"
+#include "core/folders.h"
 #include "workspace/customiconprovider.h"
 #include "workspace/dialogprompts.h"
 #include "workspace/filteredtreeview.h"

@@ -1,8 +1,8 @@
 #include "workspace/workspacemanager.h"
 
+#include "core/filewriter.h"
 #include "scripteditor/scripttext.h"
 #include "workspace/dialogprompts.h"
-#include "workspace/filewriter.h"
 
 #include <QDataStream>
 #include <QDir>

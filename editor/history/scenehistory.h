@@ -1,8 +1,8 @@
 #pragma once
 
-#include "editor/history/editsnapshot.h"
-#include "editor/history/historyentry.h"
 #include "editor/history/undohistory.h"
+#include "scene/editsnapshot.h"
+#include "scene/historyentry.h"
 
 #include <QByteArray>
 #include <QList>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor/history/historyentry.h"
+#include "scene/historyentry.h"
 
 #include <deque>
 #include <utility>

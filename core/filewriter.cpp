@@ -1,7 +1,8 @@
-#include "workspace/filewriter.h"
+#include "core/filewriter.h"
 
 #include <QFile>
 #include <QSaveFile>
+#include <QTextStream>
 
 namespace filewriter {
 
@@ -62,6 +63,20 @@ bool create(const QString &path, const Fill &fill, QString *error)
     file.remove();
     setError(error, reason);
     return false;
+}
+
+bool replaceText(const QString &path, const QString &text, QString *error)
+{
+    return replace(
+        path,
+        [&text](QIODevice &device) {
+            QTextStream stream(&device);
+            stream.setEncoding(QStringConverter::Utf8);
+            stream << text;
+            stream.flush();
+            return stream.status() == QTextStream::Ok;
+        },
+        error);
 }
 
 } // namespace filewriter

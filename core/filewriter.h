@@ -21,4 +21,7 @@ bool replace(const QString &path, const Fill &fill, QString *error = nullptr);
 // again.
 bool create(const QString &path, const Fill &fill, QString *error = nullptr);
 
+// Writes text to path as UTF-8 through replace, so a failed write keeps the old file whole.
+bool replaceText(const QString &path, const QString &text, QString *error = nullptr);
+
 } // namespace filewriter

@@ -1,4 +1,4 @@
-#include "app/globals.h"
+#include "core/folders.h"
 
 #include <QDir>
 
