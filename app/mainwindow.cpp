@@ -1,5 +1,6 @@
 #include "app/mainwindow.h"
 
+#include "app/dialogprompts.h"
 #include "app/documentwiring.h"
 #include "app/maincommands.h"
 #include "app/trainingstrip.h"
@@ -15,7 +16,6 @@
 #include "training/savedrun.h"
 #include "training/trainer.h"
 #include "training/trainingwindow.h"
-#include "workspace/dialogprompts.h"
 #include "workspace/editortab.h"
 #include "workspace/explorer.h"
 #include "workspace/scenemanager.h"
@@ -53,6 +53,7 @@ MainWindow::MainWindow(QWidget *parent)
     inspector = new Inspector(QStringLiteral("PROPERTIES"), this);
     inspector->setExpanded(false);
     buildDocuments();
+    setPrompts(DialogPrompts::instance());
 
     buildMenuBar();
     topWidget = buildTopWidget();

@@ -1,7 +1,7 @@
 #include "app/trainingstrip.h"
 
-#include "core/folders.h"
 #include "app/runsettingsdialog.h"
+#include "core/folders.h"
 #include "editor/view.h"
 #include "export/exporter.h"
 #include "python/analysisinterpreter.h"

@@ -14,6 +14,8 @@ bash "$here/scripts/install-ray.sh"
 
 # The C++ sources keep the repository's .clang-format.
 bash "$here/scripts/format.sh" --check
+# Each folder includes only its own floor and those below it.
+bash "$here/scripts/includes.sh"
 
 bash "$here/scripts/build.sh" "$release"
 ctest --test-dir "$release" --output-on-failure

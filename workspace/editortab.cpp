@@ -2,7 +2,7 @@
 
 #include "editor/view.h"
 #include "scripteditor/scripteditor.h"
-#include "workspace/dialogprompts.h"
+#include "workspace/documentprompts.h"
 #include "workspace/workspacemanager.h"
 
 #include <QDir>
@@ -49,7 +49,6 @@ QWidget *makeWelcomePage(EditorTab *tabs)
 
 EditorTab::EditorTab(QWidget *parent)
     : QTabWidget(parent)
-    , m_prompts(DialogPrompts::instance())
 {
     setTabsClosable(true);
     setMovable(true);
@@ -66,7 +65,7 @@ EditorTab::EditorTab(QWidget *parent)
 
 void EditorTab::setPrompts(DocumentPrompts *prompts)
 {
-    m_prompts = prompts ? prompts : DialogPrompts::instance();
+    m_prompts = prompts;
 }
 
 bool EditorTab::isDocumentTab(int index) const

@@ -102,6 +102,6 @@ private:
     bool saveTab(int index);
 
     QWidget *m_welcome;
-    DocumentPrompts *m_prompts;
+    DocumentPrompts *m_prompts = nullptr; // given by the window that owns the documents
     QMap<Workspace *, TabInfo> m_tabs;
 };

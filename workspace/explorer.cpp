@@ -2,7 +2,7 @@
 
 #include "core/folders.h"
 #include "workspace/customiconprovider.h"
-#include "workspace/dialogprompts.h"
+#include "workspace/documentprompts.h"
 #include "workspace/filteredtreeview.h"
 #include "workspace/itemdelegate.h"
 
@@ -48,7 +48,6 @@ bool isEditKey(const QKeyEvent *key)
 Explorer::Explorer(const QString &title, QWidget *parent)
     : ExpandableWidget(title, parent, Left)
     , m_icons(std::make_unique<CustomIconProvider>())
-    , m_prompts(DialogPrompts::instance())
     , m_model(new QFileSystemModel(this))
     , m_view(new FilteredTreeView(this))
     , m_delegate(new ItemDelegate(this))
@@ -104,7 +103,7 @@ Explorer::~Explorer()
 
 void Explorer::setPrompts(DocumentPrompts *prompts)
 {
-    m_prompts = prompts ? prompts : DialogPrompts::instance();
+    m_prompts = prompts;
 }
 
 void Explorer::openDir()

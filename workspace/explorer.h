@@ -81,7 +81,7 @@ private:
     bool scriptExists(const QString &scenePath);
 
     std::unique_ptr<CustomIconProvider> m_icons;
-    DocumentPrompts *m_prompts;
+    DocumentPrompts *m_prompts = nullptr; // given by the window that owns the documents
     QFileSystemModel *m_model;
     FilteredTreeView *m_view;
     ItemDelegate *m_delegate;

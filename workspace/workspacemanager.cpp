@@ -2,7 +2,7 @@
 
 #include "core/filewriter.h"
 #include "scripteditor/scripttext.h"
-#include "workspace/dialogprompts.h"
+#include "workspace/documentprompts.h"
 
 #include <QDataStream>
 #include <QDir>
@@ -34,12 +34,11 @@ WorkspaceManager::WorkspaceManager(WorkspaceType type, const QString &extension,
     , m_fileFilter(fileFilter)
     , m_newTitle(newTitle)
     , m_window(window)
-    , m_prompts(DialogPrompts::instance())
 {}
 
 void WorkspaceManager::setPrompts(DocumentPrompts *prompts)
 {
-    m_prompts = prompts ? prompts : DialogPrompts::instance();
+    m_prompts = prompts;
 }
 
 QString WorkspaceManager::dialogDir() const

@@ -107,7 +107,7 @@ private:
     QString m_fileFilter;
     QString m_newTitle;
     QWidget *m_window;
-    DocumentPrompts *m_prompts;
+    DocumentPrompts *m_prompts = nullptr; // given by the window that owns the documents
     QString m_rootDir;
     QString m_workspaceDir;
     Workspace *m_current = nullptr;

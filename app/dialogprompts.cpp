@@ -1,4 +1,4 @@
-#include "workspace/dialogprompts.h"
+#include "app/dialogprompts.h"
 
 #include "app/newfiledialog.h"
 
