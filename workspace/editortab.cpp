@@ -25,11 +25,7 @@ QWidget *widgetOf(Workspace *workspace)
 QWidget *makeWelcomePage(EditorTab *tabs)
 {
     auto *page = new QWidget(tabs);
-    page->setStyleSheet(QStringLiteral(
-        "QLabel { color: #e0e0e0; font-size: 24px; }"
-        "QPushButton { background-color: none; border: none; color: #4d7db8; padding: 2px 0px;"
-        " font-size: 14px; }"
-        "QPushButton:hover { color: #678fc0; }"));
+    page->setObjectName(QStringLiteral("WelcomePage"));
     auto *layout = new QVBoxLayout(page);
     layout->setAlignment(Qt::AlignCenter);
     layout->addWidget(new QLabel(QStringLiteral("Welcome to Qorv\n"), page));

@@ -84,9 +84,7 @@ Explorer::Explorer(const QString &title, QWidget *parent)
     m_view->setHeaderHidden(true);
     m_view->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::MinimumExpanding);
     m_view->setMouseTracking(true);
-    m_view->setStyleSheet(QStringLiteral("QTreeView::item { color: #f0f0f0; padding: 0px 4px; }"
-                                         "QTreeView::item:hover { background: #515151; }"
-                                         "QTreeView::item:selected { background: #4d7db8; }"));
+    m_view->setObjectName(QStringLiteral("ExplorerTree"));
     m_view->hide();
     connect(m_view, &QWidget::customContextMenuRequested, this, &Explorer::onMenu);
     connect(m_view, &QAbstractItemView::clicked, this, &Explorer::activate);
