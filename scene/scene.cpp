@@ -778,6 +778,14 @@ void Scene::keyPressEvent(QKeyEvent *event)
         event->accept();
         return;
     }
+    if (event->key() == Qt::Key_Backspace && m_mode == Mode::CreatePolygon
+        && m_polygonGesture->isActive()) {
+        m_polygonGesture->removeLastCorner();
+        if (!m_polygonGesture->isActive())
+            emit awaitJoint(QString());
+        event->accept();
+        return;
+    }
     if (event->key() == Qt::Key_Escape) {
         if (m_mode == Mode::CreatePolygon) {
             m_polygonGesture->cancel();
