@@ -500,6 +500,12 @@ void Scene::deselectAllObjects()
     emit inspectObject(m_proxy);
 }
 
+void Scene::inspectSelection()
+{
+    const QList<SceneObject *> selected = selectedObjects();
+    emit inspectObject(selected.size() == 1 ? selected.constFirst() : m_proxy);
+}
+
 void Scene::beginEdit(const QList<SceneObject *> &objects)
 {
     if (m_mode == Mode::Select)
