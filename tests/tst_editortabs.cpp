@@ -162,6 +162,15 @@ void TestEditorTabs::welcomePageAndMark()
     desk.scenes.openWorkspaceFromPath(desk.path(QStringLiteral("arena.envscn")));
     QCOMPARE(desk.tabs.count(), 2);
 
+    // Ctrl+Tab goes round the documents and never onto the hidden welcome page.
+    View *other = desk.newScene(QStringLiteral("other"));
+    QVERIFY(other);
+    for (int press = 0; press < 4; ++press) {
+        QTest::keyClick(desk.tabs.currentWidget(), Qt::Key_Tab, Qt::ControlModifier);
+        QVERIFY(desk.tabs.currentWidget() != desk.tabs.welcomePage());
+    }
+    QVERIFY(desk.tabs.closeTab(desk.tabs.indexOf(other)));
+
     QVERIFY(desk.tabs.closeTab(index));
     QVERIFY(desk.tabs.tabBar()->isHidden());
     QCOMPARE(desk.tabs.currentWidget(), desk.tabs.welcomePage());

@@ -151,7 +151,9 @@ void EditorTab::addWorkspace(Workspace *workspace, WorkspaceType type)
                                                       : QStringLiteral(":/assets/script.svg");
     const int index = addTab(page, QIcon(icon), workspace->fileName);
     refreshTabText(index);
+    // Hidden is not enough: Ctrl+Tab would still step onto a hidden tab, never a disabled one.
     tabBar()->setTabVisible(QTabWidget::indexOf(m_welcome), false);
+    setTabEnabled(QTabWidget::indexOf(m_welcome), false);
     tabBar()->show();
     setCurrentIndex(index);
     page->setFocus();
@@ -382,6 +384,7 @@ void EditorTab::showWelcomeIfEmpty()
 {
     if (!m_tabs.isEmpty())
         return;
+    setTabEnabled(QTabWidget::indexOf(m_welcome), true);
     tabBar()->setTabVisible(QTabWidget::indexOf(m_welcome), true);
     setCurrentWidget(m_welcome);
     tabBar()->hide();
