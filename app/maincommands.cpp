@@ -4,6 +4,7 @@
 #include "core/folders.h"
 #include "editor/view.h"
 #include "inspector/baselineedit.h"
+#include "scene/physics.h"
 #include "scene/scene.h"
 #include "workspace/documentprompts.h"
 #include "workspace/editortab.h"
@@ -15,6 +16,7 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QShortcut>
 
 MainCommands::MainCommands(MainWindow *window, SceneManager *scenes, ScriptManager *scripts,
@@ -30,6 +32,13 @@ MainCommands::MainCommands(MainWindow *window, SceneManager *scenes, ScriptManag
     m_editMenu = window->menuBar()->addMenu(QStringLiteral("Edit"));
     buildFileMenu();
     buildEditMenu();
+    QMenu *help = window->menuBar()->addMenu(QStringLiteral("Help"));
+    help->addAction(QStringLiteral("About Qorv"), this, [this] {
+        QMessageBox::about(m_window, QStringLiteral("About Qorv"),
+                           QStringLiteral("Qorv: 2D physics environments for reinforcement "
+                                          "learning, drawn, scripted, trained and exported.\n\n")
+                               + versionsText());
+    });
     addShortcuts();
     connect(m_fileMenu, &QMenu::aboutToShow, this, &MainCommands::updateEnabled);
     connect(m_editMenu, &QMenu::aboutToShow, this, &MainCommands::updateEnabled);
@@ -95,6 +104,7 @@ void MainCommands::addShortcuts()
     shortcut("Ctrl+N", [this] { m_scenes->newWorkspace(); });
     shortcut("Ctrl+Shift+N", [this] { m_scripts->newWorkspace(); });
     shortcut("Ctrl+O", [this] { openFile(); });
+    shortcut("Ctrl+Q", [this] { m_window->close(); });
     shortcut("Ctrl+Shift+O", [this] { m_explorer->openDir(); });
     shortcut("Ctrl+S", [this] { requestSave(false); });
     shortcut("Ctrl+Shift+S", [this] { requestSave(true); });
@@ -112,6 +122,16 @@ void MainCommands::addShortcuts()
     shortcut("Ctrl+V", [this] { m_scenes->paste(); });
     shortcut("Del", [this] { m_scenes->destroy(); });
     shortcut("Shift+Del", [this] { m_scenes->destroyRecursive(); });
+}
+
+QString MainCommands::versionsText()
+{
+    const std::array<int, 3> box2d = physics::version();
+    return QStringLiteral("Qorv %1, Qt %2, Box2D %3.%4.%5")
+        .arg(QStringLiteral(QORV_VERSION), QString::fromLatin1(qVersion()))
+        .arg(box2d[0])
+        .arg(box2d[1])
+        .arg(box2d[2]);
 }
 
 void MainCommands::updateEnabled()

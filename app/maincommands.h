@@ -24,6 +24,8 @@ public:
     // File > Open Folder: the other ways of opening go beside it.
     QAction *openFolderAction() const { return m_openFolderAction; }
     QMenu *editMenu() const { return m_editMenu; }
+    // "Qorv 0.1, Qt 6.x, Box2D 2.4.x": what Help > About names.
+    static QString versionsText();
     // Sets every item's enabled state from the current documents.
     void updateEnabled();
     // Opens a scene or a script chosen in one dialog.

@@ -9,6 +9,11 @@
 #include <vector>
 
 namespace physics {
+
+std::array<int, 3> version()
+{
+    return {b2_version.major, b2_version.minor, b2_version.revision};
+}
 namespace {
 
 constexpr int kMaxWorlds = 128;

@@ -94,6 +94,9 @@ struct RevoluteJointDef
     float motorSpeed = 0.0f;
 };
 
+// The linked Box2D's version as major, minor and revision.
+std::array<int, 3> version();
+
 BodyDef defaultBodyDef();
 ShapeDef defaultShapeDef();
 RevoluteJointDef defaultRevoluteJointDef();

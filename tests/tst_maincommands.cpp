@@ -1,3 +1,4 @@
+#include "app/maincommands.h"
 #include "app/mainwindow.h"
 #include "core/folders.h"
 #include "editor/history/sceneclipboard.h"
@@ -99,6 +100,7 @@ private slots:
     void explorerKeepsItsKeys();
     void modeToolBarFitsNarrowWindow();
     void tabSwitchKeepsSelection();
+    void helpAboutAndQuit();
 };
 
 void TestMainCommands::menuEnabling_data()
@@ -405,6 +407,22 @@ void TestMainCommands::tabSwitchKeepsSelection()
     QCOMPARE(scene->selectedObjects(), QList<SceneObject *>{body});
     QVERIFY(!inspected.isEmpty());
     QCOMPARE(inspected.last().at(0).value<SceneObject *>(), body);
+}
+
+void TestMainCommands::helpAboutAndQuit()
+{
+    Window w;
+    QCOMPARE(w.menu(2)->title(), QStringLiteral("Help"));
+    QCOMPARE(w.menu(2)->actions().constFirst()->text(), QStringLiteral("About Qorv"));
+    const QString versions = MainCommands::versionsText();
+    QVERIFY2(versions.contains(QStringLiteral("Qt ") + QString::fromLatin1(qVersion()))
+                 && versions.contains(QStringLiteral("Box2D 2.4.")),
+             qPrintable(versions));
+
+    w.window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&w.window));
+    QTest::keyClick(&w.window, Qt::Key_Q, Qt::ControlModifier);
+    QVERIFY(!w.window.isVisible());
 }
 
 QTEST_MAIN(TestMainCommands)
