@@ -110,6 +110,7 @@ private slots:
     void killedSessionIsRecovered();
     void outsideChangeIsNoticed_data();
     void outsideChangeIsNoticed();
+    void ownRewriteIsNotAsked();
 
 private:
     QTemporaryDir m_home;
@@ -238,7 +239,8 @@ void TestRecovery::cutShortCopyIsNamedNotRestored()
     QCOMPARE(bytes, whole.bytes);
     QVERIFY(desk.tabs.tabInfo(desk.tabs.indexOf(restored.first())).modified);
     // The leftover is gone, this program's own session stays.
-    QCOMPARE(sessionFolders(desk.root()), QStringList{QFileInfo(desk.recovery.sessionFolder()).fileName()});
+    QCOMPARE(sessionFolders(desk.root()),
+             QStringList{QFileInfo(desk.recovery.sessionFolder()).fileName()});
     desk.recovery.endSession();
     QVERIFY(sessionFolders(desk.root()).isEmpty());
 }
@@ -408,6 +410,30 @@ void TestRecovery::outsideChangeIsNoticed()
     QCOMPARE(bytes == outside, reload);
     QCOMPARE(desk.tabs.tabInfo(desk.tabs.indexOf(now)).modified, !reload);
     QCOMPARE(desk.tabs.indexOf(opened) >= 0, !reload);
+    desk.recovery.endSession();
+}
+
+// Linking a script rewrites the scene's file while the scene has unsaved edits: that write is
+// the program's own and asks nothing. A later outside change, noticed after it, is asked about.
+void TestRecovery::ownRewriteIsNotAsked()
+{
+    Desk desk;
+    QVERIFY(desk.recovery.start(desk.root()));
+    const QString scene = desk.path(QStringLiteral("a.envscn"));
+    const QString script = desk.path(QStringLiteral("a.py"));
+    writeFile(scene, emptySceneBytes());
+    writeFile(script, "x = 1\n");
+    desk.scenes.openWorkspaceFromPath(scene);
+    desk.scripts.openWorkspaceFromPath(script);
+    auto *view = dynamic_cast<View *>(desk.scenes.findDocument(scene));
+    QVERIFY(view);
+    view->sceneDocument()->createBody(nullptr, QRectF(0, 0, 80, 40), ItemType::RectShape);
+
+    QVERIFY(desk.scenes.attachScriptToScene(scene, script));
+    writeFile(script, "x = 2  # from another editor\n");
+    QTRY_COMPARE(desk.prompts.askedToReload, QStringList{QStringLiteral("a.py")});
+    QCOMPARE(desk.scenes.findDocument(scene), view);
+    QVERIFY(view->isModified());
     desk.recovery.endSession();
 }
 

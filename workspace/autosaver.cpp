@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QIODevice>
 
 #include <algorithm>
@@ -33,6 +34,14 @@ void Autosaver::follow(WorkspaceManager *manager)
         track(manager, workspace);
     connect(manager, &WorkspaceManager::workspaceLoaded, this,
             [this, manager](Workspace *workspace) { track(manager, workspace); });
+    // The document still matches the file as far as it did: a copy of it is not restored beside
+    // the file for that change.
+    connect(manager, &WorkspaceManager::fileRewritten, this, [this](const QString &path) {
+        for (Tracked &tracked : m_tracked) {
+            if (WorkspaceManager::normalizedPath(tracked.workspace->filePath) == path)
+                tracked.stamp = FileStamp::of(path);
+        }
+    });
     connect(manager, &WorkspaceManager::workspaceSaved, this, [this](Workspace *workspace) {
         auto found = m_tracked.find(dynamic_cast<QObject *>(workspace));
         if (found == m_tracked.end())
@@ -122,6 +131,12 @@ void Autosaver::rearm()
 
 void Autosaver::copyDue()
 {
+    // Not in the middle of a drag: the copy would hold a half-made move, and the drag would
+    // stutter. It is taken once the button is up.
+    if (QGuiApplication::mouseButtons() != Qt::NoButton) {
+        m_timer.start(kDragRetryMs);
+        return;
+    }
     saveNow();
 }
 
@@ -163,16 +178,15 @@ void Autosaver::write(Tracked &tracked)
         const QByteArray data = recoverycopy::encode(copy);
         QString error;
         const bool written = filewriter::replace(
-            path, [&data](QIODevice &device) { return device.write(data) == data.size(); },
-            &error);
+            path, [&data](QIODevice &device) { return device.write(data) == data.size(); }, &error);
         QMetaObject::invokeMethod(
             this,
             [this, written, error, file = copy.filePath] {
                 if (written)
                     emit copyWritten(file);
                 else
-                    emit copyFailed(QStringLiteral("A recovery copy could not be written: %1")
-                                        .arg(error));
+                    emit copyFailed(
+                        QStringLiteral("A recovery copy could not be written: %1").arg(error));
             },
             Qt::QueuedConnection);
     });

@@ -24,6 +24,7 @@ class Autosaver final : public QObject
 public:
     static constexpr int kQuietMs = 3000;
     static constexpr int kLongestMs = 30000;
+    static constexpr int kDragRetryMs = 250;
 
     Autosaver(const QString &folder, QObject *parent = nullptr);
     // Waits for the writes under way.
@@ -54,7 +55,7 @@ private:
         Workspace *workspace = nullptr;
         WorkspaceManager *manager = nullptr;
         QString copyPath;
-        FileStamp stamp;       // the file when the document last matched it
+        FileStamp stamp;         // the file when the document last matched it
         qint64 firstChange = -1; // on m_clock, the oldest change not yet copied; -1 for none
         bool hasCopy = false;
     };

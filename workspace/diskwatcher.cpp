@@ -32,6 +32,12 @@ void DiskWatcher::follow(WorkspaceManager *manager)
     // A save (Save As too) makes the document match its file, wherever that now is.
     connect(manager, &WorkspaceManager::workspaceSaved, this,
             [this, manager](Workspace *workspace) { watch(manager, workspace); });
+    connect(manager, &WorkspaceManager::fileRewritten, this, [this](const QString &path) {
+        for (Watched &watched : m_watched) {
+            if (watched.path == path)
+                watched.stamp = FileStamp::of(path);
+        }
+    });
 }
 
 void DiskWatcher::watch(WorkspaceManager *manager, Workspace *workspace)
@@ -137,8 +143,8 @@ void DiskWatcher::check(QObject *document)
     Workspace *workspace = watched.workspace;
     const QPointer<QObject> guard(document);
     m_asking = true;
-    const bool reload = manager->prompts()->askReload(manager->window(), workspace->fileName,
-                                                      modified);
+    const bool reload =
+        manager->prompts()->askReload(manager->window(), workspace->fileName, modified);
     m_asking = false;
     // The question may have been open for long: the document may be gone or closed.
     if (!guard || !m_watched.contains(document))

@@ -108,16 +108,15 @@ QList<Workspace *> RecoveryOffer::run(const QString &root)
         for (const QString &path : std::as_const(damagedFiles))
             QFile::remove(path);
     }
-    std::stable_sort(found.begin(), found.end(), [](const Found &a, const Found &b) {
-        return a.copy.taken < b.copy.taken;
-    });
+    std::stable_sort(found.begin(), found.end(),
+                     [](const Found &a, const Found &b) { return a.copy.taken < b.copy.taken; });
 
     std::optional<QList<int>> chosen = QList<int>();
     if (!found.isEmpty()) {
         QList<RecoveryChoice> choices;
         for (const Found &entry : std::as_const(found)) {
-            const QString name = entry.copy.fileName.isEmpty() ? QStringLiteral("untitled")
-                                                               : entry.copy.fileName;
+            const QString name =
+                entry.copy.fileName.isEmpty() ? QStringLiteral("untitled") : entry.copy.fileName;
             choices.append({name, entry.copy.filePath, entry.copy.taken, stateOf(entry.copy)});
         }
         chosen = asker->prompts()->askRestore(asker->window(), choices);
@@ -159,8 +158,8 @@ Workspace *RecoveryOffer::restore(const RecoveryCopy &copy, WorkspaceManager *ma
         // The file as it is now opens in its own tab, the copy beside it: neither hides the
         // other.
         manager->openWorkspaceFromPath(path);
-        workspace = manager->openRecovered(copy.bytes, QString(), besideName(copy.fileName), path,
-                                           error);
+        workspace =
+            manager->openRecovered(copy.bytes, QString(), besideName(copy.fileName), path, error);
     } else {
         const QString name = path.isEmpty() ? copy.fileName : QFileInfo(path).fileName();
         workspace = manager->openRecovered(copy.bytes, path, name, path, error);

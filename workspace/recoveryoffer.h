@@ -16,8 +16,7 @@ struct RecoveryCopy;
 class RecoveryOffer final
 {
 public:
-    RecoveryOffer(const QList<WorkspaceManager *> &managers, EditorTab *tabs,
-                  Autosaver *autosaver);
+    RecoveryOffer(const QList<WorkspaceManager *> &managers, EditorTab *tabs, Autosaver *autosaver);
 
     // Claims the sessions under root whose program is gone, asks about their copies and
     // restores the chosen ones. Returns the documents restored.

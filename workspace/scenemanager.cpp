@@ -150,6 +150,7 @@ bool SceneManager::setScriptPath(const QString &scenePath, const QString &script
         }
         return false;
     }
+    emit fileRewritten(normalizedPath(scenePath));
     // An open document of the file follows, so that saving it later keeps the new link.
     if (auto *view = dynamic_cast<View *>(findDocument(scenePath)))
         view->sceneDocument()->setScriptPath(scriptPath);

@@ -78,6 +78,9 @@ signals:
     // Another document was saved over this one's file, as the user agreed: its tab goes without
     // a question, so that no tab shows what the file no longer holds.
     void workspaceReplaced(Workspace *workspace);
+    // The manager changed the file at path outside a save (a scene's script link): whoever
+    // watches files for other programs' changes takes this one as its own.
+    void fileRewritten(const QString &path);
 
 public slots:
     bool newWorkspace();
