@@ -409,7 +409,8 @@ void TestRecovery::outsideChangeIsNoticed()
     QVERIFY(manager->documentBytes(now, &bytes));
     QCOMPARE(bytes == outside, reload);
     QCOMPARE(desk.tabs.tabInfo(desk.tabs.indexOf(now)).modified, !reload);
-    QCOMPARE(desk.tabs.indexOf(opened) >= 0, !reload);
+    // Compared by address only: a reloaded document's old one is deleted by now.
+    QCOMPARE(desk.tabs.documents().contains(opened), !reload);
     desk.recovery.endSession();
 }
 

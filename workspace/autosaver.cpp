@@ -30,8 +30,12 @@ Autosaver::~Autosaver()
 
 void Autosaver::follow(WorkspaceManager *manager)
 {
-    for (Workspace *workspace : manager->documents())
+    for (Workspace *workspace : manager->documents()) {
         track(manager, workspace);
+        // A scene edited before the autosave started is copied too.
+        if (auto *view = dynamic_cast<View *>(workspace); view && view->isModified())
+            schedule(workspace);
+    }
     connect(manager, &WorkspaceManager::workspaceLoaded, this,
             [this, manager](Workspace *workspace) { track(manager, workspace); });
     // The document still matches the file as far as it did: a copy of it is not restored beside

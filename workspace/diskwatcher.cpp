@@ -116,8 +116,13 @@ void DiskWatcher::check(QObject *document)
     if (found == m_watched.end())
         return;
     Watched &watched = *found;
-    if (WorkspaceManager::normalizedPath(watched.workspace->filePath) != watched.path) {
+    const QString current = WorkspaceManager::normalizedPath(watched.workspace->filePath);
+    if (current != watched.path) {
+        // Deleted through the explorer: the document now lives only in memory.
+        const bool lostFile = current.isEmpty() && !watched.path.isEmpty();
         restamp(watched);
+        if (lostFile)
+            emit diverged(watched.workspace);
         return;
     }
     if (watched.path.isEmpty())
