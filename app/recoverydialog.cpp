@@ -35,7 +35,8 @@ RecoveryDialog::RecoveryDialog(QWidget *parent, const QList<RecoveryChoice> &cop
     auto *buttons = new QDialogButtonBox(this);
     QPushButton *restore =
         buttons->addButton(QStringLiteral("Restore Checked"), QDialogButtonBox::AcceptRole);
-    QPushButton *all = buttons->addButton(QStringLiteral("Restore All"), QDialogButtonBox::ActionRole);
+    QPushButton *all =
+        buttons->addButton(QStringLiteral("Restore All"), QDialogButtonBox::ActionRole);
     QPushButton *discard =
         buttons->addButton(QStringLiteral("Discard All"), QDialogButtonBox::DestructiveRole);
     buttons->addButton(QStringLiteral("Later"), QDialogButtonBox::RejectRole)

@@ -8,8 +8,8 @@
 #include "editor/view.h"
 #include "scene/editsnapshot.h"
 #include "scene/rectshape.h"
-#include "scene/sceneobject.h"
 #include "scene/scene.h"
+#include "scene/sceneobject.h"
 #include "tests/answeringprompts.h"
 #include "tests/scenebuilder.h"
 #include "workspace/autosaver.h"
@@ -24,8 +24,8 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
-#include <ctime>
 #include <cstdio>
+#include <ctime>
 #include <vector>
 
 namespace {

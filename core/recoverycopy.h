@@ -10,10 +10,10 @@
 // what that file looked like when the document last matched it.
 struct RecoveryCopy
 {
-    int kind = 0;      // a WorkspaceType
-    QString filePath;  // empty for a document that has no file
-    QString fileName;  // the name its tab showed
-    QDateTime taken;   // when the copy was made
+    int kind = 0;        // a WorkspaceType
+    QString filePath;    // empty for a document that has no file
+    QString fileName;    // the name its tab showed
+    QDateTime taken;     // when the copy was made
     FileStamp fileStamp; // the file when the document was read from it or last saved to it
     QByteArray bytes;
 };

@@ -74,8 +74,8 @@ std::vector<std::unique_ptr<RecoverySession>> RecoverySession::claimLeftovers(co
     const QStringList ids = QDir(root).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
     for (const QString &id : ids) {
         if (std::unique_ptr<QLockFile> lock = tryLock(root, id))
-            claimed.push_back(std::unique_ptr<RecoverySession>(
-                new RecoverySession(root, id, std::move(lock))));
+            claimed.push_back(
+                std::unique_ptr<RecoverySession>(new RecoverySession(root, id, std::move(lock))));
     }
     return claimed;
 }
@@ -89,9 +89,8 @@ QStringList RecoverySession::copies() const
 {
     const QDir dir(folder());
     QStringList paths;
-    const QStringList names =
-        dir.entryList({QStringLiteral("*.") + QLatin1String(recoverycopy::kSuffix)}, QDir::Files,
-                      QDir::Name);
+    const QStringList names = dir.entryList(
+        {QStringLiteral("*.") + QLatin1String(recoverycopy::kSuffix)}, QDir::Files, QDir::Name);
     for (const QString &name : names)
         paths.append(dir.filePath(name));
     return paths;

@@ -62,25 +62,25 @@ int main(int argc, char *argv[])
     QTest::keyClicks(editor, QStringLiteral("# edited before the crash"));
 
     QSet<QString> written;
-    QObject::connect(window.documentRecovery()->autosaver(), &Autosaver::copyWritten, &app,
-                     [&](const QString &filePath) {
-                         written.insert(filePath);
-                         if (written.size() < 2)
-                             return;
-                         QByteArray sceneBytes;
-                         QByteArray scriptBytes;
-                         const QDir out(args.at(3));
-                         if (!scenes->documentBytes(view, &sceneBytes)
-                             || !scripts->documentBytes(editor, &scriptBytes)
-                             || !writeFile(out.filePath(QStringLiteral("scene.bytes")), sceneBytes)
-                             || !writeFile(out.filePath(QStringLiteral("script.bytes")),
-                                           scriptBytes)) {
-                             std::fprintf(stderr, "recoverydriver: could not write the bytes\n");
-                             app.exit(1);
-                             return;
-                         }
-                         std::printf("ready\n");
-                         std::fflush(stdout);
-                     });
+    QObject::connect(
+        window.documentRecovery()->autosaver(), &Autosaver::copyWritten, &app,
+        [&](const QString &filePath) {
+            written.insert(filePath);
+            if (written.size() < 2)
+                return;
+            QByteArray sceneBytes;
+            QByteArray scriptBytes;
+            const QDir out(args.at(3));
+            if (!scenes->documentBytes(view, &sceneBytes)
+                || !scripts->documentBytes(editor, &scriptBytes)
+                || !writeFile(out.filePath(QStringLiteral("scene.bytes")), sceneBytes)
+                || !writeFile(out.filePath(QStringLiteral("script.bytes")), scriptBytes)) {
+                std::fprintf(stderr, "recoverydriver: could not write the bytes\n");
+                app.exit(1);
+                return;
+            }
+            std::printf("ready\n");
+            std::fflush(stdout);
+        });
     return app.exec();
 }
