@@ -95,6 +95,9 @@ void DiskWatcher::checkPending()
     if (m_asking)
         return;
     const QSet<QString> pending = std::exchange(m_pending, {});
+    // Watched again before the files are looked at: a change made between the look and the
+    // watch would otherwise go unseen.
+    refreshPaths();
     QList<QObject *> due;
     for (auto it = m_watched.cbegin(); it != m_watched.cend(); ++it) {
         // A document renamed or deleted through the explorer has followed already.
