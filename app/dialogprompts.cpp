@@ -1,6 +1,7 @@
 #include "app/dialogprompts.h"
 
 #include "app/newfiledialog.h"
+#include "app/recoverydialog.h"
 
 #include <QFileDialog>
 #include <QMessageBox>
@@ -78,6 +79,33 @@ bool DialogPrompts::confirm(QWidget *parent, const QString &title, const QString
 QString DialogPrompts::askFolder(QWidget *parent, const QString &caption, const QString &dir)
 {
     return QFileDialog::getExistingDirectory(parent, caption, dir, QFileDialog::ShowDirsOnly);
+}
+
+bool DialogPrompts::askReload(QWidget *parent, const QString &name, bool modified)
+{
+    QMessageBox box(QMessageBox::Question, QStringLiteral("File Changed on Disk"),
+                    QStringLiteral("\"%1\" was changed on disk by another program.").arg(name),
+                    QMessageBox::NoButton, parent);
+    box.setInformativeText(modified ? QStringLiteral("Reload it and lose your changes, or keep "
+                                                     "your version (saving it overwrites the "
+                                                     "file)?")
+                                    : QStringLiteral("Reload it, or keep the version shown "
+                                                     "(marked modified)?"));
+    QPushButton *reload = box.addButton(QStringLiteral("Reload"), QMessageBox::AcceptRole);
+    QPushButton *keep = box.addButton(QStringLiteral("Keep My Version"), QMessageBox::RejectRole);
+    // Nothing the user typed is lost by the default.
+    box.setDefaultButton(modified ? keep : reload);
+    box.exec();
+    return box.clickedButton() == reload;
+}
+
+std::optional<QList<int>> DialogPrompts::askRestore(QWidget *parent,
+                                                    const QList<RecoveryChoice> &copies)
+{
+    RecoveryDialog dialog(parent, copies);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.chosen();
 }
 
 DialogPrompts *DialogPrompts::instance()

@@ -16,6 +16,9 @@ public:
     SaveAnswer askSaveChanges(QWidget *parent, const QStringList &names) override;
     bool confirm(QWidget *parent, const QString &title, const QString &text) override;
     QString askFolder(QWidget *parent, const QString &caption, const QString &dir) override;
+    bool askReload(QWidget *parent, const QString &name, bool modified) override;
+    std::optional<QList<int>> askRestore(QWidget *parent,
+                                         const QList<RecoveryChoice> &copies) override;
 
     // One shared instance for managers that were given no other.
     static DialogPrompts *instance();

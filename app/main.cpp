@@ -14,6 +14,7 @@ int main(int argc, char *argv[])
 
     MainWindow window;
     window.show();
+    window.guardDocuments();
     // Saved runs named on the command line open in their replay.
     for (const QString &argument : app.arguments().mid(1))
         window.openRunFile(argument);

@@ -5,6 +5,7 @@
 #include "app/maincommands.h"
 #include "app/trainingstrip.h"
 #include "core/folders.h"
+#include "core/recoverysession.h"
 #include "editor/modeactions.h"
 #include "editor/view.h"
 #include "inspector/expandablewidget.h"
@@ -16,6 +17,7 @@
 #include "training/savedrun.h"
 #include "training/trainer.h"
 #include "training/trainingwindow.h"
+#include "workspace/documentrecovery.h"
 #include "workspace/editortab.h"
 #include "workspace/explorer.h"
 #include "workspace/scenemanager.h"
@@ -176,6 +178,20 @@ void MainWindow::setPrompts(DocumentPrompts *prompts)
     explorer->setPrompts(prompts);
 }
 
+void MainWindow::guardDocuments(const QString &root)
+{
+    if (recovery)
+        return;
+    const QString folder = root.isEmpty() ? RecoverySession::defaultRoot() : root;
+    recovery = new DocumentRecovery({sceneManager, scriptManager}, editorTab, this);
+    connect(recovery, &DocumentRecovery::autosaveFailed, statusBar(),
+            [this](const QString &reason) { statusBar()->showMessage(reason); });
+    QString error;
+    if (!recovery->start(folder, &error))
+        statusBar()->showMessage(error + QStringLiteral(" Unsaved work is not autosaved."));
+    recovery->offerLeftovers(folder);
+}
+
 void MainWindow::sceneChanged(Workspace *workspace)
 {
     View *view = sceneManager->currentView();
@@ -302,6 +318,9 @@ void MainWindow::closeEvent(QCloseEvent *event)
     QMainWindow::closeEvent(event);
     if (!event->isAccepted())
         return;
+    // Every document was saved or dropped by the user's choice: nothing is left to recover.
+    if (recovery)
+        recovery->endSession();
     const QList<Trainer *> runs = findChildren<Trainer *>(Qt::FindDirectChildrenOnly);
     // Each stop waits for its program to save the model it reached.
     for (Trainer *run : runs)

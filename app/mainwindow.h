@@ -9,6 +9,7 @@
 #include <QString>
 
 class DocumentPrompts;
+class DocumentRecovery;
 class DocumentWiring;
 class EditorTab;
 class Explorer;
@@ -48,6 +49,11 @@ public:
     // Not owned; every question of the documents' flows goes to it (the program's dialogs by
     // default).
     void setPrompts(DocumentPrompts *prompts);
+    // Autosaves the documents into a recovery session under root (the user's cache by
+    // default), offers what sessions that did not quit normally left there, and watches the
+    // open files for changes by other programs. A normal close ends the session.
+    void guardDocuments(const QString &root = QString());
+    DocumentRecovery *documentRecovery() const { return recovery; }
 
 public slots:
     // The start failed at the loading window's stage: the window goes and the error is shown,
@@ -86,6 +92,7 @@ private:
     SceneManager *sceneManager = nullptr;
     ScriptManager *scriptManager = nullptr;
     DocumentWiring *documentWiring = nullptr;
+    DocumentRecovery *recovery = nullptr;
     MainCommands *commands = nullptr;
 
     QWidget *topWidget = nullptr;

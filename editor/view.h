@@ -24,6 +24,7 @@ public:
     void writeToStream(QDataStream &stream) override;
     bool isModified() const { return m_scene->isModified(); }
     void markSaved() { m_scene->markSaved(); }
+    void markUnsaved() { m_scene->markUnsaved(); }
 
     QString overlayText() const { return m_overlayText; }
     void setOverlayText(const QString &text);

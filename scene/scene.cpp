@@ -948,6 +948,12 @@ void Scene::markSaved()
     refreshModified();
 }
 
+void Scene::markUnsaved()
+{
+    m_history->dropClean();
+    refreshModified();
+}
+
 void Scene::refreshModified()
 {
     const bool modified = !m_history->steps().isClean() || worldSettings() != m_savedWorldSettings;

@@ -128,6 +128,9 @@ public:
     bool isModified() const { return m_modified; }
     // The document now matches its file.
     void markSaved();
+    // The document differs from its file whatever is undone: it was restored from a recovery
+    // copy, or its file changed on disk and the user kept this version.
+    void markUnsaved();
     const SceneHistory &history() const { return *m_history; }
     const SceneClipboard &clipboard() const { return *m_clipboard; }
     const DragGesture &dragGesture() const { return *m_dragGesture; }

@@ -18,6 +18,10 @@ public:
     QStringList asked; // the texts of the questions, in order
     QStringList warnings;
     QList<QStringList> askedToSave; // the names in each save question
+    QList<bool> reloadAnswers;
+    QStringList askedToReload; // the names in each reload question
+    QList<std::optional<QList<int>>> restoreAnswers;
+    QList<QList<RecoveryChoice>> offered; // the copies in each restore question
     // Called as a save question is asked, to look at the window while it is shown.
     std::function<void()> whileAskingToSave;
 
@@ -57,6 +61,17 @@ public:
     {
         asked.append(text);
         return !confirmAnswers.isEmpty() && confirmAnswers.takeFirst();
+    }
+
+    bool askReload(QWidget *, const QString &name, bool) override
+    {
+        askedToReload.append(name);
+        return !reloadAnswers.isEmpty() && reloadAnswers.takeFirst();
+    }
+    std::optional<QList<int>> askRestore(QWidget *, const QList<RecoveryChoice> &copies) override
+    {
+        offered.append(copies);
+        return restoreAnswers.isEmpty() ? std::nullopt : restoreAnswers.takeFirst();
     }
 
 private:

@@ -1,10 +1,23 @@
 #pragma once
 
+#include <QDateTime>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
 
+#include <optional>
+
 class QWidget;
+
+// A recovery copy as the question about restoring it shows it.
+struct RecoveryChoice
+{
+    QString name; // the document as its tab named it
+    QString path; // its file, empty when it had none
+    QDateTime taken;
+    QString state; // how it stands against its file on disk, in a few words
+};
 
 // Every question and warning the document managers put to the user. The program answers with
 // real dialogs (DialogPrompts); tests answer from a script, without modal loops.
@@ -54,5 +67,23 @@ public:
         Q_UNUSED(caption);
         Q_UNUSED(dir);
         return {};
+    }
+    // The file of the open document named changed on disk: true to read it again, false to keep
+    // the document as it is (marked modified). A prompter that does not ask keeps it.
+    virtual bool askReload(QWidget *parent, const QString &name, bool modified)
+    {
+        Q_UNUSED(parent);
+        Q_UNUSED(name);
+        Q_UNUSED(modified);
+        return false;
+    }
+    // Which recovery copies to restore, by their index in copies; the others are discarded. No
+    // answer keeps them all for the next start, as a prompter that does not ask does.
+    virtual std::optional<QList<int>> askRestore(QWidget *parent,
+                                                 const QList<RecoveryChoice> &copies)
+    {
+        Q_UNUSED(parent);
+        Q_UNUSED(copies);
+        return std::nullopt;
     }
 };

@@ -250,8 +250,11 @@ void EditorTab::fileDeleted(const QString &path)
         // new file there, a plain one where a link was.
         it->workspace->filePath.clear();
         it->fileGone = true;
-        // The content is now nowhere else: closing the tab asks to save it.
+        // The content is now nowhere else: closing the tab asks to save it, and no undo makes
+        // a scene match a file that is gone.
         it->modified = true;
+        if (auto *view = dynamic_cast<View *>(it->workspace))
+            view->markUnsaved();
         refreshTabText(indexOf(it->workspace));
     }
 }

@@ -57,6 +57,19 @@ void SceneManager::prepareOpened(Workspace *workspace, const QString &path)
     dropMissingScript(path);
 }
 
+void SceneManager::prepareRecovered(Workspace *workspace, const QString &linkBase)
+{
+    // The link is kept even when its script is missing now: the copy is the user's work as it
+    // was, and the file on disk is not the recovery's to change.
+    auto *view = dynamic_cast<View *>(workspace);
+    if (!view || linkBase.isEmpty())
+        return;
+    const QString link = view->sceneDocument()->scriptPath();
+    if (!link.isEmpty())
+        view->sceneDocument()->setScriptPath(
+            normalizedPath(scriptpathfield::resolve(linkBase, link)));
+}
+
 bool SceneManager::dropMissingScript(const QString &scenePath)
 {
     QString scriptPath;
@@ -137,6 +150,7 @@ bool SceneManager::setScriptPath(const QString &scenePath, const QString &script
         }
         return false;
     }
+    emit fileRewritten(normalizedPath(scenePath));
     // An open document of the file follows, so that saving it later keeps the new link.
     if (auto *view = dynamic_cast<View *>(findDocument(scenePath)))
         view->sceneDocument()->setScriptPath(scriptPath);

@@ -62,6 +62,7 @@ public slots:
 
 protected:
     void prepareOpened(Workspace *workspace, const QString &path) override;
+    void prepareRecovered(Workspace *workspace, const QString &linkBase) override;
     bool writeDocument(QIODevice &device, Workspace *workspace, const QString &path) override;
 
 private:

@@ -4,6 +4,7 @@
 #include "scripteditor/scripttext.h"
 #include "workspace/documentprompts.h"
 
+#include <QBuffer>
 #include <QDataStream>
 #include <QDir>
 #include <QFile>
@@ -146,6 +147,11 @@ void WorkspaceManager::openWorkspaceFromPath(const QString &path)
     workspace->filePath = clean;
     workspace->fileName = QFileInfo(clean).fileName();
     prepareOpened(workspace, clean);
+    announceOpened(workspace);
+}
+
+void WorkspaceManager::announceOpened(Workspace *workspace)
+{
     adopt(workspace);
     setCurrent(workspace);
     emit workspaceLoaded(workspace, false);
@@ -155,6 +161,54 @@ void WorkspaceManager::prepareOpened(Workspace *workspace, const QString &path)
 {
     Q_UNUSED(workspace);
     Q_UNUSED(path);
+}
+
+void WorkspaceManager::prepareRecovered(Workspace *workspace, const QString &linkBase)
+{
+    Q_UNUSED(workspace);
+    Q_UNUSED(linkBase);
+}
+
+Workspace *WorkspaceManager::openRecovered(const QByteArray &bytes, const QString &path,
+                                           const QString &name, const QString &linkBase,
+                                           QString *error)
+{
+    Workspace *workspace = createWorkspace();
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    if (!readWorkspace(buffer, workspace, error)) {
+        discard(workspace);
+        return nullptr;
+    }
+    workspace->filePath = normalizedPath(path);
+    workspace->fileName = name;
+    prepareRecovered(workspace, linkBase);
+    announceOpened(workspace);
+    return workspace;
+}
+
+bool WorkspaceManager::reloadWorkspace(Workspace *workspace)
+{
+    const QString path = normalizedPath(workspace ? workspace->filePath : QString());
+    if (path.isEmpty())
+        return false;
+    Workspace *fresh = createWorkspace();
+    QString error;
+    if (!readWorkspaceFile(path, fresh, &error)) {
+        discard(fresh);
+        warn(QStringLiteral("Could not read \"%1\" again; your version stays open.\n%2")
+                 .arg(shown(path), error));
+        return false;
+    }
+    fresh->filePath = path;
+    fresh->fileName = QFileInfo(path).fileName();
+    prepareOpened(fresh, path);
+    // The old document goes first, so that the new one is the only one of its file.
+    emit workspaceReplaced(workspace);
+    dropDocument(workspace);
+    announceOpened(fresh);
+    return true;
 }
 
 bool WorkspaceManager::saveSpecificWorkspace(Workspace *workspace)
@@ -241,6 +295,14 @@ bool WorkspaceManager::writeWorkspaceFile(const QString &path, Workspace *worksp
         error);
 }
 
+bool WorkspaceManager::documentBytes(Workspace *workspace, QByteArray *bytes)
+{
+    bytes->clear();
+    QBuffer buffer(bytes);
+    buffer.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    return workspace && writeDocument(buffer, workspace, workspace->filePath);
+}
+
 bool WorkspaceManager::writeDocument(QIODevice &device, Workspace *workspace, const QString &path)
 {
     Q_UNUSED(path);
@@ -264,6 +326,11 @@ bool WorkspaceManager::readWorkspaceFile(const QString &path, Workspace *workspa
         *error = file.errorString();
         return false;
     }
+    return readWorkspace(file, workspace, error);
+}
+
+bool WorkspaceManager::readWorkspace(QIODevice &file, Workspace *workspace, QString *error) const
+{
     if (m_type == WorkspaceType::Scene) {
         // Straight from the file: a large scene is neither copied nor read twice.
         QDataStream in(&file);
@@ -275,8 +342,9 @@ bool WorkspaceManager::readWorkspaceFile(const QString &path, Workspace *workspa
         return true;
     }
     const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        *error = file.errorString();
+    if (auto *onDisk = qobject_cast<QFileDevice *>(&file);
+        onDisk && onDisk->error() != QFileDevice::NoError) {
+        *error = onDisk->errorString();
         return false;
     }
     QString text;

@@ -55,6 +55,18 @@ public:
     bool saveToPath(const QString &path, Workspace *workspace);
     // Writes the document to path atomically and announces nothing; *error says why it failed.
     bool writeWorkspaceFile(const QString &path, Workspace *workspace, QString *error = nullptr);
+    // The document's bytes as saving it to its own file would write them; false on a stream
+    // error.
+    bool documentBytes(Workspace *workspace, QByteArray *bytes);
+    // A document read from a recovery copy's bytes and announced as opened. Its file is path
+    // (empty for none), its tab is named name; a scene's script link is read from linkBase's
+    // folder. Null, with the reason, when the bytes do not read.
+    Workspace *openRecovered(const QByteArray &bytes, const QString &path, const QString &name,
+                             const QString &linkBase, QString *error);
+    // Reads the document's file again into a new document that takes its place; the old one's
+    // tab closes without a question. False (with a warning) when the file does not read: the
+    // old document then stays.
+    bool reloadWorkspace(Workspace *workspace);
 
 signals:
     void workspaceChanged(Workspace *workspace);
@@ -66,6 +78,9 @@ signals:
     // Another document was saved over this one's file, as the user agreed: its tab goes without
     // a question, so that no tab shows what the file no longer holds.
     void workspaceReplaced(Workspace *workspace);
+    // The manager changed the file at path outside a save (a scene's script link): whoever
+    // watches files for other programs' changes takes this one as its own.
+    void fileRewritten(const QString &path);
 
 public slots:
     bool newWorkspace();
@@ -82,8 +97,12 @@ protected:
     void warn(const QString &text) const;
     // Reads the file into a fresh document; false with the reason when it is not one.
     bool readWorkspaceFile(const QString &path, Workspace *workspace, QString *error) const;
+    bool readWorkspace(QIODevice &device, Workspace *workspace, QString *error) const;
     // Called once a document was read from path, before anyone hears of it.
     virtual void prepareOpened(Workspace *workspace, const QString &path);
+    // Called once a recovery copy was read, its links to be read from linkBase's folder; it
+    // must not touch any file.
+    virtual void prepareRecovered(Workspace *workspace, const QString &linkBase);
     // Writes the document's content meant for its file at path (the document's filePath is
     // still its old one while it is written elsewhere). False on a stream error.
     virtual bool writeDocument(QIODevice &device, Workspace *workspace, const QString &path);
@@ -92,6 +111,8 @@ private:
     // Asks where to write the document, writes it there, and makes that its file.
     bool saveToChosenPath(Workspace *workspace, const QString &caption);
     void adopt(Workspace *workspace);
+    // Makes a document just read known and current, and announces it.
+    void announceOpened(Workspace *workspace);
     void forget(QObject *widget);
     static void discard(Workspace *workspace);
 

@@ -25,6 +25,7 @@ public:
     bool canRedo() const { return m_steps.canRedo(); }
     // The current state is the saved one.
     void setClean() { m_steps.setClean(); }
+    void dropClean() { m_steps.dropClean(); }
 
     // Takes the state of objects before a change; commitEdit records the change since then, as
     // a step of the objects that changed, or no step when none did.

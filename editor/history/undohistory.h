@@ -28,6 +28,8 @@ public:
     // The current position is the saved state.
     void setClean() { m_cleanIndex = m_index; }
     bool isClean() const { return m_cleanIndex == m_index; }
+    // No position matches the saved file: the document came from elsewhere.
+    void dropClean() { m_cleanIndex = kUnreachable; }
 
     int size() const { return static_cast<int>(m_entries.size()); }
     int index() const { return m_index; }
