@@ -4,6 +4,7 @@
 #include "app/documentwiring.h"
 #include "app/maincommands.h"
 #include "app/trainingstrip.h"
+#include "app/trainingtarget.h"
 #include "core/folders.h"
 #include "editor/modeactions.h"
 #include "editor/view.h"
@@ -23,6 +24,7 @@
 
 #include <QActionGroup>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -40,6 +42,7 @@
 
 MainWindow::MainWindow(QWidget *parent)
     : QMainWindow(parent)
+    , folder(rootDirFor(QCoreApplication::applicationDirPath()))
 {
     setObjectName(QStringLiteral("MainWindow"));
     resize(800, 600);
@@ -48,6 +51,7 @@ MainWindow::MainWindow(QWidget *parent)
     setStatusBar(new QStatusBar(this));
 
     explorer = new Explorer(QStringLiteral("EXPLORER"), this);
+    explorer->setStartFolder(folder.rootDir());
     connect(explorer, &Explorer::runOpened, this, &MainWindow::openRunFile);
     editorTab = new EditorTab(this);
     inspector = new Inspector(QStringLiteral("PROPERTIES"), this);
@@ -65,6 +69,7 @@ MainWindow::MainWindow(QWidget *parent)
     centralLayout->addWidget(topWidget);
     centralLayout->addWidget(buildBody(), 1);
     setCentralWidget(central);
+    updateModeTools();
 
     showMaximized();
 }
@@ -122,7 +127,7 @@ QWidget *MainWindow::buildTopWidget()
     layout->addWidget(spring);
     // Discovery starts once the window is painted (see event()) and ends in the event loop,
     // within its deadline.
-    strip = new TrainingStrip(sceneManager, this, top);
+    strip = new TrainingStrip(target, &folder, this, top);
     connect(strip, &TrainingStrip::startBegun, this, [this] { openLoadingWindow(); });
     connect(strip, &TrainingStrip::stageReached, this, [this](Status status) {
         if (loadingWindow)
@@ -156,13 +161,11 @@ void MainWindow::buildDocuments()
 {
     sceneManager = new SceneManager(this);
     scriptManager = new ScriptManager(this);
-    for (WorkspaceManager *manager : {static_cast<WorkspaceManager *>(sceneManager),
-                                      static_cast<WorkspaceManager *>(scriptManager)}) {
-        manager->setRootDir(rootDir);
-        manager->setWorkspaceDir(workspaceDir);
-    }
-    documentWiring =
-        new DocumentWiring(this, sceneManager, scriptManager, editorTab, explorer, inspector);
+    sceneManager->setFolder(&folder);
+    scriptManager->setFolder(&folder);
+    documentWiring = new DocumentWiring(this, sceneManager, scriptManager, editorTab, explorer,
+                                        inspector, &folder);
+    target = new TrainingTarget(sceneManager, scriptManager, editorTab, this);
     connect(sceneManager, &SceneManager::workspaceChanged, this, &MainWindow::sceneChanged);
     connect(sceneManager, &SceneManager::awaitJoint, this, &MainWindow::awaitJoint);
     connect(editorTab, &EditorTab::requestOpenFile, this, [this] { commands->openFile(); });
@@ -170,10 +173,49 @@ void MainWindow::buildDocuments()
 
 void MainWindow::setPrompts(DocumentPrompts *prompts)
 {
+    this->prompts = prompts;
     sceneManager->setPrompts(prompts);
     scriptManager->setPrompts(prompts);
     editorTab->setPrompts(prompts);
     explorer->setPrompts(prompts);
+    if (strip)
+        strip->setPrompts(prompts);
+}
+
+Session MainWindow::session() const
+{
+    Session open;
+    open.folder = folder.path();
+    for (int index = 0; index < editorTab->count(); ++index) {
+        const Workspace *document = editorTab->tabInfo(index).workspace;
+        if (document && !document->filePath.isEmpty())
+            open.files.append(document->filePath);
+    }
+    if (const Workspace *shown = editorTab->currentTabInfo().workspace)
+        open.current = shown->filePath;
+    return open;
+}
+
+void MainWindow::openSession(const Session &session)
+{
+    if (!session.folder.isEmpty() && QFileInfo(session.folder).isDir())
+        explorer->openFolder(session.folder);
+    for (const QString &path : session.files) {
+        if (!QFileInfo(path).isFile())
+            continue;
+        if (QFileInfo(path).suffix() == scriptManager->extension())
+            scriptManager->openWorkspaceFromPath(path);
+        else
+            sceneManager->openWorkspaceFromPath(path);
+    }
+    if (!session.current.isEmpty())
+        editorTab->focusWorkspace(WorkspaceManager::normalizedPath(session.current));
+}
+
+void MainWindow::updateModeTools()
+{
+    if (modeGroup)
+        modeGroup->setEnabled(sceneManager->currentView() != nullptr);
 }
 
 void MainWindow::sceneChanged(Workspace *workspace)
@@ -196,8 +238,7 @@ void MainWindow::sceneChanged(Workspace *workspace)
         inspector->clear();
         inspector->setExpanded(false);
     }
-    if (strip)
-        strip->updateTrainButton();
+    updateModeTools();
 }
 
 void MainWindow::awaitJoint(QString text)
@@ -213,8 +254,11 @@ LoadingWindow *MainWindow::openLoadingWindow()
         loadingWindow->close();
     }
     loadingWindow = new LoadingWindow(this);
-    // Escape closes (and so deletes) the dialog: the user gives up the start and the program.
-    loadingCloseLink = connect(loadingWindow, &QObject::destroyed, this, &QWidget::close);
+    // Escape or closing it gives up the start; the program and its documents stay.
+    loadingCloseLink = connect(loadingWindow, &LoadingWindow::cancelRequested, this, [this] {
+        if (strip)
+            strip->cancelStart();
+    });
     loadingWindow->show();
     return loadingWindow;
 }
@@ -233,8 +277,9 @@ void MainWindow::handleLoadFailure(QString msg)
     const Status stage = loadingWindow->status();
     closeLoadingWindow();
 
-    QMessageBox box(QMessageBox::Warning, errorKind(stage) + QStringLiteral(" error"),
-                    failureText(stage));
+    // The kind leads the text: as the title it was cut short by the narrow box.
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Train"),
+                    errorKind(stage) + QStringLiteral(" error: ") + failureText(stage), {}, this);
     if (!msg.isEmpty())
         box.setInformativeText(msg);
     box.exec();
@@ -254,9 +299,8 @@ void MainWindow::addRunActions()
 
 void MainWindow::chooseRunFile()
 {
-    const QString start = workspaceDir.isEmpty() ? rootDir : workspaceDir;
     const QString path =
-        QFileDialog::getOpenFileName(this, QStringLiteral("Open Run"), start,
+        QFileDialog::getOpenFileName(this, QStringLiteral("Open Run"), folder.dialogDir(),
                                      QStringLiteral("Saved training run (*.%1);;All Files (*)")
                                          .arg(QLatin1String(runfile::kSuffix)));
     if (!path.isEmpty())
@@ -289,18 +333,52 @@ void MainWindow::resizeEvent(QResizeEvent *event)
     menuBar()->setGeometry(0, 0, width(), menuBarHeight);
 }
 
+bool MainWindow::confirmStopRuns()
+{
+    QStringList lines;
+    for (const Trainer *run : findChildren<Trainer *>(Qt::FindDirectChildrenOnly)) {
+        if (!run->isRunning())
+            continue;
+        // Environment 0 records every step it takes; the others take as many.
+        const int reported = run->settings().value(QStringLiteral("environments")).toInt();
+        const int environments = reported > 0 ? reported : qMax(1, run->options().environments);
+        const qint64 steps = run->resumedStep() + run->records().stepCount() * environments;
+        const QString name = run->savePath().isEmpty()
+                                 ? QStringLiteral("unsaved run")
+                                 : QFileInfo(run->savePath()).completeBaseName();
+        lines.append(QStringLiteral("  %1: %L2 steps").arg(name).arg(steps));
+    }
+    if (lines.isEmpty())
+        return true;
+    const QString text =
+        QStringLiteral("%1 still training:\n%2\n\nClosing Qorv stops %3; the models are saved "
+                       "as far as they got either way.\n\nStop the training and close?")
+            .arg(lines.size() == 1 ? QStringLiteral("A run is")
+                                   : QStringLiteral("%1 runs are").arg(lines.size()),
+                 lines.join(u'\n'),
+                 lines.size() == 1 ? QStringLiteral("it") : QStringLiteral("them"));
+    return prompts->confirm(this, QStringLiteral("Close Qorv"), text);
+}
+
 void MainWindow::closeEvent(QCloseEvent *event)
 {
+    // Runs are asked about first: a cancel there must leave every tab open.
+    if (!confirmStopRuns()) {
+        event->ignore();
+        return;
+    }
     // Every modified document is offered for saving; a cancel or a failed save keeps the
     // program open with the edits.
+    const Session open = session();
     if (!editorTab->closeAll()) {
         event->ignore();
         return;
     }
-    // The program quits even with training windows open: each run ends its child and its window.
     QMainWindow::closeEvent(event);
     if (!event->isAccepted())
         return;
+    if (sessionSettings)
+        open.write(*sessionSettings);
     const QList<Trainer *> runs = findChildren<Trainer *>(Qt::FindDirectChildrenOnly);
     // Each stop waits for its program to save the model it reached.
     for (Trainer *run : runs)
