@@ -351,12 +351,15 @@ bool MainWindow::confirmStopRuns()
     if (lines.isEmpty())
         return true;
     const QString text =
-        QStringLiteral("%1 still training:\n%2\n\nClosing Qorv stops %3; the models are saved "
-                       "as far as they got either way.\n\nStop the training and close?")
-            .arg(lines.size() == 1 ? QStringLiteral("A run is")
-                                   : QStringLiteral("%1 runs are").arg(lines.size()),
-                 lines.join(u'\n'),
-                 lines.size() == 1 ? QStringLiteral("it") : QStringLiteral("them"));
+        lines.size() == 1
+            ? QStringLiteral("A run is still training:\n%1\n\nClosing Qorv stops it; its model is "
+                             "saved as far as it got either way.\n\nStop the training and close?")
+                  .arg(lines.constFirst())
+            : QStringLiteral("%1 runs are still training:\n%2\n\nClosing Qorv stops them; their "
+                             "models are saved as far as they got either way.\n\nStop the "
+                             "training and close?")
+                  .arg(lines.size())
+                  .arg(lines.join(u'\n'));
     return prompts->confirm(this, QStringLiteral("Close Qorv"), text);
 }
 

@@ -13,6 +13,7 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -184,8 +185,16 @@ void TrainingStrip::cancelStart()
     if (Trainer *run = m_startingRun) {
         // Nothing of it may reach the strip any more: no late failure, no first data.
         disconnect(run, nullptr, this, nullptr);
+        const QString file = run->savePath();
+        const QString folder = run->options().runFolder;
         run->stop();
         delete run;
+        // Given up before its first data, the run has nothing to replay: its file goes, and its
+        // folder unless something was written there.
+        if (!file.isEmpty())
+            QFile::remove(file);
+        if (!folder.isEmpty())
+            QDir().rmdir(folder);
     }
     finishStart();
     emit message(QStringLiteral("Training start cancelled."), 5000);

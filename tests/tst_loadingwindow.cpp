@@ -178,12 +178,15 @@ void TestLoadingWindow::escapeStopsTheStart()
     QPointer<LoadingWindow> loading = main.currentLoadingWindow();
     QVERIFY(loading);
     qint64 pid = 0;
+    QString runFile;
     if (withScript) {
         QCOMPARE(loading->status(), ParsingScript);
     } else {
         QPointer<Trainer> run = main.findChild<Trainer *>();
         QVERIFY(run && run->isRunning());
         pid = run->processId();
+        runFile = run->savePath();
+        QVERIFY(QFile::exists(runFile));
     }
 
     QTest::keyClick(loading, Qt::Key_Escape);
@@ -191,6 +194,9 @@ void TestLoadingWindow::escapeStopsTheStart()
     QVERIFY(!main.findChild<Trainer *>());
     if (pid > 0)
         QVERIFY(!commandrun::isRunning(pid));
+    // Nothing to replay is left behind in the explorer.
+    if (!runFile.isEmpty())
+        QVERIFY(!QFile::exists(runFile));
     QTRY_VERIFY(!loading);
     QVERIFY(main.isVisible());
     QVERIFY(prompts.warnings.isEmpty());
