@@ -48,8 +48,7 @@ void DisplayGuard::release()
     heldBack.clear();
 }
 
-void DisplayGuard::handle(QtMsgType type, const QMessageLogContext &context,
-                          const QString &message)
+void DisplayGuard::handle(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
     if (type != QtFatalMsg) {
         heldBack.append(qFormatLogMessage(type, context, message));

@@ -9,9 +9,9 @@ class QSettings;
 // the program's settings.
 struct Session
 {
-    QString folder; // empty when none was open
+    QString folder;    // empty when none was open
     QStringList files; // in tab order
-    QString current; // the file shown, when a document was
+    QString current;   // the file shown, when a document was
 
     // What settings remember; an empty session when they hold none.
     static Session read(QSettings &settings);

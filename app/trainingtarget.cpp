@@ -49,8 +49,7 @@ QList<View *> TrainingTarget::scenesOfScript(const QString &scriptPath) const
         return owners;
     for (Workspace *document : m_scenes->documents()) {
         auto *view = dynamic_cast<View *>(document);
-        if (view
-            && WorkspaceManager::normalizedPath(view->sceneDocument()->scriptPath()) == wanted)
+        if (view && WorkspaceManager::normalizedPath(view->sceneDocument()->scriptPath()) == wanted)
             owners.append(view);
     }
     return owners;

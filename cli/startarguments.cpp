@@ -7,12 +7,12 @@ namespace {
 
 // Qt's options that take a value, and those that stand alone.
 const QStringList kQtValueOptions = {
-    QStringLiteral("platform"),  QStringLiteral("platformpluginpath"),
-    QStringLiteral("platformtheme"), QStringLiteral("plugin"),
+    QStringLiteral("platform"),        QStringLiteral("platformpluginpath"),
+    QStringLiteral("platformtheme"),   QStringLiteral("plugin"),
     QStringLiteral("qwindowgeometry"), QStringLiteral("qwindowicon"),
-    QStringLiteral("qwindowtitle"), QStringLiteral("style"),
-    QStringLiteral("stylesheet"), QStringLiteral("display"),
-    QStringLiteral("geometry"),  QStringLiteral("session"),
+    QStringLiteral("qwindowtitle"),    QStringLiteral("style"),
+    QStringLiteral("stylesheet"),      QStringLiteral("display"),
+    QStringLiteral("geometry"),        QStringLiteral("session"),
 };
 const QStringList kQtFlags = {QStringLiteral("reverse"), QStringLiteral("widgetcount"),
                               QStringLiteral("nograb"), QStringLiteral("dograb"),
@@ -57,8 +57,8 @@ StartArguments StartArguments::parse(const QStringList &arguments)
         const QString suffix = info.suffix();
         if (info.isDir()) {
             if (!start.folder.isEmpty()) {
-                start.error = QStringLiteral("only one folder opens as the workspace: '%1'")
-                                  .arg(argument);
+                start.error =
+                    QStringLiteral("only one folder opens as the workspace: '%1'").arg(argument);
                 return start;
             }
             start.folder = path;

@@ -43,12 +43,11 @@ void TestStartup::arguments_data()
     QTest::newRow("folder, scene, script and run")
         << QStringList{"<dir>/a.envscn", "<dir>/ws/", "<dir>/b.py", "<dir>/r.envrun"} << "<dir>/ws"
         << QStringList{"<dir>/a.envscn", "<dir>/b.py"} << QStringList{"<dir>/r.envrun"} << "";
-    QTest::newRow("Qt's options pass") << QStringList{"-platform", "offscreen", "--style=Fusion",
-                                                      "-reverse", "<dir>/a.envscn"}
-                                       << "" << QStringList{"<dir>/a.envscn"} << QStringList()
-                                       << "";
-    QTest::newRow("unknown command") << QStringList{"check"} << "" << QStringList()
-                                     << QStringList() << "unknown command 'check'";
+    QTest::newRow("Qt's options pass")
+        << QStringList{"-platform", "offscreen", "--style=Fusion", "-reverse", "<dir>/a.envscn"}
+        << "" << QStringList{"<dir>/a.envscn"} << QStringList() << "";
+    QTest::newRow("unknown command") << QStringList{"check"} << "" << QStringList() << QStringList()
+                                     << "unknown command 'check'";
     QTest::newRow("unknown option") << QStringList{"--bogus"} << "" << QStringList()
                                     << QStringList() << "unknown option '--bogus'";
     QTest::newRow("Qt option without its value")
@@ -104,8 +103,8 @@ void TestStartup::sessionIsRemembered()
     QTemporaryDir dir;
     const QDir examples(QStringLiteral(QORV_SOURCE_DIR "/examples"));
     for (const char *name : {"cartpole.envscn", "cartpole.py", "pendulum.envscn"})
-        QVERIFY(QFile::copy(examples.filePath(QLatin1String(name)),
-                            dir.filePath(QLatin1String(name))));
+        QVERIFY(
+            QFile::copy(examples.filePath(QLatin1String(name)), dir.filePath(QLatin1String(name))));
     QSettings settings(dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
     const QString cartpole = dir.filePath(QStringLiteral("cartpole.envscn"));
     const QString script = dir.filePath(QStringLiteral("cartpole.py"));

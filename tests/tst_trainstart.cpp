@@ -92,7 +92,8 @@ private slots:
 void TestTrainStart::trainFollowsTheShownDocument()
 {
     Desk d;
-    const QString scene = d.copy(QStringLiteral("cartpole.envscn"), QStringLiteral("cartpole.envscn"));
+    const QString scene =
+        d.copy(QStringLiteral("cartpole.envscn"), QStringLiteral("cartpole.envscn"));
     const QString script = d.copy(QStringLiteral("cartpole.py"), QStringLiteral("cartpole.py"));
     // Without the script beside it, this copy opens with none.
     const QString other =
@@ -175,7 +176,8 @@ void TestTrainStart::unsavedScriptIsSavedFirst()
 {
     QFETCH(bool, save);
     Desk d;
-    const QString scene = d.copy(QStringLiteral("cartpole.envscn"), QStringLiteral("cartpole.envscn"));
+    const QString scene =
+        d.copy(QStringLiteral("cartpole.envscn"), QStringLiteral("cartpole.envscn"));
     const QString script = d.copy(QStringLiteral("cartpole.py"), QStringLiteral("cartpole.py"));
     const QByteArray saved = readAll(script);
     d.scenes->openWorkspaceFromPath(scene);
