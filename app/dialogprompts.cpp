@@ -69,8 +69,9 @@ DocumentPrompts::SaveAnswer DialogPrompts::askSaveChanges(QWidget *parent, const
 
 bool DialogPrompts::confirm(QWidget *parent, const QString &title, const QString &text)
 {
+    // Every question asked here deletes or replaces something: a stray Enter must not.
     return QMessageBox::question(parent, title, text, QMessageBox::Yes | QMessageBox::No,
-                                 QMessageBox::Yes)
+                                 QMessageBox::No)
            == QMessageBox::Yes;
 }
 

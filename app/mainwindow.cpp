@@ -233,7 +233,8 @@ void MainWindow::sceneChanged(Workspace *workspace)
     }
     if (workspace && view) {
         inspector->setExpanded(true);
-        view->sceneDocument()->deselectAllObjects();
+        // Each scene keeps its selection across tab switches.
+        view->sceneDocument()->inspectSelection();
     } else {
         inspector->clear();
         inspector->setExpanded(false);

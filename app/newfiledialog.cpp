@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -34,6 +35,13 @@ NewFileDialog::NewFileDialog(QWidget *parent, const QString &initialName, const 
     nameRow->addWidget(m_nameEdit);
     nameRow->addWidget(new QLabel(QStringLiteral(".") + extension, this));
 
+    m_hint = new QLabel(this);
+    m_hint->setObjectName(QStringLiteral("nameHint"));
+    m_hint->setWordWrap(true);
+    m_nameEdit->installEventFilter(this);
+    connect(m_nameEdit, &QLineEdit::inputRejected, this, &NewFileDialog::explainRefusal);
+    connect(m_nameEdit, &QLineEdit::textEdited, m_hint, &QLabel::clear);
+
     auto *okButton = new QPushButton(QStringLiteral("OK"), this);
     auto *cancelButton = new QPushButton(QStringLiteral("Cancel"), this);
     okButton->setDefault(true);
@@ -46,6 +54,7 @@ NewFileDialog::NewFileDialog(QWidget *parent, const QString &initialName, const 
 
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(nameRow);
+    layout->addWidget(m_hint);
     layout->addLayout(buttonRow);
 
     resize(400, 150);
@@ -78,6 +87,33 @@ void NewFileDialog::showEvent(QShowEvent *event)
     // Typing replaces the suggested name.
     m_nameEdit->setFocus();
     m_nameEdit->selectAll();
+}
+
+QString NewFileDialog::hint() const
+{
+    return m_hint->text();
+}
+
+bool NewFileDialog::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_nameEdit && event->type() == QEvent::KeyPress)
+        m_typed = static_cast<QKeyEvent *>(event)->text();
+    return QDialog::eventFilter(watched, event);
+}
+
+void NewFileDialog::explainRefusal()
+{
+    if (m_nameEdit->text().size() >= m_nameEdit->maxLength()) {
+        m_hint->setText(QStringLiteral("A name can have at most %1 characters here.")
+                            .arg(m_nameEdit->maxLength()));
+        return;
+    }
+    const QString shown = m_typed == QStringLiteral(" ") ? QStringLiteral("A space")
+                          : m_typed.isEmpty()            ? QStringLiteral("That character")
+                                                         : QStringLiteral("\"%1\"").arg(m_typed);
+    m_hint->setText(QStringLiteral("%1 cannot be used: a name holds only letters A-Z, digits, "
+                                   "\"_\" and \"-\".")
+                        .arg(shown));
 }
 
 void NewFileDialog::attemptAccept()

@@ -26,18 +26,25 @@ public:
     // The name with "." and the extension.
     QString fileName() const;
     QLineEdit *nameEdit() const { return m_nameEdit; }
+    // Why the last key typed into the name was refused; empty once a key is taken.
+    QString hint() const;
 
     // Refusals are shown through this; a message box by default.
     void setWarningHandler(std::function<void(const QString &)> handler);
 
 protected:
     void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private slots:
     void attemptAccept();
 
 private:
+    void explainRefusal();
+
     QLineEdit *m_nameEdit;
+    QLabel *m_hint;
+    QString m_typed; // the text of the last key pressed in the name
     QString m_extension;
     QString m_folder;
     std::function<void(const QString &)> m_warn;

@@ -4,6 +4,7 @@
 
 #include "bench/benchscene.h"
 #include "export/codegen.h"
+#include "tests/recordbytes.h"
 #include "training/recordlayout.h"
 #include "training/trainer.h"
 #include "training/trainingrecordreader.h"
@@ -25,15 +26,12 @@
 
 namespace {
 
-QByteArray record(signed char type, int values, float seed)
+QByteArray record(signed char type, int count, float seed)
 {
-    QByteArray bytes(1 + 4 * values, Qt::Uninitialized);
-    bytes[0] = char(type);
-    for (int i = 0; i < values; ++i) {
-        const float v = seed + 0.001f * float(i);
-        std::memcpy(bytes.data() + 1 + 4 * i, &v, 4);
-    }
-    return bytes;
+    QList<float> values(count);
+    for (int i = 0; i < count; ++i)
+        values[i] = seed + 0.001f * float(i);
+    return recordbytes::record(type, values);
 }
 
 // Episodes of `length` steps, `steps` steps in all.

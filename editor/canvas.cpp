@@ -37,7 +37,7 @@ Canvas::Canvas(QWidget *parent)
     // Zoom and pan move the view themselves; Qt must not shift it on its own.
     setTransformationAnchor(QGraphicsView::NoAnchor);
     setResizeAnchor(QGraphicsView::NoAnchor);
-    setStyleSheet(QStringLiteral("background-color: %1;").arg(kBackground.name()));
+    setBackgroundBrush(kBackground);
 }
 
 void Canvas::drawGrid(QPainter *painter, const QRectF &rect)

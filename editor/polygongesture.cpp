@@ -46,9 +46,22 @@ void PolygonGesture::addCorner(QPointF corner)
 
 void PolygonGesture::update(QPointF pointer)
 {
+    m_pointer = pointer;
     if (!m_preview)
         return;
     m_closingPreview->setPolygon(QPolygonF{m_dragStart, m_preview->polygon().constLast(), pointer});
+}
+
+void PolygonGesture::removeLastCorner()
+{
+    if (cornerCount() <= 1) {
+        cancel();
+        return;
+    }
+    QPolygonF corners = m_preview->polygon();
+    corners.removeLast();
+    m_preview->setPolygon(corners);
+    update(m_pointer);
 }
 
 int PolygonGesture::cornerCount() const

@@ -26,6 +26,8 @@ public:
     // Hands the outline over, still in the scene, with the bounding box of its corners, once it
     // has three corners or more and does not cross itself; null otherwise, and the entry goes on.
     QGraphicsPolygonItem *take(QRectF *box);
+    // Takes back the last corner; taking back the first one ends the entry.
+    void removeLastCorner();
     // Drops the outline in progress.
     void cancel();
 
@@ -41,6 +43,7 @@ private:
 
     QGraphicsScene *m_scene;
     QPointF m_dragStart;
+    QPointF m_pointer; // where the closing triangle last pointed
     QGraphicsPolygonItem *m_preview = nullptr;
     QGraphicsPolygonItem *m_closingPreview;
 };

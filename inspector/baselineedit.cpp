@@ -8,11 +8,7 @@
 
 BaseLineEdit::BaseLineEdit(QWidget *parent)
     : QLineEdit(parent)
-{
-    setStyleSheet(QStringLiteral("QLineEdit { background-color: #434343; "
-                                 "selection-background-color: #4d7db8; color: #f0f0f0; }"
-                                 "QLineEdit[refused=\"true\"] { border: 1px solid #e06c5a; }"));
-}
+{}
 
 void BaseLineEdit::keyPressEvent(QKeyEvent *event)
 {

@@ -20,11 +20,8 @@ ExpandableWidget::ExpandableWidget(const QString &title, QWidget *parent, int si
     setAttribute(Qt::WA_StyledBackground, true);
     setProperty("borderVisible", true);
 
-    const QString innerEdge = m_side == Right ? QStringLiteral("left") : QStringLiteral("right");
-    setStyleSheet(QStringLiteral("#ExpandableWidget[borderVisible=\"true\"] { border: none; "
-                                 "border-%1: 1px solid #4b4b4b; } "
-                                 "#ExpandableWidget[borderVisible=\"false\"] { border: none; }")
-                      .arg(innerEdge));
+    // The style sheet draws the border on the edge that faces the canvas.
+    setProperty("side", m_side == Right ? "right" : "left");
 
     m_toggleButton->setToolButtonStyle(Qt::ToolButtonIconOnly);
     m_toggleButton->setCheckable(true);
@@ -33,18 +30,13 @@ ExpandableWidget::ExpandableWidget(const QString &title, QWidget *parent, int si
     m_toggleButton->setCursor(Qt::PointingHandCursor);
     m_toggleButton->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
     m_toggleButton->setArrowType(m_side == Left ? Qt::LeftArrow : Qt::RightArrow);
-    m_toggleButton->setStyleSheet(
-        QStringLiteral("QToolButton { background: transparent; color: #e0e0e0; border: none; "
-                       "border-%1: 1px solid #4b4b4b; font-weight: bold; padding: 1px 4px; "
-                       "margin: 0px; }")
-            .arg(innerEdge));
+    m_toggleButton->setObjectName(QStringLiteral("PanelToggle"));
 
     m_contentLayout->setContentsMargins(0, 0, 0, 0);
     m_contentLayout->setAlignment(Qt::AlignTop);
     m_titleLabel->setContentsMargins(14, 10, 0, 0);
     m_titleLabel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
-    m_titleLabel->setStyleSheet(
-        QStringLiteral("QLabel { color: #f0f0f0; font-size: 12px; font-weight: bold; }"));
+    m_titleLabel->setObjectName(QStringLiteral("PanelTitle"));
     m_contentLayout->addWidget(m_titleLabel);
 
     m_grid->setSpacing(0);

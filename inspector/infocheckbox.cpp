@@ -14,10 +14,6 @@ InfoCheckBox::InfoCheckBox(QObject *object, const char *property, QWidget *paren
     setCheckable(true);
     setFixedSize(18, 18);
     setIconSize(QSize(12, 12));
-    setStyleSheet(QStringLiteral(
-        "QToolButton { background-color: #434343; color: #f0f0f0; border: 1px solid #7f7f7f; "
-        "border-radius: 6px; } QToolButton:checked { background-color: #4d7db8; }"));
-
     setChecked(object && object->property(property).toBool());
     updateIcon(isChecked());
 

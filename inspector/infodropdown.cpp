@@ -18,9 +18,6 @@ InfoDropdown::InfoDropdown(QObject *object, const char *property, const Items &i
 {
     setFixedWidth(width > 0 ? width : kDefaultWidth);
     setMaxVisibleItems(10);
-    setStyleSheet(QStringLiteral("QComboBox, QComboBox QAbstractItemView { "
-                                 "background-color: #434343; color: #f0f0f0; }"));
-
     fill(items, object ? std::optional(object->property(property).toInt()) : std::nullopt);
 
     connect(this, &QComboBox::currentIndexChanged, this, &InfoDropdown::write);

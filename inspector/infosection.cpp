@@ -29,9 +29,7 @@ InfoSection::InfoSection(const QString &title, QWidget *parent)
     m_header->setChecked(true);
     m_header->setIconSize(QSize(8, 8));
     m_header->setCursor(Qt::PointingHandCursor);
-    m_header->setStyleSheet(QStringLiteral("QToolButton { background: transparent; color: #f0f0f0; "
-                                           "border: none; font-weight: bold; padding: 2px 4px; "
-                                           "margin: 0px; }"));
+    m_header->setObjectName(QStringLiteral("SectionHeader"));
     updateArrow(true);
 
     m_body->setFrameShape(QFrame::NoFrame);

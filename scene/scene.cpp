@@ -500,6 +500,12 @@ void Scene::deselectAllObjects()
     emit inspectObject(m_proxy);
 }
 
+void Scene::inspectSelection()
+{
+    const QList<SceneObject *> selected = selectedObjects();
+    emit inspectObject(selected.size() == 1 ? selected.constFirst() : m_proxy);
+}
+
 void Scene::beginEdit(const QList<SceneObject *> &objects)
 {
     if (m_mode == Mode::Select)
@@ -775,6 +781,14 @@ void Scene::keyPressEvent(QKeyEvent *event)
     if (event->key() == Qt::Key_Return) {
         if (m_mode == Mode::CreatePolygon)
             confirmPolygon();
+        event->accept();
+        return;
+    }
+    if (event->key() == Qt::Key_Backspace && m_mode == Mode::CreatePolygon
+        && m_polygonGesture->isActive()) {
+        m_polygonGesture->removeLastCorner();
+        if (!m_polygonGesture->isActive())
+            emit awaitJoint(QString());
         event->accept();
         return;
     }

@@ -94,6 +94,8 @@ public:
     // it is done: Qt may flip the selection several times while handling one click.
     void queueSelectionHighlight(SceneObject *obj, bool on);
     void deselectAllObjects();
+    // Shows the selected object's properties, or the world settings unless exactly one is.
+    void inspectSelection();
 
     // Undo hooks: an object brackets an interactive change with these.
     void beginEdit(const QList<SceneObject *> &objects);

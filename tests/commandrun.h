@@ -2,6 +2,7 @@
 
 // Runs the built program as a user runs it from a shell, and looks at the processes it leaves.
 
+#include <QByteArray>
 #include <QDir>
 #include <QFile>
 #include <QMultiHash>
@@ -9,6 +10,14 @@
 #include <QProcessEnvironment>
 
 namespace commandrun {
+
+// What a finished process wrote, as bytes; exitCode is -1 for a crash or a timeout.
+struct Output
+{
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
 
 struct Result
 {
@@ -27,19 +36,26 @@ inline QProcessEnvironment headless()
     return env;
 }
 
-inline Result finish(QProcess &process, int timeoutMs)
+// Waits for a started process; one that does not end in time is killed and said so in err.
+inline Output finishBytes(QProcess &process, int timeoutMs)
 {
-    Result result;
-    if (!process.waitForFinished(timeoutMs)) {
+    Output result;
+    if (!process.waitForStarted() || !process.waitForFinished(timeoutMs)) {
         process.kill();
         process.waitForFinished();
-        result.err = QStringLiteral("did not finish");
+        result.err = "did not finish: " + process.errorString().toUtf8();
         return result;
     }
     result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    result.out = QString::fromUtf8(process.readAllStandardOutput());
-    result.err = QString::fromUtf8(process.readAllStandardError());
+    result.out = process.readAllStandardOutput();
+    result.err = process.readAllStandardError();
     return result;
+}
+
+inline Result finish(QProcess &process, int timeoutMs)
+{
+    const Output output = finishBytes(process, timeoutMs);
+    return {output.exitCode, QString::fromUtf8(output.out), QString::fromUtf8(output.err)};
 }
 
 // The processes descending from pid: its children, theirs, and so on.

@@ -5,6 +5,7 @@
 #include "inspector/infofloatedit.h"
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QTest>
 #include <QWidget>
 
@@ -20,17 +21,30 @@ inline InfoFloatEdit *field(QWidget *panel, const QString &label)
     return nullptr;
 }
 
-// Focuses edit, replaces its text with text key by key and presses Return; true when the edit
-// was committed (the field gave up its focus).
-inline bool type(InfoFloatEdit *edit, const QString &text)
+// Gives widget the keyboard focus and waits until it has it, as a click would.
+inline bool focus(QWidget *widget)
 {
-    if (!edit)
+    if (!widget)
         return false;
-    edit->setFocus();
-    if (!QTest::qWaitFor([edit] { return edit->hasFocus(); }))
+    widget->setFocus();
+    return QTest::qWaitFor([widget] { return widget->hasFocus(); });
+}
+
+// Focuses edit and replaces its text with text key by key, without committing it.
+inline bool retype(QLineEdit *edit, const QString &text)
+{
+    if (!focus(edit))
         return false;
     edit->selectAll();
     QTest::keyClicks(edit, text);
+    return true;
+}
+
+// retype, then Return; true when the field gave up its focus (it was committed or refused).
+inline bool type(QLineEdit *edit, const QString &text)
+{
+    if (!retype(edit, text))
+        return false;
     QTest::keyClick(edit, Qt::Key_Return);
     return !edit->hasFocus();
 }

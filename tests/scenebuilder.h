@@ -12,6 +12,9 @@
 #include "scene/scene.h"
 #include "scene/units.h"
 
+#include <QByteArray>
+#include <QDataStream>
+#include <QIODevice>
 #include <QPolygonF>
 #include <QStringList>
 
@@ -140,6 +143,24 @@ inline std::vector<Shape *> addChainedBodies(Scene &scene, int bodies, int chain
         join(scene, at, made[std::size_t(i)], made[std::size_t(i - 1)]);
     }
     return made;
+}
+
+// The scene's file bytes, as a save writes them.
+inline QByteArray saved(Scene &scene)
+{
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    scene.writeToStream(out);
+    return bytes;
+}
+
+// Values written one after another as the scene file writes them, for hand-made records.
+QByteArray raw(auto... values)
+{
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    (out << ... << values);
+    return bytes;
 }
 
 } // namespace scenebuilder

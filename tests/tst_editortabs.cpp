@@ -165,6 +165,15 @@ void TestEditorTabs::welcomePageAndMark()
     desk.scenes.openWorkspaceFromPath(desk.path(QStringLiteral("arena.envscn")));
     QCOMPARE(desk.tabs.count(), 2);
 
+    // Ctrl+Tab goes round the documents and never onto the hidden welcome page.
+    View *other = desk.newScene(QStringLiteral("other"));
+    QVERIFY(other);
+    for (int press = 0; press < 4; ++press) {
+        QTest::keyClick(desk.tabs.currentWidget(), Qt::Key_Tab, Qt::ControlModifier);
+        QVERIFY(desk.tabs.currentWidget() != desk.tabs.welcomePage());
+    }
+    QVERIFY(desk.tabs.closeTab(desk.tabs.indexOf(other)));
+
     QVERIFY(desk.tabs.closeTab(index));
     QVERIFY(desk.tabs.tabBar()->isHidden());
     QCOMPARE(desk.tabs.currentWidget(), desk.tabs.welcomePage());
@@ -561,8 +570,21 @@ void TestEditorTabs::explorerListing()
     QCOMPARE(runsOpened.size(), 1);
     QCOMPARE(scenesOpened.size(), 1);
 
-    // The workspace folder's own row offers no commands and is not renamed.
-    QVERIFY(!desk.explorer.createMenu(top));
+    // The workspace folder's own row and empty space offer a new folder only; the row is not
+    // renamed. New folders get free names and go where the menu was opened.
+    for (const QModelIndex &where : {top, QModelIndex()}) {
+        std::unique_ptr<QMenu> menu(desk.explorer.createMenu(where));
+        QVERIFY(menu);
+        QCOMPARE(menu->actions().size(), 1);
+        QCOMPARE(menu->actions().constFirst()->text(), QStringLiteral("New Folder"));
+    }
+    const QString sub = QDir(ws).filePath(QStringLiteral("sub"));
+    std::unique_ptr<QMenu> folderMenu(desk.explorer.createMenu(model->index(sub)));
+    QCOMPARE(folderMenu->actions().constLast()->text(), QStringLiteral("New Folder"));
+    QCOMPARE(desk.explorer.newFolder(ws), QDir(ws).filePath(QStringLiteral("New Folder")));
+    QCOMPARE(desk.explorer.newFolder(ws), QDir(ws).filePath(QStringLiteral("New Folder 2")));
+    QCOMPARE(desk.explorer.newFolder(sub), QDir(sub).filePath(QStringLiteral("New Folder")));
+    QVERIFY(QFileInfo(QDir(ws).filePath(QStringLiteral("New Folder 2"))).isDir());
     QVERIFY(!desk.explorer.rename(top, QStringLiteral("elsewhere")));
     QVERIFY(QFileInfo(ws).isDir());
 
@@ -599,7 +621,10 @@ void TestEditorTabs::scriptButton()
     QSignalSpy scenesOpened(&desk.explorer, &Explorer::sceneOpened);
     const QPoint button = FilteredTreeView::scriptButtonRect(view->visualRect(row)).center();
 
-    // Without a script the button offers to create one; the scene itself does not open.
+    // Without a script the button offers to create one, and says so on hover; the scene itself
+    // does not open.
+    QCOMPARE(view->scriptButtonToolTip(button), QStringLiteral("Create a script for this scene"));
+    QCOMPARE(view->scriptButtonToolTip(view->visualRect(row).center()), QString());
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, button);
     QCOMPARE(added.size(), 1);
     QCOMPARE(added.first().first().toString(), scene);
@@ -607,6 +632,7 @@ void TestEditorTabs::scriptButton()
 
     // With one it opens the script; a click beside the button opens the scene.
     QVERIFY(scriptpathfield::rewriteFile(scene, QDir(ws).filePath(QStringLiteral("b.py"))));
+    QCOMPARE(view->scriptButtonToolTip(button), QStringLiteral("Open the scene's script, b.py"));
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, button);
     QCOMPARE(scriptsOpened.size(), 1);
     QCOMPARE(scriptsOpened.first().first().toString(), QDir(ws).filePath(QStringLiteral("b.py")));

@@ -41,6 +41,34 @@ QString compileError(const QString &source)
     return run.exitCode == 0 ? QString() : QString::fromUtf8(run.err);
 }
 
+// The generated text against the reviewed copy in tests/data/golden/; with QORV_UPDATE_GOLDEN=1
+// in the environment the copy is rewritten instead (review the diff before committing it).
+// Returns what differs, empty when nothing does.
+QString goldenMismatch(const QString &name, const QString &text)
+{
+    const QString path = QStringLiteral(QORV_SOURCE_DIR "/tests/data/golden/") + name;
+    QFile file(path);
+    if (qEnvironmentVariableIntValue("QORV_UPDATE_GOLDEN") == 1) {
+        if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0)
+            return QStringLiteral("cannot write ") + path;
+        return {};
+    }
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("cannot read ") + path;
+    const QStringList want = QString::fromUtf8(file.readAll()).split(u'\n');
+    const QStringList got = text.split(u'\n');
+    for (qsizetype i = 0; i < qMax(want.size(), got.size()); ++i) {
+        const QString w = want.value(i, QStringLiteral("<end>"));
+        const QString g = got.value(i, QStringLiteral("<end>"));
+        if (w != g)
+            return QStringLiteral("%1 line %2:\n  golden:    %3\n  generated: %4")
+                .arg(name)
+                .arg(i + 1)
+                .arg(w, g);
+    }
+    return {};
+}
+
 } // namespace
 
 class TestExportCodegen : public QObject
@@ -84,27 +112,8 @@ void TestExportCodegen::trainingVariant()
     buildExampleScene(scene);
     const QString module = buildTrainingModule(&scene);
 
-    QVERIFY(module.contains(QLatin1String("class DummyBaseEnv(gym.Env):")));
-    QVERIFY(module.contains(QLatin1String("class DummyFlatEnv(DummyBaseEnv):")));
-    QVERIFY(module.contains(QLatin1String("def __init__(self, config=None, render_mode=None):")));
-    QVERIFY(module.contains(QLatin1String("RECORD_STREAM = True")));
-    QVERIFY(module.contains(QLatin1String(
-        "        self.ue.body_1: b2Body = None\n        self.ue.body_2: b2Body = None\n")));
-    QVERIFY(module.contains(QLatin1String(
-        "            ue.body_1.ApplyForceToCenter, _reader(ue.body_1, \"angle\"),\n")));
-    QVERIFY(module.contains(
-        QLatin1String("        # body_1: force along its own x axis\n"
-                      "        force = -10.0 + 10.0 * (a[0] + 1.0)\n"
-                      "        angle = body_1_angle()\n"
-                      "        body_1_push((force * _cos(angle), force * _sin(angle)), True)\n")));
-    QVERIFY(module.contains(
-        QLatin1String("            _view(ue.body_1.position), _reader(ue.body_1, \"angle\"),\n")));
-    QVERIFY(module.contains(
-        QLatin1String("        (\n            body_1_position, body_1_angle,\n"
-                      "        ) = self._observed\n"
-                      "        self._obs_struct.pack_into(\n            self.obs, 0,\n"
-                      "            _x(body_1_position), _y(body_1_position), body_1_angle(),\n"
-                      "        )\n")));
+    const QString mismatch = goldenMismatch(QStringLiteral("training_module.py.golden"), module);
+    QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
     // Standard output is the record stream's before any third-party module can print on import.
     const qsizetype takeover = module.indexOf(QLatin1String("_records = _open_record_stream()"));
     QVERIFY(takeover > 0);
@@ -126,22 +135,13 @@ void TestExportCodegen::exportVariant()
         buildExportModules(&scene, QStringLiteral("my_env"), QStringLiteral("MyEnv"));
 
     QCOMPARE(texts.json, describeScene(&scene).json);
-    const QString &module = texts.environmentModule;
-    QVERIFY(module.contains(
-        QLatin1String("def __init__(self, config=None, render_mode=None, path=\"my_env.json\"):")));
-    QVERIFY(module.contains(QLatin1String("json_path = os.path.join(root_dir, \"assets\", path)")));
-    QVERIFY(module.contains(QLatin1String("RECORD_STREAM = False")));
-    // The class is named as given; its bases are named after it without its "Env".
-    QVERIFY(module.contains(QLatin1String("class MyFlatEnv(MyBaseEnv):")));
-    QVERIFY(module.contains(QLatin1String("    env = MyBaseEnv(render_mode=\"human\")")));
-    QVERIFY(module.contains(QLatin1String("self.ue = UserEnv()")));
-    QVERIFY(placeholdersIn(module).isEmpty());
-
-    const QString &top = texts.topLevelModule;
-    QVERIFY(top.contains(QLatin1String("from .base.my_env import MyBaseEnv, MyFlatEnv")));
-    QVERIFY(top.contains(QLatin1String("class MyEnv(MyFlatEnv):")));
-    QVERIFY(top.contains(QLatin1String("    env = MyEnv(config)")));
-    QVERIFY(placeholdersIn(top).isEmpty());
+    for (const auto &[name, text] :
+         {std::pair{"export_module.py.golden", &texts.environmentModule},
+          std::pair{"export_top_module.py.golden", &texts.topLevelModule}}) {
+        const QString mismatch = goldenMismatch(QLatin1String(name), *text);
+        QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+        QVERIFY(placeholdersIn(*text).isEmpty());
+    }
 }
 
 void TestExportCodegen::inlineSceneLiteral()

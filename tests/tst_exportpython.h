@@ -2,6 +2,8 @@
 
 // Runs the repository's Python on the export test drivers.
 
+#include "tests/commandrun.h"
+
 #include <QByteArray>
 #include <QProcess>
 #include <QString>
@@ -9,12 +11,7 @@
 
 namespace exportpython {
 
-struct Run
-{
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
+using Run = commandrun::Output;
 
 inline QString driver(const QString &name)
 {
@@ -27,17 +24,7 @@ inline Run run(const QStringList &arguments, int timeoutMs = 120000,
     QProcess process;
     process.setWorkingDirectory(workingDir);
     process.start(QStringLiteral(QORV_VENV_PYTHON), arguments);
-    Run result;
-    if (!process.waitForStarted() || !process.waitForFinished(timeoutMs)) {
-        process.kill();
-        process.waitForFinished();
-        result.err = "did not finish: " + process.errorString().toUtf8();
-        return result;
-    }
-    result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    result.out = process.readAllStandardOutput();
-    result.err = process.readAllStandardError();
-    return result;
+    return commandrun::finishBytes(process, timeoutMs);
 }
 
 } // namespace exportpython

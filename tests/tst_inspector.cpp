@@ -11,6 +11,7 @@
 #include "scene/rectshape.h"
 #include "scene/scene.h"
 #include "scene/sceneobject.h"
+#include "tests/panelinput.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -203,11 +204,8 @@ void TestInspector::floatEditWritesOnceWhenFinished()
     QVERIFY(showActive(&window));
 
     // Typing writes nothing; Return leaves the field and writes the whole number once.
-    edit->setFocus();
-    QTRY_VERIFY(edit->hasFocus());
-    edit->clear();
     const int writesBefore = object.writes;
-    QTest::keyClicks(edit, "12.5");
+    QVERIFY(panelinput::retype(edit, "12.5"));
     QCOMPARE(object.writes, writesBefore);
     QCOMPARE(object.value(), 0.0f);
     QTest::keyClick(edit, Qt::Key_Return);
@@ -217,29 +215,19 @@ void TestInspector::floatEditWritesOnceWhenFinished()
     QCOMPARE(edit->text(), "12.5");
 
     // Text that is no number writes nothing and gives the value back when the field is left.
-    edit->setFocus();
-    QTRY_VERIFY(edit->hasFocus());
-    edit->clear();
-    QTest::keyClicks(edit, "-");
-    other->setFocus();
-    QTRY_VERIFY(other->hasFocus());
+    QVERIFY(panelinput::retype(edit, "-"));
+    QVERIFY(panelinput::focus(other));
     QCOMPARE(object.writes, writesBefore + 1);
     QCOMPARE(edit->text(), "12.5");
 
     // Whole numbers gain their ".0" when the field is left.
-    edit->setFocus();
-    QTRY_VERIFY(edit->hasFocus());
-    edit->clear();
-    QTest::keyClicks(edit, "7");
+    QVERIFY(panelinput::retype(edit, "7"));
     QTest::keyClick(edit, Qt::Key_Enter);
     QCOMPARE(edit->text(), "7.0");
     QCOMPARE(object.value(), 7.0f);
 
     // Esc gives back the value from before the edit and writes nothing.
-    edit->setFocus();
-    QTRY_VERIFY(edit->hasFocus());
-    edit->selectAll();
-    QTest::keyClicks(edit, "99");
+    QVERIFY(panelinput::retype(edit, "99"));
     QTest::keyClick(edit, Qt::Key_Escape);
     QVERIFY(!edit->hasFocus());
     QCOMPARE(edit->text(), "7.0");
@@ -250,10 +238,8 @@ void TestInspector::floatEditWritesOnceWhenFinished()
     object.setValue(0.123456789f);
     const int writes = object.writes;
     edit->showValue(object.value());
-    edit->setFocus();
-    QTRY_VERIFY(edit->hasFocus());
-    other->setFocus();
-    QTRY_VERIFY(other->hasFocus());
+    QVERIFY(panelinput::focus(edit));
+    QVERIFY(panelinput::focus(other));
     QCOMPARE(object.writes, writes);
     QCOMPARE(object.value(), 0.123456789f);
 }
@@ -282,10 +268,7 @@ void TestInspector::floatEditMarksSceneModifiedOnlyWhenFinished()
     QVERIFY(showActive(&window));
 
     QSignalSpy modified(&scene, &Scene::modified);
-    edit->setFocus();
-    QTRY_VERIFY(edit->hasFocus());
-    edit->clear();
-    QTest::keyClicks(edit, "12.5");
+    QVERIFY(panelinput::retype(edit, "12.5"));
     QCOMPARE(body->density(), 1.0f);
     QCOMPARE(modified.count(), 0);
 
@@ -309,18 +292,13 @@ void TestInspector::floatEditTypingOverRefusedIntermediateValue()
     QSignalSpy modified(&scene, &Scene::modified);
 
     // Entering and leaving the field without typing changes nothing.
-    edit->setFocus();
-    QTRY_VERIFY(edit->hasFocus());
-    other->setFocus();
-    QTRY_VERIFY(other->hasFocus());
+    QVERIFY(panelinput::focus(edit));
+    QVERIFY(panelinput::focus(other));
     QCOMPARE(modified.count(), 0);
     QCOMPARE(edit->text(), "1.0");
 
     // The "0" of "0.5" is no width and is refused on the way; the typing must not be garbled.
-    edit->setFocus();
-    QTRY_VERIFY(edit->hasFocus());
-    edit->selectAll();
-    QTest::keyClicks(edit, "0.5");
+    QVERIFY(panelinput::retype(edit, "0.5"));
     QCOMPARE(edit->text(), "0.5");
     QTest::keyClick(edit, Qt::Key_Return);
     QCOMPARE(body->pWidth(), 0.5f);
@@ -328,11 +306,7 @@ void TestInspector::floatEditTypingOverRefusedIntermediateValue()
     QCOMPARE(modified.count(), 1);
 
     // A refused final value is not written; the field keeps it and says why.
-    edit->setFocus();
-    QTRY_VERIFY(edit->hasFocus());
-    edit->selectAll();
-    QTest::keyClicks(edit, "0");
-    QTest::keyClick(edit, Qt::Key_Return);
+    QVERIFY(panelinput::type(edit, "0"));
     QCOMPARE(body->pWidth(), 0.5f);
     QCOMPARE(edit->text(), "0");
     QCOMPARE(edit->refusal(), "must be greater than 0");
@@ -356,48 +330,31 @@ void TestInspector::nameEditKeepsNamesUnique()
     QSignalSpy modified(&scene, &Scene::modified);
 
     // The name of another object is not written; it stays, saying why, until Esc.
-    edit->setFocus();
-    QTRY_VERIFY(edit->hasFocus());
-    edit->clear();
-    QTest::keyClicks(edit, "second");
-    QTest::keyClick(edit, Qt::Key_Return);
+    QVERIFY(panelinput::type(edit, "second"));
     QVERIFY(!edit->hasFocus());
     QCOMPARE(edit->text(), "second");
     QCOMPARE(edit->refusal(), "another object has this name");
     QCOMPARE(first->name(), "first");
-    edit->setFocus();
-    QTRY_VERIFY(edit->hasFocus());
+    QVERIFY(panelinput::focus(edit));
     QTest::keyClick(edit, Qt::Key_Escape);
     QCOMPARE(edit->text(), "first");
     QCOMPARE(edit->refusal(), "");
 
     // A free name is written and marks the scene modified.
-    edit->setFocus();
-    QTRY_VERIFY(edit->hasFocus());
-    edit->clear();
-    QTest::keyClicks(edit, "wheel_2");
-    other->setFocus();
-    QTRY_VERIFY(other->hasFocus());
+    QVERIFY(panelinput::retype(edit, "wheel_2"));
+    QVERIFY(panelinput::focus(other));
     QCOMPARE(first->name(), "wheel_2");
     QCOMPARE(edit->text(), "wheel_2");
     QVERIFY(modified.count() >= 1);
 
     // The settings object's name is no name of the scene's objects: it does not block a name.
     scene.proxy()->setName("settings");
-    edit->setFocus();
-    QTRY_VERIFY(edit->hasFocus());
-    edit->clear();
-    QTest::keyClicks(edit, "settings");
-    QTest::keyClick(edit, Qt::Key_Return);
+    QVERIFY(panelinput::type(edit, "settings"));
     QCOMPARE(first->name(), "settings");
 
     // Names the generated Python cannot carry as attributes are refused like taken ones.
     for (const char *reserved : {"class", "world", "step"}) {
-        edit->setFocus();
-        QTRY_VERIFY(edit->hasFocus());
-        edit->clear();
-        QTest::keyClicks(edit, reserved);
-        QTest::keyClick(edit, Qt::Key_Return);
+        QVERIFY(panelinput::type(edit, reserved));
         QCOMPARE(first->name(), "settings");
         QCOMPARE(edit->refusal(), "is reserved in the script");
     }
@@ -416,16 +373,12 @@ void TestInspector::nameEditRejectsNonIdentifiers()
     QVERIFY(showActive(&window));
     QSignalSpy modified(&scene, &Scene::modified);
 
-    edit->setFocus();
-    QTRY_VERIFY(edit->hasFocus());
-    edit->clear();
-    QTest::keyClicks(edit, "9 a-b");
+    QVERIFY(panelinput::retype(edit, "9 a-b"));
     QCOMPARE(edit->text(), "ab");
 
     // An empty name is never acceptable: nothing is written and the field says so.
     edit->clear();
-    other->setFocus();
-    QTRY_VERIFY(other->hasFocus());
+    QVERIFY(panelinput::focus(other));
     QCOMPARE(body->name(), "body");
     QCOMPARE(edit->text(), "");
     QCOMPARE(edit->refusal(), "needs a name");
@@ -501,8 +454,7 @@ void TestInspector::focusInSelectsAllAndRemembersText()
     layout->addWidget(other);
     layout->addWidget(edit);
     QVERIFY(showActive(&window));
-    other->setFocus();
-    QTRY_VERIFY(other->hasFocus());
+    QVERIFY(panelinput::focus(other));
 
     QSignalSpy focusIn(edit, &BaseLineEdit::focusIn);
     // A click gives the focus and places the cursor; the deferred select-all wins afterwards.

@@ -22,6 +22,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QScopeGuard>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
@@ -92,6 +93,7 @@ private slots:
     void closingWindowGoesThroughPrompts();
     void explorerKeepsItsKeys();
     void modeToolBarFitsNarrowWindow();
+    void tabSwitchKeepsSelection();
 };
 
 void TestMainCommands::menuEnabling_data()
@@ -378,6 +380,26 @@ void TestMainCommands::modeToolBarFitsNarrowWindow()
     }
     auto *overflow = bar->findChild<QWidget *>(QStringLiteral("qt_toolbar_ext_button"));
     QVERIFY(!overflow || !overflow->isVisible());
+}
+
+void TestMainCommands::tabSwitchKeepsSelection()
+{
+    Window w;
+    w.openFolder();
+    View *first = w.newScene(QStringLiteral("first"));
+    QVERIFY(first);
+    Scene *scene = first->sceneDocument();
+    scene->createBody(nullptr, QRectF(0, 0, 80, 40), ItemType::RectShape);
+    scene->createBody(nullptr, QRectF(200, 0, 80, 40), ItemType::RectShape);
+    SceneObject *body = scene->sceneObjects().constLast();
+    body->setSelected(true);
+    QVERIFY(w.newScene(QStringLiteral("second")));
+
+    QSignalSpy inspected(scene, &Scene::inspectObject);
+    w.tabs->setCurrentWidget(first);
+    QCOMPARE(scene->selectedObjects(), QList<SceneObject *>{body});
+    QVERIFY(!inspected.isEmpty());
+    QCOMPARE(inspected.last().at(0).value<SceneObject *>(), body);
 }
 
 QTEST_MAIN(TestMainCommands)

@@ -268,6 +268,25 @@ void TestModes::polygonEntryEndsWithEscapeOrModeChange()
     QCOMPARE(previewsOfType(scene, QGraphicsPolygonItem::Type), 1);
     QCOMPARE(prompt.last().at(0).toString(), QString());
 
+    // Backspace takes back the last corner, and the closing triangle follows; taking back the
+    // first corner ends the entry.
+    click(view, QPointF(0, 0));
+    click(view, QPointF(100, 0));
+    click(view, QPointF(0, 100));
+    move(view, QPointF(50, 50), Qt::NoButton);
+    key(view, Qt::Key_Backspace);
+    QCOMPARE(scene->polygonGesture().cornerCount(), 2);
+    QCOMPARE(scene->polygonGesture().closingPreview()->polygon(),
+             QPolygonF({QPointF(0, 0), QPointF(100, 0), QPointF(50, 50)}));
+    QCOMPARE(prompt.last().at(0).toString(), kConfirm);
+    key(view, Qt::Key_Backspace);
+    key(view, Qt::Key_Backspace);
+    QVERIFY(!scene->polygonGesture().isActive());
+    QVERIFY(scene->polygonGesture().closingPreview()->polygon().isEmpty());
+    QCOMPARE(prompt.last().at(0).toString(), QString());
+    key(view, Qt::Key_Backspace); // nothing left to take back
+    QVERIFY(bodies(scene).isEmpty());
+
     // Choosing the mode again keeps an outline in progress; another mode drops it.
     click(view, QPointF(0, 0));
     click(view, QPointF(100, 0));

@@ -52,6 +52,13 @@ void TestNewFileDialog::validatorDropsSpacesAndDots()
                          dir.path());
     QTest::keyClicks(dialog.nameEdit(), QStringLiteral("my arm.v2_x-1/+"));
     QCOMPARE(dialog.name(), QStringLiteral("myarmv2_x-1"));
+    // The dialog says why a key did nothing, until a key is taken again.
+    QCOMPARE(dialog.hint(), QStringLiteral("\"+\" cannot be used: a name holds only letters A-Z, "
+                                           "digits, \"_\" and \"-\"."));
+    QTest::keyClick(dialog.nameEdit(), Qt::Key_Space);
+    QVERIFY(dialog.hint().startsWith(QStringLiteral("A space cannot be used")));
+    QTest::keyClicks(dialog.nameEdit(), QStringLiteral("b"));
+    QCOMPARE(dialog.hint(), QString());
 }
 
 void TestNewFileDialog::longestNameFitsLinux_data()

@@ -1,6 +1,7 @@
 // Saved runs: written through while a run goes on, read back into the same replay, and read as
 // far as they are whole when cut short or damaged.
 
+#include "tests/recordbytes.h"
 #include "training/evaluationchart.h"
 #include "training/graphwidget.h"
 #include "training/runfile.h"
@@ -11,6 +12,8 @@
 #include <QLineSeries>
 #include <QTemporaryDir>
 #include <QtTest>
+
+using recordbytes::record;
 
 namespace {
 
@@ -25,14 +28,6 @@ RecordLayout layout()
     l.actions = {{ActionRef::ForceX, 0}};
     l.rewardNames = {QStringLiteral("default"), QStringLiteral("alive")};
     return l;
-}
-
-QByteArray record(signed char type, const QList<float> &values)
-{
-    QByteArray bytes(1, char(type));
-    bytes.append(reinterpret_cast<const char *>(values.constData()),
-                 values.size() * qsizetype(sizeof(float)));
-    return bytes;
 }
 
 // Three episodes of 4, 2 and 5 steps with rewards that differ from step to step.

@@ -18,15 +18,9 @@
 
 namespace {
 
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+const auto save = scenebuilder::saved;
 
-QByteArray save(Scene &scene)
-{
-    QByteArray bytes;
-    QDataStream out(&bytes, QIODevice::WriteOnly);
-    scene.writeToStream(out);
-    return bytes;
-}
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 
 bool load(Scene &scene, const QByteArray &bytes)
 {
@@ -45,6 +39,7 @@ QByteArray header(const QString &script = QStringLiteral(""), int nextId = 10, f
 
 using scenebuilder::add;
 using scenebuilder::join;
+using scenebuilder::raw;
 
 RectShape *rect(Scene &scene, QPointF centre, double w, double h)
 {
@@ -352,14 +347,6 @@ struct JointRecord
         return out;
     }
 };
-
-QByteArray raw(auto... values)
-{
-    QByteArray out;
-    QDataStream s(&out, QIODevice::WriteOnly);
-    (s << ... << values);
-    return out;
-}
 
 } // namespace
 

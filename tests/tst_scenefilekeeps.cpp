@@ -20,29 +20,16 @@
 
 namespace {
 
+const auto save = scenebuilder::saved;
+
 using scenebuilder::add;
 using scenebuilder::join;
-
-QByteArray save(Scene &scene)
-{
-    QByteArray bytes;
-    QDataStream out(&bytes, QIODevice::WriteOnly);
-    scene.writeToStream(out);
-    return bytes;
-}
+using scenebuilder::raw;
 
 bool load(Scene &scene, const QByteArray &bytes)
 {
     QDataStream in(bytes);
     return scene.readFromStream(in) && in.status() == QDataStream::Ok && in.atEnd();
-}
-
-QByteArray raw(auto... values)
-{
-    QByteArray out;
-    QDataStream s(&out, QIODevice::WriteOnly);
-    (s << ... << values);
-    return out;
 }
 
 QByteArray header(int nextId = 10, int bodies = 0, int joints = 0)

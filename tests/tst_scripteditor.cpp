@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFontDatabase>
 #include <QSignalSpy>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextStream>
@@ -327,16 +328,38 @@ void TestScriptEditor::scriptText_data()
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<bool>("ok");
     QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("reason"); // a word the refusal must hold
 
-    QTest::newRow("ascii") << QByteArray("x = 1\n") << true << "x = 1\n";
-    QTest::newRow("utf-8") << QString("# größe 😀").toUtf8() << true << "# größe 😀";
-    QTest::newRow("byte-order mark") << QByteArray("\xef\xbb\xbfx") << true << "x";
-    QTest::newRow("empty") << QByteArray() << true << "";
-    QTest::newRow("latin-1") << QByteArray("caf\xe9") << false << "";
-    QTest::newRow("cut character") << QByteArray("x\xf0\x9f\x98") << false << "";
-    QTest::newRow("overlong") << QByteArray("\xc0\xaf") << false << "";
-    QTest::newRow("surrogate") << QByteArray("\xed\xa0\x80") << false << "";
-    QTest::newRow("NUL") << QByteArray("a\0b", 3) << false << "";
+    const QString script = QStringLiteral("x = 1\n");
+    const auto encoded = [&script](QStringConverter::Encoding encoding) {
+        return QByteArray(QStringEncoder(encoding, QStringEncoder::Flag::WriteBom).encode(script));
+    };
+    QTest::newRow("ascii") << QByteArray("x = 1\n") << true << "x = 1\n"
+                           << "";
+    QTest::newRow("utf-8") << QString("# größe 😀").toUtf8() << true << "# größe 😀"
+                           << "";
+    QTest::newRow("byte-order mark") << QByteArray("\xef\xbb\xbfx") << true << "x"
+                                     << "";
+    QTest::newRow("empty") << QByteArray() << true << ""
+                           << "";
+    QTest::newRow("latin-1") << QByteArray("caf\xe9") << false << ""
+                             << "UTF-8";
+    QTest::newRow("cut character") << QByteArray("x\xf0\x9f\x98") << false << ""
+                                   << "UTF-8";
+    QTest::newRow("overlong") << QByteArray("\xc0\xaf") << false << ""
+                              << "UTF-8";
+    QTest::newRow("surrogate") << QByteArray("\xed\xa0\x80") << false << ""
+                               << "UTF-8";
+    QTest::newRow("NUL") << QByteArray("a\0b", 3) << false << ""
+                         << "NUL";
+    QTest::newRow("utf-16 LE, marked") << encoded(QStringConverter::Utf16LE) << false << ""
+                                       << "UTF-16";
+    QTest::newRow("utf-16 BE, marked") << encoded(QStringConverter::Utf16BE) << false << ""
+                                       << "UTF-16";
+    QTest::newRow("utf-16 LE, unmarked") << QByteArray("x\0 \0=\0 \0\x31\0\n\0", 12) << false << ""
+                                         << "UTF-16";
+    QTest::newRow("utf-32, marked") << encoded(QStringConverter::Utf32LE) << false << ""
+                                    << "UTF-32";
 }
 
 void TestScriptEditor::scriptText()
@@ -344,12 +367,14 @@ void TestScriptEditor::scriptText()
     QFETCH(QByteArray, bytes);
     QFETCH(bool, ok);
     QFETCH(QString, text);
+    QFETCH(QString, reason);
 
     QString decoded = QStringLiteral("untouched");
     QString error;
     QCOMPARE(scripttext::decode(bytes, &decoded, &error), ok);
     QCOMPARE(decoded, ok ? text : QStringLiteral("untouched"));
     QCOMPARE(error.isEmpty(), ok);
+    QVERIFY2(error.contains(reason), qPrintable(error));
 }
 
 QTEST_MAIN(TestScriptEditor)

@@ -1,3 +1,4 @@
+#include "tests/recordbytes.h"
 #include "training/trainingrecordreader.h"
 
 #include <QRandomGenerator>
@@ -7,20 +8,14 @@
 #include <cstring>
 #include <limits>
 
+using recordbytes::record;
+
 namespace {
 
 // Two values per start record; a step has one state value and two rewards.
 constexpr int kStart = 2;
 constexpr int kStep = 3;
 constexpr int kRewards = 2;
-
-QByteArray record(signed char type, const QList<float> &values)
-{
-    QByteArray bytes(1, char(type));
-    bytes.append(reinterpret_cast<const char *>(values.constData()),
-                 values.size() * qsizetype(sizeof(float)));
-    return bytes;
-}
 
 QByteArray start(float x = 0.0f)
 {

@@ -1,3 +1,4 @@
+#include "tests/recordbytes.h"
 #include "training/circulararrowitem.h"
 #include "training/evaluationchart.h"
 #include "training/graphwidget.h"
@@ -19,6 +20,8 @@
 #include <cmath>
 #include <limits>
 
+using recordbytes::record;
+
 namespace {
 
 // A static ground, a box pushed along both its axes, a cart pushed along x, a ball pushed along
@@ -38,14 +41,6 @@ RecordLayout layout()
                  {ActionRef::JointMotor, 0}};
     l.rewardNames = {QStringLiteral("default"), QStringLiteral("speed")};
     return l;
-}
-
-QByteArray record(signed char type, const QList<float> &values)
-{
-    QByteArray bytes(1, char(type));
-    bytes.append(reinterpret_cast<const char *>(values.constData()),
-                 values.size() * qsizetype(sizeof(float)));
-    return bytes;
 }
 
 QByteArray start()

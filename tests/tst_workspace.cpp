@@ -82,10 +82,7 @@ QByteArray overlappingScene(const QString &scriptPath)
     scenebuilder::add<RectShape>(scene, QPointF(10, 5), 80.0, 40.0);
     scenebuilder::add<CircleShape>(scene, QPointF(20, 0), 30.0, 30.0);
     scene.setScriptPath(scriptPath);
-    QByteArray bytes;
-    QDataStream out(&bytes, QIODevice::WriteOnly);
-    scene.writeToStream(out);
-    return bytes;
+    return scenebuilder::saved(scene);
 }
 
 // The script a link names, absolute and clean.

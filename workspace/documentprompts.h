@@ -38,7 +38,8 @@ public:
         Q_UNUSED(names);
         return SaveAnswer::Cancel;
     }
-    // A yes-or-no question whose default is Yes; a prompter that does not ask says no.
+    // A yes-or-no question before something is deleted or replaced; the default is No, and a
+    // prompter that does not ask says no.
     virtual bool confirm(QWidget *parent, const QString &title, const QString &text)
     {
         Q_UNUSED(parent);

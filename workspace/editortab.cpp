@@ -25,11 +25,7 @@ QWidget *widgetOf(Workspace *workspace)
 QWidget *makeWelcomePage(EditorTab *tabs)
 {
     auto *page = new QWidget(tabs);
-    page->setStyleSheet(QStringLiteral(
-        "QLabel { color: #e0e0e0; font-size: 24px; }"
-        "QPushButton { background-color: none; border: none; color: #4d7db8; padding: 2px 0px;"
-        " font-size: 14px; }"
-        "QPushButton:hover { color: #678fc0; }"));
+    page->setObjectName(QStringLiteral("WelcomePage"));
     auto *layout = new QVBoxLayout(page);
     layout->setAlignment(Qt::AlignCenter);
     layout->addWidget(new QLabel(QStringLiteral("Welcome to Qorv\n"), page));
@@ -155,7 +151,9 @@ void EditorTab::addWorkspace(Workspace *workspace, WorkspaceType type)
                                                       : QStringLiteral(":/assets/script.svg");
     const int index = addTab(page, QIcon(icon), workspace->fileName);
     refreshTabText(index);
+    // Hidden is not enough: Ctrl+Tab would still step onto a hidden tab, never a disabled one.
     tabBar()->setTabVisible(QTabWidget::indexOf(m_welcome), false);
+    setTabEnabled(QTabWidget::indexOf(m_welcome), false);
     tabBar()->show();
     setCurrentIndex(index);
     page->setFocus();
@@ -386,6 +384,7 @@ void EditorTab::showWelcomeIfEmpty()
 {
     if (!m_tabs.isEmpty())
         return;
+    setTabEnabled(QTabWidget::indexOf(m_welcome), true);
     tabBar()->setTabVisible(QTabWidget::indexOf(m_welcome), true);
     setCurrentWidget(m_welcome);
     tabBar()->hide();

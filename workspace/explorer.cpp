@@ -83,9 +83,7 @@ Explorer::Explorer(const QString &title, QWidget *parent)
     m_view->setHeaderHidden(true);
     m_view->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::MinimumExpanding);
     m_view->setMouseTracking(true);
-    m_view->setStyleSheet(QStringLiteral("QTreeView::item { color: #f0f0f0; padding: 0px 4px; }"
-                                         "QTreeView::item:hover { background: #515151; }"
-                                         "QTreeView::item:selected { background: #4d7db8; }"));
+    m_view->setObjectName(QStringLiteral("ExplorerTree"));
     m_view->hide();
     connect(m_view, &QWidget::customContextMenuRequested, this, &Explorer::onMenu);
     connect(m_view, &QAbstractItemView::clicked, this, &Explorer::activate);
@@ -253,19 +251,28 @@ bool Explorer::scriptExists(const QString &scenePath)
 
 QMenu *Explorer::createMenu(const QModelIndex &index)
 {
-    if (!index.isValid())
+    if (m_rootPath.isEmpty())
         return nullptr;
-    const QString path = cleanPath(m_model->filePath(index));
-    // The workspace folder is not renamed or deleted from under the open documents.
-    if (path == m_rootPath)
-        return nullptr;
+    const QString path = index.isValid() ? cleanPath(m_model->filePath(index)) : m_rootPath;
     auto *menu = new QMenu(this);
+    const auto addNewFolder = [this, menu](const QString &parent) {
+        menu->addAction(QStringLiteral("New Folder"), this, [this, parent] { newFolder(parent); });
+    };
+    // The workspace folder is not renamed or deleted from under the open documents.
+    if (path == m_rootPath) {
+        addNewFolder(m_rootPath);
+        return menu;
+    }
     const QPersistentModelIndex row(index);
     menu->addAction(QStringLiteral("Rename"), this, [this, row] {
         if (row.isValid())
             m_view->edit(row);
     });
     menu->addAction(QStringLiteral("Delete"), this, [this, path] { deletePath(path); });
+    if (m_model->isDir(index)) {
+        menu->addSeparator();
+        addNewFolder(path);
+    }
     if (!m_model->isDir(index) && FilteredTreeView::isSceneFile(path)) {
         const bool hasScript = FilteredTreeView::sceneHasScript(path);
         menu->addSeparator();
@@ -338,6 +345,27 @@ bool Explorer::deletePath(const QString &path)
     m_prompts->warn(window(), QStringLiteral("Error"),
                     QStringLiteral("Failed to delete \"%1\".").arg(info.fileName()));
     return false;
+}
+
+QString Explorer::newFolder(const QString &parent)
+{
+    const QModelIndex where = m_model->index(parent);
+    if (!where.isValid())
+        return {};
+    QString name = QStringLiteral("New Folder");
+    for (int n = 2; QFileInfo::exists(QDir(parent).filePath(name)); ++n)
+        name = QStringLiteral("New Folder %1").arg(n);
+    const QModelIndex made = m_model->mkdir(where, name);
+    if (!made.isValid()) {
+        m_prompts->warn(window(), QStringLiteral("Error"),
+                        QStringLiteral("Could not create the folder \"%1\" in \"%2\".")
+                            .arg(name, QDir::toNativeSeparators(parent)));
+        return {};
+    }
+    m_view->setExpanded(where, true);
+    m_view->setCurrentIndex(made);
+    m_view->edit(made);
+    return cleanPath(m_model->filePath(made));
 }
 
 bool Explorer::deleteSelected()

@@ -46,8 +46,12 @@ public:
     // Renames the row's file; refuses names that would hide it (another suffix, a leading
     // "."), the workspace folder itself, and reports a failed rename.
     bool rename(const QModelIndex &index, const QString &newName);
-    // The menu for the row at index; null where no commands are offered.
+    // The menu for the row at index; the workspace folder's own row and empty space (an invalid
+    // index) offer New Folder only. Null while no folder is open.
     QMenu *createMenu(const QModelIndex &index);
+    // Makes a folder named "New Folder" (or "New Folder 2", ...) in parent and starts its rename;
+    // returns its path, empty when it could not be made.
+    QString newFolder(const QString &parent);
     // Acts on a click on the row, as a click in the tree does.
     void activate(const QModelIndex &index);
 

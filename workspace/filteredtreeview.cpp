@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QMouseEvent>
+#include <QToolTip>
 
 FilteredTreeView::FilteredTreeView(QWidget *parent)
     : QTreeView(parent)
@@ -48,6 +49,35 @@ bool FilteredTreeView::sceneHasScript(const QString &scenePath)
 QFileSystemModel *FilteredTreeView::fileModel() const
 {
     return qobject_cast<QFileSystemModel *>(model());
+}
+
+QString FilteredTreeView::scriptButtonToolTip(const QPoint &pos) const
+{
+    const QModelIndex index = indexAt(pos);
+    QFileSystemModel *files = fileModel();
+    if (!index.isValid() || !files || files->isDir(index))
+        return {};
+    const QString path = files->filePath(index);
+    if (!isSceneFile(path) || !scriptButtonRect(visualRect(index)).contains(pos))
+        return {};
+    const QString script = readSceneScriptPath(path);
+    return script.isEmpty()
+               ? QStringLiteral("Create a script for this scene")
+               : QStringLiteral("Open the scene's script, %1").arg(QFileInfo(script).fileName());
+}
+
+bool FilteredTreeView::viewportEvent(QEvent *event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        const auto *help = static_cast<QHelpEvent *>(event);
+        const QString tip = scriptButtonToolTip(help->pos());
+        if (tip.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(help->globalPos(), tip, viewport());
+        return true;
+    }
+    return QTreeView::viewportEvent(event);
 }
 
 void FilteredTreeView::mouseReleaseEvent(QMouseEvent *event)

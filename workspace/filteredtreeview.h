@@ -26,6 +26,8 @@ public:
     // The absolute path of the script a scene file links to; empty when none or unreadable.
     static QString readSceneScriptPath(const QString &scenePath);
     static bool sceneHasScript(const QString &scenePath);
+    // What the script button under pos (in the viewport) does; empty where there is none.
+    QString scriptButtonToolTip(const QPoint &pos) const;
 
 signals:
     void addScript(QString path);
@@ -33,6 +35,7 @@ signals:
 
 protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
+    bool viewportEvent(QEvent *event) override;
 
 private:
     QFileSystemModel *fileModel() const;
