@@ -1,7 +1,6 @@
 #include "app/appsetup.h"
 
 #include "app/darktheme.h"
-#include "core/folders.h"
 
 #include <QApplication>
 #include <QFile>
@@ -17,5 +16,7 @@ void setUpApplication(QApplication &app)
     if (style.open(QIODevice::ReadOnly | QIODevice::Text))
         app.setStyleSheet(QString::fromUtf8(style.readAll()));
 
-    rootDir = rootDirFor(QCoreApplication::applicationDirPath());
+    // The settings that remember the session live under this name.
+    QCoreApplication::setOrganizationName(QStringLiteral("qorv"));
+    QCoreApplication::setApplicationName(QStringLiteral("qorv"));
 }

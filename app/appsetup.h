@@ -2,6 +2,6 @@
 
 class QApplication;
 
-// Gives the application its icon, dark palette and style sheet, and records rootDir: what the
-// program does before it builds its main window.
+// Gives the application its icon, dark palette, style sheet and the name its settings are kept
+// under: what the program does before it builds its main window.
 void setUpApplication(QApplication &app);

@@ -1,5 +1,6 @@
 #include "app/documentwiring.h"
 
+#include "core/workspacefolder.h"
 #include "editor/view.h"
 #include "inspector/inspector.h"
 #include "scripteditor/scripteditor.h"
@@ -11,13 +12,15 @@
 #include <QDir>
 
 DocumentWiring::DocumentWiring(QObject *parent, SceneManager *scenes, ScriptManager *scripts,
-                               EditorTab *tabs, Explorer *explorer, Inspector *inspector)
+                               EditorTab *tabs, Explorer *explorer, Inspector *inspector,
+                               WorkspaceFolder *folder)
     : QObject(parent)
     , m_scenes(scenes)
     , m_scripts(scripts)
     , m_tabs(tabs)
     , m_explorer(explorer)
     , m_inspector(inspector)
+    , m_folder(folder)
 {
     wireManagers();
     wireTabs();
@@ -71,8 +74,7 @@ void DocumentWiring::wireExplorer()
     connect(m_explorer, &Explorer::dirOpened, this, [this](const QString &path) {
         // The folder opens even when the user keeps some tabs by cancelling.
         m_tabs->closeAll();
-        m_scenes->setWorkspaceDir(path);
-        m_scripts->setWorkspaceDir(path);
+        m_folder->setPath(path);
     });
     connect(m_explorer, &Explorer::fileRenamed, m_tabs, &EditorTab::renameFile);
     connect(m_explorer, &Explorer::pathDeleted, m_tabs, &EditorTab::fileDeleted);

@@ -8,6 +8,7 @@ class Inspector;
 class SceneManager;
 class ScriptManager;
 class Workspace;
+class WorkspaceFolder;
 
 // Keeps the document managers, the editor tabs, the explorer and the inspector in step: who
 // shows a new document, who saves a tab, which document is current, who lets go of a closed one.
@@ -16,8 +17,9 @@ class DocumentWiring final : public QObject
     Q_OBJECT
 
 public:
+    // The folder the explorer opens becomes folder's path.
     DocumentWiring(QObject *parent, SceneManager *scenes, ScriptManager *scripts, EditorTab *tabs,
-                   Explorer *explorer, Inspector *inspector);
+                   Explorer *explorer, Inspector *inspector, WorkspaceFolder *folder);
 
     // The tab at index became current: its manager gets its document, the other none.
     void currentTabChanged(int index);
@@ -35,4 +37,5 @@ private:
     EditorTab *m_tabs;
     Explorer *m_explorer;
     Inspector *m_inspector;
+    WorkspaceFolder *m_folder;
 };

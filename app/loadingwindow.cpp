@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 LoadingWindow::LoadingWindow(QWidget *parent)
@@ -24,6 +25,15 @@ LoadingWindow::LoadingWindow(QWidget *parent)
     headerLayout->setContentsMargins(10, 0, 10, 0);
     headerLayout->setSpacing(0);
     headerLayout->addWidget(new QLabel(QStringLiteral("Loading..."), header));
+    headerLayout->addStretch();
+    // Frameless, the window has no title bar of its own to close it by.
+    auto *cancel = new QToolButton(header);
+    cancel->setObjectName(QStringLiteral("cancelStart"));
+    cancel->setText(QStringLiteral("✕"));
+    cancel->setToolTip(QStringLiteral("Cancel the training start (Esc)"));
+    cancel->setAutoRaise(true);
+    connect(cancel, &QToolButton::clicked, this, &LoadingWindow::reject);
+    headerLayout->addWidget(cancel);
 
     auto *body = new QWidget(this);
     auto *bodyLayout = new QVBoxLayout(body);
@@ -50,4 +60,10 @@ void LoadingWindow::setStatus(Status status)
     currentStatus = status;
     statusLabel->setText(statusText(status));
     progressBar->setValue(status);
+}
+
+void LoadingWindow::reject()
+{
+    emit cancelRequested();
+    QDialog::reject();
 }

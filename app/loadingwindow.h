@@ -7,7 +7,8 @@
 class QLabel;
 class QProgressBar;
 
-// The small frameless window that shows which stage a training start has reached.
+// The small frameless window that shows which stage a training start has reached, with a
+// button to cancel it.
 class LoadingWindow final : public QDialog
 {
     Q_OBJECT
@@ -19,6 +20,11 @@ public:
 
 public slots:
     void setStatus(Status status);
+    // Escape, the close button and every other close give up the start: cancelRequested.
+    void reject() override;
+
+signals:
+    void cancelRequested();
 
 private:
     Status currentStatus = ProcessingScene;

@@ -1,7 +1,6 @@
 #include "app/maincommands.h"
 
 #include "app/mainwindow.h"
-#include "core/folders.h"
 #include "editor/view.h"
 #include "inspector/baselineedit.h"
 #include "scene/physics.h"
@@ -137,7 +136,7 @@ QString MainCommands::versionsText()
 void MainCommands::updateEnabled()
 {
     for (QAction *action : std::as_const(m_newActions))
-        action->setEnabled(!workspaceDir.isEmpty());
+        action->setEnabled(!m_scenes->workspaceDir().isEmpty());
     const bool documentOpen = m_tabs->count() > 1;
     for (QAction *action : std::as_const(m_documentActions))
         action->setEnabled(documentOpen);

@@ -4,6 +4,7 @@
 #include "app/documentwiring.h"
 #include "app/maincommands.h"
 #include "app/trainingstrip.h"
+#include "app/trainingtarget.h"
 #include "core/folders.h"
 #include "core/recoverysession.h"
 #include "editor/modeactions.h"
@@ -25,6 +26,7 @@
 
 #include <QActionGroup>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -42,6 +44,7 @@
 
 MainWindow::MainWindow(QWidget *parent)
     : QMainWindow(parent)
+    , folder(rootDirFor(QCoreApplication::applicationDirPath()))
 {
     setObjectName(QStringLiteral("MainWindow"));
     resize(800, 600);
@@ -50,6 +53,7 @@ MainWindow::MainWindow(QWidget *parent)
     setStatusBar(new QStatusBar(this));
 
     explorer = new Explorer(QStringLiteral("EXPLORER"), this);
+    explorer->setStartFolder(folder.rootDir());
     connect(explorer, &Explorer::runOpened, this, &MainWindow::openRunFile);
     editorTab = new EditorTab(this);
     inspector = new Inspector(QStringLiteral("PROPERTIES"), this);
@@ -67,6 +71,7 @@ MainWindow::MainWindow(QWidget *parent)
     centralLayout->addWidget(topWidget);
     centralLayout->addWidget(buildBody(), 1);
     setCentralWidget(central);
+    updateModeTools();
 
     showMaximized();
 }
@@ -124,7 +129,7 @@ QWidget *MainWindow::buildTopWidget()
     layout->addWidget(spring);
     // Discovery starts once the window is painted (see event()) and ends in the event loop,
     // within its deadline.
-    strip = new TrainingStrip(sceneManager, this, top);
+    strip = new TrainingStrip(target, &folder, this, top);
     connect(strip, &TrainingStrip::startBegun, this, [this] { openLoadingWindow(); });
     connect(strip, &TrainingStrip::stageReached, this, [this](Status status) {
         if (loadingWindow)
@@ -158,13 +163,11 @@ void MainWindow::buildDocuments()
 {
     sceneManager = new SceneManager(this);
     scriptManager = new ScriptManager(this);
-    for (WorkspaceManager *manager : {static_cast<WorkspaceManager *>(sceneManager),
-                                      static_cast<WorkspaceManager *>(scriptManager)}) {
-        manager->setRootDir(rootDir);
-        manager->setWorkspaceDir(workspaceDir);
-    }
-    documentWiring =
-        new DocumentWiring(this, sceneManager, scriptManager, editorTab, explorer, inspector);
+    sceneManager->setFolder(&folder);
+    scriptManager->setFolder(&folder);
+    documentWiring = new DocumentWiring(this, sceneManager, scriptManager, editorTab, explorer,
+                                        inspector, &folder);
+    target = new TrainingTarget(sceneManager, scriptManager, editorTab, this);
     connect(sceneManager, &SceneManager::workspaceChanged, this, &MainWindow::sceneChanged);
     connect(sceneManager, &SceneManager::awaitJoint, this, &MainWindow::awaitJoint);
     connect(editorTab, &EditorTab::requestOpenFile, this, [this] { commands->openFile(); });
@@ -172,24 +175,63 @@ void MainWindow::buildDocuments()
 
 void MainWindow::setPrompts(DocumentPrompts *prompts)
 {
+    this->prompts = prompts;
     sceneManager->setPrompts(prompts);
     scriptManager->setPrompts(prompts);
     editorTab->setPrompts(prompts);
     explorer->setPrompts(prompts);
+    if (strip)
+        strip->setPrompts(prompts);
+}
+
+Session MainWindow::session() const
+{
+    Session open;
+    open.folder = folder.path();
+    for (int index = 0; index < editorTab->count(); ++index) {
+        const Workspace *document = editorTab->tabInfo(index).workspace;
+        if (document && !document->filePath.isEmpty())
+            open.files.append(document->filePath);
+    }
+    if (const Workspace *shown = editorTab->currentTabInfo().workspace)
+        open.current = shown->filePath;
+    return open;
+}
+
+void MainWindow::openSession(const Session &session)
+{
+    if (!session.folder.isEmpty() && QFileInfo(session.folder).isDir())
+        explorer->openFolder(session.folder);
+    for (const QString &path : session.files) {
+        if (!QFileInfo(path).isFile())
+            continue;
+        if (QFileInfo(path).suffix() == scriptManager->extension())
+            scriptManager->openWorkspaceFromPath(path);
+        else
+            sceneManager->openWorkspaceFromPath(path);
+    }
+    if (!session.current.isEmpty())
+        editorTab->focusWorkspace(WorkspaceManager::normalizedPath(session.current));
+}
+
+void MainWindow::updateModeTools()
+{
+    if (modeGroup)
+        modeGroup->setEnabled(sceneManager->currentView() != nullptr);
 }
 
 void MainWindow::guardDocuments(const QString &root)
 {
     if (recovery)
         return;
-    const QString folder = root.isEmpty() ? RecoverySession::defaultRoot() : root;
+    const QString recoveryRoot = root.isEmpty() ? RecoverySession::defaultRoot() : root;
     recovery = new DocumentRecovery({sceneManager, scriptManager}, editorTab, this);
     connect(recovery, &DocumentRecovery::autosaveFailed, statusBar(),
             [this](const QString &reason) { statusBar()->showMessage(reason); });
     QString error;
-    if (!recovery->start(folder, &error))
+    if (!recovery->start(recoveryRoot, &error))
         statusBar()->showMessage(error + QStringLiteral(" Unsaved work is not autosaved."));
-    recovery->offerLeftovers(folder);
+    recovery->offerLeftovers(recoveryRoot);
 }
 
 void MainWindow::sceneChanged(Workspace *workspace)
@@ -213,8 +255,7 @@ void MainWindow::sceneChanged(Workspace *workspace)
         inspector->clear();
         inspector->setExpanded(false);
     }
-    if (strip)
-        strip->updateTrainButton();
+    updateModeTools();
 }
 
 void MainWindow::awaitJoint(QString text)
@@ -230,8 +271,11 @@ LoadingWindow *MainWindow::openLoadingWindow()
         loadingWindow->close();
     }
     loadingWindow = new LoadingWindow(this);
-    // Escape closes (and so deletes) the dialog: the user gives up the start and the program.
-    loadingCloseLink = connect(loadingWindow, &QObject::destroyed, this, &QWidget::close);
+    // Escape or closing it gives up the start; the program and its documents stay.
+    loadingCloseLink = connect(loadingWindow, &LoadingWindow::cancelRequested, this, [this] {
+        if (strip)
+            strip->cancelStart();
+    });
     loadingWindow->show();
     return loadingWindow;
 }
@@ -250,8 +294,9 @@ void MainWindow::handleLoadFailure(QString msg)
     const Status stage = loadingWindow->status();
     closeLoadingWindow();
 
-    QMessageBox box(QMessageBox::Warning, errorKind(stage) + QStringLiteral(" error"),
-                    failureText(stage));
+    // The kind leads the text: as the title it was cut short by the narrow box.
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Train"),
+                    errorKind(stage) + QStringLiteral(" error: ") + failureText(stage), {}, this);
     if (!msg.isEmpty())
         box.setInformativeText(msg);
     box.exec();
@@ -271,9 +316,8 @@ void MainWindow::addRunActions()
 
 void MainWindow::chooseRunFile()
 {
-    const QString start = workspaceDir.isEmpty() ? rootDir : workspaceDir;
     const QString path =
-        QFileDialog::getOpenFileName(this, QStringLiteral("Open Run"), start,
+        QFileDialog::getOpenFileName(this, QStringLiteral("Open Run"), folder.dialogDir(),
                                      QStringLiteral("Saved training run (*.%1);;All Files (*)")
                                          .arg(QLatin1String(runfile::kSuffix)));
     if (!path.isEmpty())
@@ -306,18 +350,55 @@ void MainWindow::resizeEvent(QResizeEvent *event)
     menuBar()->setGeometry(0, 0, width(), menuBarHeight);
 }
 
+bool MainWindow::confirmStopRuns()
+{
+    QStringList lines;
+    for (const Trainer *run : findChildren<Trainer *>(Qt::FindDirectChildrenOnly)) {
+        if (!run->isRunning())
+            continue;
+        // Environment 0 records every step it takes; the others take as many.
+        const int reported = run->settings().value(QStringLiteral("environments")).toInt();
+        const int environments = reported > 0 ? reported : qMax(1, run->options().environments);
+        const qint64 steps = run->resumedStep() + run->records().stepCount() * environments;
+        const QString name = run->savePath().isEmpty()
+                                 ? QStringLiteral("unsaved run")
+                                 : QFileInfo(run->savePath()).completeBaseName();
+        lines.append(QStringLiteral("  %1: %L2 steps").arg(name).arg(steps));
+    }
+    if (lines.isEmpty())
+        return true;
+    const QString text =
+        lines.size() == 1
+            ? QStringLiteral("A run is still training:\n%1\n\nClosing Qorv stops it; its model is "
+                             "saved as far as it got either way.\n\nStop the training and close?")
+                  .arg(lines.constFirst())
+            : QStringLiteral("%1 runs are still training:\n%2\n\nClosing Qorv stops them; their "
+                             "models are saved as far as they got either way.\n\nStop the "
+                             "training and close?")
+                  .arg(lines.size())
+                  .arg(lines.join(u'\n'));
+    return prompts->confirm(this, QStringLiteral("Close Qorv"), text);
+}
+
 void MainWindow::closeEvent(QCloseEvent *event)
 {
+    // Runs are asked about first: a cancel there must leave every tab open.
+    if (!confirmStopRuns()) {
+        event->ignore();
+        return;
+    }
     // Every modified document is offered for saving; a cancel or a failed save keeps the
     // program open with the edits.
+    const Session open = session();
     if (!editorTab->closeAll()) {
         event->ignore();
         return;
     }
-    // The program quits even with training windows open: each run ends its child and its window.
     QMainWindow::closeEvent(event);
     if (!event->isAccepted())
         return;
+    if (sessionSettings)
+        open.write(*sessionSettings);
     // Every document was saved or dropped by the user's choice: nothing is left to recover.
     if (recovery)
         recovery->endSession();

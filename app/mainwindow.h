@@ -1,6 +1,8 @@
 #pragma once
 
 #include "app/loadingwindow.h"
+#include "app/session.h"
+#include "core/workspacefolder.h"
 
 #include <QList>
 #include <QMainWindow>
@@ -16,6 +18,7 @@ class Explorer;
 class ExpandableWidget;
 class Trainer;
 class TrainingStrip;
+class TrainingTarget;
 class Inspector;
 class MainCommands;
 class SceneManager;
@@ -24,6 +27,7 @@ class View;
 class Workspace;
 class QAction;
 class QActionGroup;
+class QSettings;
 class QToolBar;
 
 // The program's only main window: a top strip, the explorer, the editor tabs and the inspector
@@ -39,7 +43,7 @@ public:
     ~MainWindow() override;
 
     // Opens the window that follows the stages of a training start. Until the start ends in
-    // order (closeLoadingWindow or handleLoadFailure), closing it closes this window too.
+    // order (closeLoadingWindow or handleLoadFailure), Escape or closing it cancels the start.
     LoadingWindow *openLoadingWindow();
     // The start has shown its first data: the loading window goes without taking this one along.
     void closeLoadingWindow();
@@ -54,6 +58,17 @@ public:
     // open files for changes by other programs. A normal close ends the session.
     void guardDocuments(const QString &root = QString());
     DocumentRecovery *documentRecovery() const { return recovery; }
+
+    // The open workspace folder, which the managers, the explorer and the strip are given.
+    const WorkspaceFolder &workspaceFolder() const { return folder; }
+
+    // Not owned; when set, closing the window remembers the session in these settings.
+    void setSessionSettings(QSettings *settings) { sessionSettings = settings; }
+    // The workspace folder and the open documents' files.
+    Session session() const;
+    // Opens the session's folder as the workspace, then its files; what no longer exists is
+    // left out.
+    void openSession(const Session &session);
 
 public slots:
     // The start failed at the loading window's stage: the window goes and the error is shown,
@@ -84,6 +99,10 @@ private:
     // Saved runs: the File menu entry.
     void addRunActions();
     void chooseRunFile();
+    // The drawing tools act on a shown scene only.
+    void updateModeTools();
+    // The training runs still going; asks before they are stopped. False to keep them going.
+    bool confirmStopRuns();
 
     Explorer *explorer = nullptr;
     EditorTab *editorTab = nullptr;
@@ -99,6 +118,11 @@ private:
     QToolBar *modeToolBar = nullptr;
     QActionGroup *modeGroup = nullptr;
 
+    WorkspaceFolder folder;
+    DocumentPrompts *prompts = nullptr;
+    QSettings *sessionSettings = nullptr;
+
+    TrainingTarget *target = nullptr;
     TrainingStrip *strip = nullptr;
     bool discoveryRequested = false;
     QPointer<LoadingWindow> loadingWindow;

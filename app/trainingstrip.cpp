@@ -1,17 +1,19 @@
 #include "app/trainingstrip.h"
 
+#include "app/dialogprompts.h"
 #include "app/runsettingsdialog.h"
-#include "core/folders.h"
+#include "app/trainingtarget.h"
+#include "core/workspacefolder.h"
 #include "editor/view.h"
 #include "export/exporter.h"
 #include "python/analysisinterpreter.h"
 #include "python/itpselector.h"
 #include "training/trainer.h"
 #include "training/traininglauncher.h"
-#include "workspace/scenemanager.h"
 
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -20,9 +22,12 @@
 #include <QStandardPaths>
 #include <QToolButton>
 
-TrainingStrip::TrainingStrip(SceneManager *scenes, QObject *runParent, QWidget *parent)
+TrainingStrip::TrainingStrip(TrainingTarget *target, const WorkspaceFolder *folder,
+                             QObject *runParent, QWidget *parent)
     : QWidget(parent)
-    , m_scenes(scenes)
+    , m_target(target)
+    , m_folder(folder)
+    , m_prompts(DialogPrompts::instance())
     , m_launcher(new TrainingLauncher(runParent, this))
     , m_itpSelector(new ItpSelector(this))
     , m_customFileButton(new QToolButton(this))
@@ -33,6 +38,7 @@ TrainingStrip::TrainingStrip(SceneManager *scenes, QObject *runParent, QWidget *
     , m_options(trainingprogram::defaults())
 {
     m_customFileButton->setText(QStringLiteral("No file selected"));
+    m_customFileButton->setToolTip(QStringLiteral("The Python file whose train(env) trains"));
     m_customFileButton->hide();
     connect(m_customFileButton, &QToolButton::clicked, this, &TrainingStrip::chooseCustomFile);
 
@@ -55,6 +61,7 @@ TrainingStrip::TrainingStrip(SceneManager *scenes, QObject *runParent, QWidget *
             setInterpreter(m_itpSelector->interpreters().first());
     });
     connect(m_interpreterButton, &QToolButton::clicked, m_itpSelector, &ItpSelector::choose);
+    m_itpSelector->setStartFolder(m_folder->rootDir());
     if (m_itpSelector->isDiscovering())
         m_interpreterButton->setText(QStringLiteral("Looking for Python..."));
 
@@ -69,6 +76,7 @@ TrainingStrip::TrainingStrip(SceneManager *scenes, QObject *runParent, QWidget *
     m_trainButton->setText(QStringLiteral("▶ Train"));
     connect(m_trainButton, &QToolButton::clicked, this, &TrainingStrip::startTraining);
     updateTrainButton();
+    connect(m_target, &TrainingTarget::changed, this, &TrainingStrip::updateTrainButton);
 
     connect(m_launcher->exporter(), &Exporter::statusChanged, this, &TrainingStrip::stageReached);
     connect(m_launcher, &TrainingLauncher::failed, this, [this](const QString &message) {
@@ -107,12 +115,17 @@ void TrainingStrip::setInterpreter(Interpreter itp)
 void TrainingStrip::chooseCustomFile()
 {
     const QString path =
-        QFileDialog::getOpenFileName(this, QStringLiteral("Select File"), rootDir,
+        QFileDialog::getOpenFileName(this, QStringLiteral("Select File"), m_folder->rootDir(),
                                      QStringLiteral("Python file (*.py);;All Files (*)"));
-    if (path.isEmpty())
-        return;
+    if (!path.isEmpty())
+        setTrainingFile(path);
+}
+
+void TrainingStrip::setTrainingFile(const QString &path)
+{
     m_customTrainFile = path;
-    m_customFileButton->setText(QFileInfo(path).fileName());
+    m_customFileButton->setText(path.isEmpty() ? QStringLiteral("No file selected")
+                                               : QFileInfo(path).fileName());
 }
 
 void TrainingStrip::algorithmChosen(int index)
@@ -142,29 +155,69 @@ void TrainingStrip::setOptions(const trainingprogram::Options &options)
 void TrainingStrip::editRunSettings()
 {
     RunSettingsDialog dialog(m_options, m_algorithm, this);
-    dialog.setModelFolder(
-        QDir(workspaceDir.isEmpty() ? rootDir : workspaceDir).filePath(QStringLiteral("runs")));
+    dialog.setModelFolder(QDir(m_folder->dialogDir()).filePath(QStringLiteral("runs")));
     if (dialog.exec() == QDialog::Accepted)
         setOptions(dialog.options());
 }
 
 void TrainingStrip::updateTrainButton()
 {
-    m_trainButton->setEnabled(m_scenes->currentView() != nullptr && !m_starting);
+    const View *view = m_target->scene();
+    m_trainButton->setEnabled(view != nullptr && !m_starting);
+    // From a script tab the scene trained is not the one shown: the tip names it.
+    const QString name =
+        view && !view->fileName.isEmpty() ? view->fileName : QStringLiteral("the scene");
+    m_trainButton->setToolTip(view ? QStringLiteral("Train %1").arg(name) : QString());
 }
 
 void TrainingStrip::finishStart()
 {
     m_starting = false;
+    m_startingRun.clear();
     updateTrainButton();
+}
+
+void TrainingStrip::cancelStart()
+{
+    if (!m_starting)
+        return;
+    m_launcher->exporter()->cancel();
+    if (Trainer *run = m_startingRun) {
+        // Nothing of it may reach the strip any more: no late failure, no first data.
+        disconnect(run, nullptr, this, nullptr);
+        const QString file = run->savePath();
+        const QString folder = run->options().runFolder;
+        run->stop();
+        delete run;
+        // Given up before its first data, the run has nothing to replay: its file goes, and its
+        // folder unless something was written there.
+        if (!file.isEmpty())
+            QFile::remove(file);
+        if (!folder.isEmpty())
+            QDir().rmdir(folder);
+    }
+    finishStart();
+    emit message(QStringLiteral("Training start cancelled."), 5000);
 }
 
 void TrainingStrip::startTraining()
 {
-    View *view = m_scenes->currentView();
+    View *view = m_target->scene();
     // One start at a time: a second click would cross-wire two runs' signals.
     if (!view || m_starting)
         return;
+    if (m_algorithm == QLatin1String("custom") && !QFileInfo(m_customTrainFile).isFile()) {
+        // Without its file the run would fail far from here, on a name the user never wrote.
+        m_prompts->warn(window(), QStringLiteral("Train"),
+                        m_customTrainFile.isEmpty()
+                            ? QStringLiteral("\"Custom\" trains with a Python file that defines "
+                                             "train(env), and none is chosen.\nChoose it with "
+                                             "the button beside the algorithm.")
+                            : QStringLiteral("The training file \"%1\" does not exist.\nChoose "
+                                             "another one with the button beside the algorithm.")
+                                  .arg(QDir::toNativeSeparators(m_customTrainFile)));
+        return;
+    }
     const std::optional<trainingprogram::Problem> problem =
         trainingprogram::check(m_options, m_algorithm);
     if (problem && problem->kind == trainingprogram::Problem::ResumeMissing) {
@@ -174,6 +227,8 @@ void TrainingStrip::startTraining()
                                  .arg(QDir::toNativeSeparators(m_options.resumeFrom)));
         return;
     }
+    if (!m_target->settleScript(view, m_prompts, window()))
+        return;
     m_starting = true;
     updateTrainButton();
     emit startBegun();
@@ -185,7 +240,7 @@ void TrainingStrip::startTraining()
     request.python = m_interpreterPath;
     request.options = m_options;
     // Into the open folder, else beside the scene; a scene never saved has no folder of its own.
-    QString folder = workspaceDir;
+    QString folder = m_folder->path();
     if (folder.isEmpty())
         folder = request.scenePath.isEmpty()
                      ? QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)
@@ -196,6 +251,7 @@ void TrainingStrip::startTraining()
 
 void TrainingStrip::runCreated(Trainer *run)
 {
+    m_startingRun = run;
     emit stageReached(ImportingModules);
     connect(run, &Trainer::importFinished, this, [this] { emit stageReached(Running); });
     connect(run, &Trainer::dataStarted, this, [this] {

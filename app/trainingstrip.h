@@ -8,23 +8,27 @@
 #include <QString>
 #include <QWidget>
 
+class DocumentPrompts;
 class ItpSelector;
-class SceneManager;
 class Trainer;
 class TrainingLauncher;
+class TrainingTarget;
+class WorkspaceFolder;
 class QComboBox;
 class QToolButton;
 
 // The training controls at the right of the main window's top strip: the algorithm (or a
 // training file), the interpreter, the run settings kept for the session and the Train button,
-// which starts a run on the current scene through the launcher.
+// which starts a run on the target's scene through the launcher.
 class TrainingStrip final : public QWidget
 {
     Q_OBJECT
 
 public:
-    // Runs started here become children of runParent, which ends them when it goes.
-    TrainingStrip(SceneManager *scenes, QObject *runParent, QWidget *parent = nullptr);
+    // Runs started here become children of runParent, which ends them when it goes. The runs go
+    // into the open folder's "runs", else beside their scene.
+    TrainingStrip(TrainingTarget *target, const WorkspaceFolder *folder, QObject *runParent,
+                  QWidget *parent = nullptr);
 
     ItpSelector *interpreterSelector() const { return m_itpSelector; }
     QString interpreterPath() const { return m_interpreterPath; }
@@ -35,14 +39,22 @@ public:
     // model path are each run's own.
     const trainingprogram::Options &options() const { return m_options; }
     void setOptions(const trainingprogram::Options &options);
+    // Not owned; the program's dialogs when never set.
+    void setPrompts(DocumentPrompts *prompts) { m_prompts = prompts; }
+    // The training file of the "Custom" choice; empty while none is chosen.
+    QString trainingFile() const { return m_customTrainFile; }
+    void setTrainingFile(const QString &path);
 
 public slots:
     void setInterpreter(Interpreter itp);
     // Opens the run settings dialog; its accepted settings become the session's.
     void editRunSettings();
-    // Starts a training run on the current scene; refused while another run is starting.
+    // Starts a training run on the target's scene; refused while another run is starting, and
+    // with a message while "Custom" has no training file.
     void startTraining();
-    // The current scene changed: Train is there to press only with a scene.
+    // Gives up the start under way: its script analysis or its run before the first data.
+    void cancelStart();
+    // The shown document changed: Train is there to press only with a scene to train.
     void updateTrainButton();
 
 signals:
@@ -60,7 +72,9 @@ private:
     void finishStart();
     void runCreated(Trainer *run);
 
-    SceneManager *m_scenes;
+    TrainingTarget *m_target;
+    const WorkspaceFolder *m_folder;
+    DocumentPrompts *m_prompts;
     TrainingLauncher *m_launcher;
     ItpSelector *m_itpSelector;
     QToolButton *m_customFileButton;
@@ -74,4 +88,6 @@ private:
     QString m_customTrainFile;
     trainingprogram::Options m_options;
     bool m_starting = false;
+    // The run of the start under way, once made.
+    QPointer<Trainer> m_startingRun;
 };

@@ -1,7 +1,6 @@
 #include "cli/commandline.h"
 
 #include "cli/commandtable.h"
-#include "core/folders.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -48,17 +47,23 @@ void CommandLine::fail(const QString &command, const QString &message)
     QTextStream(stderr) << "qorv " << command << ": " << message << Qt::endl;
 }
 
+void CommandLine::usageError(const QString &message)
+{
+    QTextStream(stderr) << "qorv: " << message << "\nTry 'qorv --help'.\n";
+}
+
 QString CommandLine::generalHelp()
 {
     QString list;
     for (const Command &command : commands())
         list += QStringLiteral("  %1%2\n").arg(command.name.leftJustified(9), command.description);
     return QStringLiteral(
-               "Usage: qorv [FILE.envrun...]\n"
+               "Usage: qorv [FOLDER] [SCENE.envscn|SCRIPT.py|RUN.envrun...]\n"
                "       qorv COMMAND [options]\n"
                "\n"
-               "Without a command, opens the editor, and any saved training runs named in their "
-               "replay.\n"
+               "Without a command, opens the editor: the folder as the workspace, the scenes and\n"
+               "scripts in tabs, the saved training runs in their replay. Without any of them it\n"
+               "opens the workspace and the files that were open when it last closed.\n"
                "\n"
                "Commands:\n"
                "%1"
@@ -79,7 +84,6 @@ int CommandLine::run(int argc, char **argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("qorv"));
     QApplication::setApplicationVersion(QStringLiteral(QORV_VERSION));
-    rootDir = rootDirFor(QCoreApplication::applicationDirPath());
 
     const QStringList arguments = app.arguments();
     const QString first = arguments.value(1);
@@ -93,8 +97,7 @@ int CommandLine::run(int argc, char **argv)
         if (first == QLatin1String("help") && findCommand(command))
             return runCommand(command, {arguments.first(), QStringLiteral("--help")});
         if (arguments.size() > 2 && first != QLatin1String("help")) {
-            QTextStream(stderr) << "qorv: unexpected arguments after " << first
-                                << "\nTry 'qorv --help'.\n";
+            usageError(QStringLiteral("unexpected arguments after ") + first);
             return 2;
         }
         QTextStream(stdout) << generalHelp();
@@ -114,7 +117,7 @@ int CommandLine::runCommand(const QString &command, const QStringList &arguments
     parser.addOption(help);
     const Command *found = findCommand(command);
     if (!found) {
-        QTextStream(stderr) << "qorv: unknown command '" << command << "'\nTry 'qorv --help'.\n";
+        usageError(QStringLiteral("unknown command '%1'").arg(command));
         return 2;
     }
     found->addOptions(parser);

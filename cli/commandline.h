@@ -18,6 +18,8 @@ public:
 
     // Writes a failure of the command to standard error as "qorv COMMAND: message".
     static void fail(const QString &command, const QString &message);
+    // Writes wrong usage of the program to standard error, with where to find the right one.
+    static void usageError(const QString &message);
 
 private:
     static int runCommand(const QString &command, const QStringList &arguments);

@@ -2,9 +2,6 @@
 
 #include <QDir>
 
-QString rootDir;
-QString workspaceDir;
-
 QString rootDirFor(const QString &applicationDir)
 {
     QDir dir(applicationDir);

@@ -2,10 +2,6 @@
 
 #include <QString>
 
-// Start folder of every file dialog: the folder above the one holding the executable.
-extern QString rootDir;
-// The workspace folder open in the explorer, empty while none is open.
-extern QString workspaceDir;
-
-// The root folder for an executable living in applicationDir (its parent folder).
+// The program's root folder for an executable living in applicationDir (its parent folder):
+// where file dialogs start while no workspace folder is open.
 QString rootDirFor(const QString &applicationDir);

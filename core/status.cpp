@@ -28,9 +28,8 @@ QString failureText(Status status)
         return QStringLiteral("Failed to generate environment!");
     case ImportingModules:
         return QStringLiteral("Failed to import modules!");
-    // The trailing spaces widen the message box.
     case Running:
-        return QStringLiteral("Failed to run!          ");
+        return QStringLiteral("Failed to run!");
     }
     return {};
 }

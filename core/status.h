@@ -20,5 +20,5 @@ Q_DECLARE_METATYPE(Status)
 QString statusText(Status status);
 // The main text of the error box when the start fails at the stage; empty for an unknown value.
 QString failureText(Status status);
-// "Compile-time" or "Runtime": the error box is titled with it and " error".
+// "Compile-time" or "Runtime": the error box's text begins with it and " error".
 QString errorKind(Status status);

@@ -75,11 +75,16 @@ void Exporter::failInScript(const QString &message)
     fail(text);
 }
 
+void Exporter::cancel()
+{
+    m_runner->stop(0);
+    m_script.reset();
+}
+
 void Exporter::exportForTraining(Scene *scene)
 {
     // An earlier export still analysing its script ends here, unreported.
-    m_runner->stop(0);
-    m_script.reset();
+    cancel();
 
     setStatus(ProcessingScene);
     const SceneDescription description = describeScene(scene);

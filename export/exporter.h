@@ -27,6 +27,8 @@ public:
     ~Exporter() override;
 
     void exportForTraining(Scene *scene);
+    // Drops the export under way: its analysis stops and it reports nothing more.
+    void cancel();
 
     // The interpreter of the script analysis; empty: the program's analysis interpreter.
     void setAnalysisInterpreter(const QString &path) { m_interpreter = path; }

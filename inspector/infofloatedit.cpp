@@ -28,9 +28,20 @@ InfoFloatEdit::InfoFloatEdit(QObject *object, const char *property, int maxWidth
     validator->setLocale(QLocale::c());
     setValidator(validator);
     setMaximumWidth(maxWidth > 0 ? maxWidth : kDefaultMaxWidth);
+    // A count (iterations) reads as one: "30", and no decimals to type.
+    if (object && object->property(property).typeId() == QMetaType::Int) {
+        validator->setDecimals(0);
+        m_pointAlways = false;
+    }
 
     if (object)
         showText(object->property(property).toString());
+}
+
+void InfoFloatEdit::setPointAlways(bool pointAlways)
+{
+    m_pointAlways = pointAlways;
+    showText(m_shown);
 }
 
 void InfoFloatEdit::showValue(float value)
@@ -100,5 +111,5 @@ void InfoFloatEdit::showText(const QString &text)
 QString InfoFloatEdit::formatted(const QString &text) const
 {
     const auto *v = qobject_cast<const QDoubleValidator *>(validator());
-    return v ? inspector::formatNumber(text, v->decimals()) : text;
+    return v ? inspector::formatNumber(text, v->decimals(), m_pointAlways) : text;
 }

@@ -33,6 +33,10 @@ public:
         connect(object, changed, this, &InfoFloatEdit::showValue);
     }
 
+    // Whether a whole value is shown with ".0"; by default it is, but never for a property of
+    // whole numbers, which takes no decimals either.
+    void setPointAlways(bool pointAlways);
+
 public slots:
     // Shows a value coming from the object without writing it back.
     void showValue(float value);
@@ -50,4 +54,5 @@ private:
     QByteArray m_property;
     PropertyEdit m_edit;
     QString m_shown; // the text of the object's value, as last shown
+    bool m_pointAlways = true;
 };

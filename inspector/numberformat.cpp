@@ -6,7 +6,7 @@
 
 namespace inspector {
 
-QString formatNumber(const QString &text, int decimals)
+QString formatNumber(const QString &text, int decimals, bool pointAlways)
 {
     bool ok = false;
     const double value = text.toDouble(&ok); // always the C locale
@@ -24,7 +24,7 @@ QString formatNumber(const QString &text, int decimals)
     // A value that rounds to nothing would otherwise read "-0.0".
     if (s == u"-0")
         s = QStringLiteral("0");
-    if (!s.contains(u'.'))
+    if (pointAlways && !s.contains(u'.'))
         s += QStringLiteral(".0");
     return s;
 }

@@ -1,6 +1,5 @@
 #include "python/itpselector.h"
 
-#include "core/folders.h"
 #include "python/interpreterdiscovery.h"
 #include "python/versionprobe.h"
 
@@ -180,7 +179,7 @@ bool ItpSelector::addInterpreterFile(const QString &path)
 void ItpSelector::browse()
 {
     const QString path =
-        QFileDialog::getOpenFileName(this, QStringLiteral("Select Python Interpreter"), rootDir,
+        QFileDialog::getOpenFileName(this, QStringLiteral("Select Python Interpreter"), startFolder,
                                      QStringLiteral("All Files (*)"));
     if (path.isEmpty())
         return;

@@ -32,6 +32,8 @@ public:
     void choose();
     // Adds a file the user picked; false, changing nothing, when it is not a Python interpreter.
     bool addInterpreterFile(const QString &path);
+    // Where the file dialog for another interpreter starts.
+    void setStartFolder(const QString &folder) { startFolder = folder; }
 
 signals:
     void itpSelected(Interpreter itp);
@@ -58,5 +60,6 @@ private:
     DiscoveryOptions discoveryOptions;
     bool discoveryPending = false;
     QList<Interpreter> records;
+    QString startFolder;
     int lastRow = 0;
 };

@@ -145,7 +145,10 @@ InfoPanel *ProxyObject::createInfoPanel()
     // that refuse values are written once the edit is finished, not at every typed prefix.
     auto *simulationSection = new InfoSection(QStringLiteral("Simulation"));
     simulationSection->addRow(QStringLiteral("Allow sleep:"), new InfoCheckBox(this, "doSleep"));
-    simulationSection->addRow(QStringLiteral("Time step:"), new InfoFloatEdit(this, "timeStep"));
+    // The stored "time step" is a rate: 60 means steps of 1/60 s.
+    auto *stepRate = new InfoFloatEdit(this, "timeStep");
+    stepRate->setPointAlways(false);
+    simulationSection->addRow(QStringLiteral("Steps per second:"), stepRate);
     simulationSection->addRow(QStringLiteral("Velocity iterations:"),
                               new InfoFloatEdit(this, "velIters"));
     simulationSection->addRow(QStringLiteral("Position iterations:"),

@@ -90,6 +90,19 @@ void TestCommandLine::helpAndVersion_data()
                        QStringLiteral("--out"),   QStringLiteral("pkg"),
                        QStringLiteral("--class"), QStringLiteral("None")}
         << 2 << QStringLiteral("--class must be a Python class name");
+    // Without a command the program opens its window, but only for arguments it understands.
+    QTest::newRow("unknown command") << QStringList{QStringLiteral("check")} << 2
+                                     << QStringLiteral("qorv: unknown command 'check'\nTry 'qorv "
+                                                       "--help'.");
+    QTest::newRow("unknown start option") << QStringList{QStringLiteral("--bogus")} << 2
+                                          << QStringLiteral("qorv: unknown option '--bogus'\nTry "
+                                                            "'qorv --help'.");
+    QTest::newRow("missing file") << QStringList{QStringLiteral("gone.envscn")} << 2
+                                  << QStringLiteral("no such file or folder: 'gone.envscn'");
+    // The window cannot open here: it says so instead of Qt aborting.
+    QTest::newRow("no display") << QStringList{example(QStringLiteral("cartpole.envscn"))} << 1
+                                << QStringLiteral("qorv: cannot open the editor's window: no "
+                                                  "display is set");
     QTest::newRow("bad algorithm")
         << QStringList{QStringLiteral("train"), example(QStringLiteral("cartpole.envscn")),
                        QStringLiteral("--algo"), QStringLiteral("dqn")}

@@ -1,4 +1,5 @@
 #include "app/documentwiring.h"
+#include "core/workspacefolder.h"
 #include "editor/view.h"
 #include "inspector/inspector.h"
 #include "scene/itemtypes.h"
@@ -42,14 +43,16 @@ struct Desk
     EditorTab tabs{&window};
     Explorer explorer{QStringLiteral("EXPLORER"), &window};
     Inspector inspector{QStringLiteral("PROPERTIES"), &window};
-    DocumentWiring wiring{&window, &scenes, &scripts, &tabs, &explorer, &inspector};
+    WorkspaceFolder folder;
+    DocumentWiring wiring{&window, &scenes, &scripts, &tabs, &explorer, &inspector, &folder};
 
     Desk()
     {
+        folder.setPath(dir.path());
         for (WorkspaceManager *manager : {static_cast<WorkspaceManager *>(&scenes),
                                           static_cast<WorkspaceManager *>(&scripts)}) {
             manager->setPrompts(&prompts);
-            manager->setWorkspaceDir(dir.path());
+            manager->setFolder(&folder);
         }
         tabs.setPrompts(&prompts);
         explorer.setPrompts(&prompts);
@@ -488,11 +491,10 @@ void TestEditorTabs::folderRenameFollowedBySave()
     Desk desk;
     QVERIFY(QDir(desk.dir.path()).mkpath(QStringLiteral("ws/sub")));
     const QString ws = desk.path(QStringLiteral("ws"));
-    desk.scenes.setWorkspaceDir(ws + QStringLiteral("/sub"));
+    desk.folder.setPath(ws + QStringLiteral("/sub"));
     View *view = desk.newScene(QStringLiteral("scene"));
     QVERIFY(view);
     // The scene's script sits beside it, and a closed scene elsewhere uses the same script.
-    desk.scripts.setWorkspaceDir(ws + QStringLiteral("/sub"));
     desk.prompts.paths.append(QStringLiteral("agent"));
     QVERIFY(desk.scripts.createScriptForScene(view->filePath));
     QCOMPARE(view->sceneDocument()->scriptPath(), ws + QStringLiteral("/sub/agent.py"));
@@ -500,7 +502,7 @@ void TestEditorTabs::folderRenameFollowedBySave()
     QVERIFY(QFile::copy(view->filePath, other));
     QVERIFY(scriptpathfield::rewriteFile(other, ws + QStringLiteral("/sub/agent.py")));
     desk.tabs.setCurrentWidget(view);
-    desk.scenes.setWorkspaceDir(ws);
+    desk.folder.setPath(ws);
     desk.explorer.showFolder(ws);
 
     const QModelIndex sub = desk.explorer.model()->index(ws + QStringLiteral("/sub"));

@@ -1,3 +1,4 @@
+#include "core/workspacefolder.h"
 #include "editor/view.h"
 #include "export/codegen.h"
 #include "export/exportconfirmation.h"
@@ -530,8 +531,10 @@ void TestExportPackage::menuDefaults()
 
     QWidget window;
     SceneManager scenes(&window);
+    WorkspaceFolder folder;
     if (workspace)
-        scenes.setWorkspaceDir(ws);
+        folder.setPath(ws);
+    scenes.setFolder(&folder);
     auto *view = new View(&window);
     if (!sceneFile.isEmpty())
         view->filePath = QDir(scenesDir).filePath(sceneFile);
@@ -544,7 +547,9 @@ void TestExportPackage::menuRemembersTheScene()
     QTemporaryDir tmp;
     QWidget window;
     SceneManager scenes(&window);
-    scenes.setWorkspaceDir(tmp.path());
+    WorkspaceFolder folder;
+    folder.setPath(tmp.path());
+    scenes.setFolder(&folder);
     auto *first = new View(&window);
     first->filePath = tmp.filePath(QStringLiteral("first.envscn"));
     buildExampleScene(*first->sceneDocument());

@@ -1,11 +1,18 @@
 #include "app/loadingwindow.h"
 #include "app/mainwindow.h"
+#include "app/trainingstrip.h"
+#include "tests/answeringprompts.h"
+#include "tests/commandrun.h"
+#include "training/trainer.h"
+#include "workspace/scenemanager.h"
 
 #include <QLabel>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTimer>
+#include <QToolButton>
 #include <QtTest>
 
 class TestLoadingWindow : public QObject
@@ -17,7 +24,10 @@ private slots:
     void stages();
     void failureReport_data();
     void failureReport();
-    void escapeClosesMainWindow();
+    void cancelKeepsMainWindow_data();
+    void cancelKeepsMainWindow();
+    void escapeStopsTheStart_data();
+    void escapeStopsTheStart();
     void orderlyEndKeepsMainWindow();
     void failureWithoutWindowIsIgnored();
     void mainWindowDestroyedDuringStart();
@@ -63,30 +73,24 @@ void TestLoadingWindow::failureReport_data()
 {
     QTest::addColumn<int>("stage");
     QTest::addColumn<QString>("msg");
-    QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("text");
+    // The kind of error leads the text: a window title that long was cut short.
     QTest::newRow("scene") << 0 << ""
-                           << "Compile-time error"
-                           << "Failed to process scene!";
+                           << "Compile-time error: Failed to process scene!";
     QTest::newRow("script") << 1 << "line 3: invalid syntax"
-                            << "Compile-time error"
-                            << "Failed to parse script!";
+                            << "Compile-time error: Failed to parse script!";
     QTest::newRow("generate") << 2 << ""
-                              << "Compile-time error"
-                              << "Failed to generate environment!";
+                              << "Compile-time error: Failed to generate environment!";
     QTest::newRow("import") << 3 << "No module named 'Box2D'"
-                            << "Runtime error"
-                            << "Failed to import modules!";
+                            << "Runtime error: Failed to import modules!";
     QTest::newRow("run") << 4 << ""
-                         << "Runtime error"
-                         << "Failed to run!          ";
+                         << "Runtime error: Failed to run!";
 }
 
 void TestLoadingWindow::failureReport()
 {
     QFETCH(int, stage);
     QFETCH(QString, msg);
-    QFETCH(QString, title);
     QFETCH(QString, text);
     MainWindow main;
     QPointer<LoadingWindow> loading = main.openLoadingWindow();
@@ -104,7 +108,7 @@ void TestLoadingWindow::failureReport()
         box->accept();
     });
     main.handleLoadFailure(msg);
-    QCOMPARE(shownTitle, title);
+    QCOMPARE(shownTitle, QStringLiteral("Train"));
     QCOMPARE(shownText, text);
     QCOMPARE(shownDetails, msg);
     QCOMPARE(icon, QMessageBox::Warning);
@@ -112,14 +116,97 @@ void TestLoadingWindow::failureReport()
     QVERIFY(main.isVisible());
 }
 
-void TestLoadingWindow::escapeClosesMainWindow()
+void TestLoadingWindow::cancelKeepsMainWindow_data()
 {
+    QTest::addColumn<QString>("way");
+    QTest::newRow("Escape") << "escape";
+    QTest::newRow("close button") << "button";
+    QTest::newRow("window manager") << "close";
+}
+
+void TestLoadingWindow::cancelKeepsMainWindow()
+{
+    QFETCH(QString, way);
     MainWindow main;
-    QVERIFY(main.isVisible());
     LoadingWindow *loading = main.openLoadingWindow();
-    QTest::keyClick(loading, Qt::Key_Escape);
+    QSignalSpy cancelled(loading, &LoadingWindow::cancelRequested);
+    if (way == QLatin1String("escape"))
+        QTest::keyClick(loading, Qt::Key_Escape);
+    else if (way == QLatin1String("button"))
+        loading->findChild<QToolButton *>(QStringLiteral("cancelStart"))->click();
+    else
+        loading->close();
+    QCOMPARE(cancelled.count(), 1);
     QTRY_VERIFY(!main.currentLoadingWindow());
-    QTRY_VERIFY(!main.isVisible());
+    QCoreApplication::processEvents();
+    QVERIFY(main.isVisible());
+}
+
+void TestLoadingWindow::escapeStopsTheStart_data()
+{
+    QTest::addColumn<bool>("withScript");
+    // The script's analysis is under way, or the run's process is importing its modules.
+    QTest::newRow("analysing the script") << true;
+    QTest::newRow("run importing") << false;
+}
+
+void TestLoadingWindow::escapeStopsTheStart()
+{
+    QFETCH(bool, withScript);
+    if (!QFileInfo::exists(QStringLiteral(QORV_VENV_PYTHON)))
+        QSKIP("no .venv");
+    QTemporaryDir dir;
+    const QDir examples(QStringLiteral(QORV_SOURCE_DIR "/examples"));
+    QStringList files = {QStringLiteral("cartpole.envscn")};
+    // Without its script beside it the scene opens without one.
+    if (withScript)
+        files.append(QStringLiteral("cartpole.py"));
+    for (const QString &name : files)
+        QVERIFY(QFile::copy(examples.filePath(name), dir.filePath(name)));
+
+    AnsweringPrompts prompts;
+    MainWindow main;
+    main.setPrompts(&prompts);
+    auto *scenes = main.findChild<SceneManager *>();
+    scenes->openWorkspaceFromPath(dir.filePath(QStringLiteral("cartpole.envscn")));
+    QVERIFY(scenes->currentView());
+    TrainingStrip *strip = main.trainingStrip();
+    strip->setInterpreter({QStringLiteral(QORV_VENV_PYTHON), QStringLiteral("3"), true});
+
+    strip->startTraining();
+    QVERIFY(strip->isStarting());
+    QPointer<LoadingWindow> loading = main.currentLoadingWindow();
+    QVERIFY(loading);
+    qint64 pid = 0;
+    QString runFile;
+    if (withScript) {
+        QCOMPARE(loading->status(), ParsingScript);
+    } else {
+        QPointer<Trainer> run = main.findChild<Trainer *>();
+        QVERIFY(run && run->isRunning());
+        pid = run->processId();
+        runFile = run->savePath();
+        QVERIFY(QFile::exists(runFile));
+    }
+
+    QTest::keyClick(loading, Qt::Key_Escape);
+    QVERIFY(!strip->isStarting());
+    QVERIFY(!main.findChild<Trainer *>());
+    if (pid > 0)
+        QVERIFY(!commandrun::isRunning(pid));
+    // Nothing to replay is left behind in the explorer.
+    if (!runFile.isEmpty())
+        QVERIFY(!QFile::exists(runFile));
+    QTRY_VERIFY(!loading);
+    QVERIFY(main.isVisible());
+    QVERIFY(prompts.warnings.isEmpty());
+    QVERIFY(!QApplication::activeModalWidget());
+
+    // Nothing of the cancelled start is left to cross the next one.
+    strip->startTraining();
+    QVERIFY(strip->isStarting());
+    strip->cancelStart();
+    QVERIFY(!strip->isStarting());
 }
 
 void TestLoadingWindow::orderlyEndKeepsMainWindow()

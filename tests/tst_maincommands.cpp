@@ -1,6 +1,5 @@
 #include "app/maincommands.h"
 #include "app/mainwindow.h"
-#include "core/folders.h"
 #include "editor/history/sceneclipboard.h"
 #include "editor/view.h"
 #include "inspector/inspector.h"
@@ -86,11 +85,7 @@ class TestMainCommands : public QObject
     Q_OBJECT
 
 private slots:
-    void init()
-    {
-        workspaceDir.clear();
-        SceneClipboard::clear();
-    }
+    void init() { SceneClipboard::clear(); }
     void menuEnabling_data();
     void menuEnabling();
     void modifiedMarkFollowsHistory_data();

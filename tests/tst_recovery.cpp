@@ -2,6 +2,7 @@
 #include "app/mainwindow.h"
 #include "core/recoverycopy.h"
 #include "core/recoverysession.h"
+#include "core/workspacefolder.h"
 #include "editor/view.h"
 #include "inspector/inspector.h"
 #include "scene/itemtypes.h"
@@ -63,15 +64,17 @@ struct Desk
     EditorTab tabs{&window};
     Explorer explorer{QStringLiteral("EXPLORER"), &window};
     Inspector inspector{QStringLiteral("PROPERTIES"), &window};
-    DocumentWiring wiring{&window, &scenes, &scripts, &tabs, &explorer, &inspector};
+    WorkspaceFolder folder;
+    DocumentWiring wiring{&window, &scenes, &scripts, &tabs, &explorer, &inspector, &folder};
     DocumentRecovery recovery{{&scenes, &scripts}, &tabs};
 
     Desk()
     {
+        folder.setPath(dir.path());
         for (WorkspaceManager *manager : {static_cast<WorkspaceManager *>(&scenes),
                                           static_cast<WorkspaceManager *>(&scripts)}) {
             manager->setPrompts(&prompts);
-            manager->setWorkspaceDir(dir.path());
+            manager->setFolder(&folder);
         }
         tabs.setPrompts(&prompts);
         explorer.setPrompts(&prompts);

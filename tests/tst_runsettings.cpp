@@ -3,7 +3,6 @@
 #include "app/mainwindow.h"
 #include "app/runsettingsdialog.h"
 #include "app/trainingstrip.h"
-#include "core/folders.h"
 #include "tests/answeringprompts.h"
 #include "training/evaluationchart.h"
 #include "training/runfile.h"
@@ -46,7 +45,6 @@ class TestRunSettings : public QObject
     Q_OBJECT
 
 private slots:
-    void init() { workspaceDir.clear(); }
     void fieldsAreChecked_data();
     void fieldsAreChecked();
     void environmentsFollowTheAlgorithm();

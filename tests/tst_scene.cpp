@@ -269,7 +269,7 @@ void TestScene::proxyPanel()
     QCOMPARE(labels(sections.at(0)),
              QStringList({"Gravity x:", "Gravity y:", "Linear damping:", "Angular damping:"}));
     QCOMPARE(labels(sections.at(1)),
-             QStringList({"Allow sleep:", "Time step:", "Velocity iterations:",
+             QStringList({"Allow sleep:", "Steps per second:", "Velocity iterations:",
                           "Position iterations:", "Substepping:"}));
     QCOMPARE(sections.at(0)->findChildren<InfoFloatEdit *>().size(), 4);
     QCOMPARE(sections.at(1)->findChildren<InfoFloatEdit *>().size(), 3);

@@ -1,3 +1,4 @@
+#include "core/workspacefolder.h"
 #include "editor/view.h"
 #include "scene/circleshape.h"
 #include "scene/rectshape.h"
@@ -123,16 +124,17 @@ struct Fixture
     ScriptedPrompts prompts;
     SceneManager scenes{&window};
     ScriptManager scripts{&window};
+    WorkspaceFolder folder{path("root")};
     QStringList sceneLog;
     QStringList scriptLog;
 
     Fixture()
     {
+        folder.setPath(dir.path());
         for (WorkspaceManager *manager : {static_cast<WorkspaceManager *>(&scenes),
                                           static_cast<WorkspaceManager *>(&scripts)}) {
             manager->setPrompts(&prompts);
-            manager->setRootDir(path("root"));
-            manager->setWorkspaceDir(dir.path());
+            manager->setFolder(&folder);
         }
         recordSignals(scenes, &sceneLog);
         recordSignals(scripts, &scriptLog);
@@ -264,7 +266,7 @@ void TestWorkspace::newDocumentIsWrittenFirst()
     QCOMPARE(f.prompts.askedDirs, QStringList{f.dir.path()});
 
     // Without an open folder there is nowhere to create anything.
-    manager.setWorkspaceDir(QString());
+    f.folder.setPath(QString());
     f.prompts.answers = {QStringLiteral("other")};
     QVERIFY(!manager.newWorkspace());
     QCOMPARE(manager.documents().size(), 1);
@@ -661,8 +663,7 @@ void TestWorkspace::dialogsStartInWorkspaceElseRoot()
     f.scenes.openWorkspaceFromPath(scene);
     for (const QString &workspace : {f.dir.path(), QString()}) {
         f.prompts.askedDirs.clear();
-        f.scenes.setWorkspaceDir(workspace);
-        f.scripts.setWorkspaceDir(workspace);
+        f.folder.setPath(workspace);
         f.scenes.openWorkspace();
         f.scenes.saveWorkspaceAs();
         f.scripts.chooseScriptForScene(scene);

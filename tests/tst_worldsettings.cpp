@@ -66,33 +66,40 @@ void TestWorldSettings::typedValues_data()
     QTest::addColumn<double>("before");
     QTest::addColumn<double>("expected");
 
-    QTest::newRow("time step 120") << "Time step:"
-                                   << "timeStep"
-                                   << "120" << 60.0 << 120.0;
-    QTest::newRow("time step 0") << "Time step:"
-                                 << "timeStep"
-                                 << "0" << 60.0 << 60.0;
-    QTest::newRow("time step -30") << "Time step:"
-                                   << "timeStep"
-                                   << "-30" << 60.0 << 60.0;
+    // shown: the field's text once the value is taken, or once Esc brought the old one back.
+    // Counts read as whole numbers, and so does a whole rate of steps.
+    QTest::addColumn<QString>("shown");
+
+    QTest::newRow("steps per second 120") << "Steps per second:"
+                                          << "timeStep"
+                                          << "120" << 60.0 << 120.0 << "120";
+    QTest::newRow("steps per second 0") << "Steps per second:"
+                                        << "timeStep"
+                                        << "0" << 60.0 << 60.0 << "60";
+    QTest::newRow("steps per second -30") << "Steps per second:"
+                                          << "timeStep"
+                                          << "-30" << 60.0 << 60.0 << "60";
+    QTest::newRow("steps per second 59.94") << "Steps per second:"
+                                            << "timeStep"
+                                            << "59.94" << 60.0 << 59.94 << "59.94";
     QTest::newRow("velocity iterations 8") << "Velocity iterations:"
                                            << "velIters"
-                                           << "8" << 30.0 << 8.0;
+                                           << "8" << 30.0 << 8.0 << "8";
     QTest::newRow("velocity iterations 0") << "Velocity iterations:"
                                            << "velIters"
-                                           << "0" << 30.0 << 30.0;
+                                           << "0" << 30.0 << 30.0 << "30";
     QTest::newRow("position iterations -1") << "Position iterations:"
                                             << "posIters"
-                                            << "-1" << 20.0 << 20.0;
+                                            << "-1" << 20.0 << 20.0 << "20";
     QTest::newRow("linear damping 0.5") << "Linear damping:"
                                         << "gloLinDamp"
-                                        << "0.5" << 0.0 << 0.5;
+                                        << "0.5" << 0.0 << 0.5 << "0.5";
     QTest::newRow("angular damping -2") << "Angular damping:"
                                         << "gloAngDamp"
-                                        << "-2" << 0.0 << 0.0;
+                                        << "-2" << 0.0 << 0.0 << "0.0";
     QTest::newRow("gravity y -3.5") << "Gravity y:"
                                     << "gravityY"
-                                    << "-3.5" << -10.0 << -3.5;
+                                    << "-3.5" << -10.0 << -3.5 << "-3.5";
 }
 
 void TestWorldSettings::typedValues()
@@ -102,12 +109,13 @@ void TestWorldSettings::typedValues()
     QFETCH(QString, typed);
     QFETCH(double, before);
     QFETCH(double, expected);
+    QFETCH(QString, shown);
 
     SettingsPanel p;
     QVERIFY(p.show());
     InfoFloatEdit *field = panelinput::field(p.panel, label);
     QVERIFY(panelinput::type(field, typed));
-    QCOMPARE(p.value(property).toDouble(), expected);
+    QCOMPARE(p.value(property).toFloat(), float(expected));
 
     // An accepted value is one undo step; a refused one is none, and stays in the field with its
     // reason beside it until Esc brings back the kept value.
@@ -119,15 +127,15 @@ void TestWorldSettings::typedValues()
         field->setFocus();
         QTRY_VERIFY(field->hasFocus());
         QTest::keyClick(field, Qt::Key_Escape);
-        QCOMPARE(field->text().toDouble(), before);
+        QCOMPARE(field->text(), shown);
         return;
     }
-    QCOMPARE(field->text().toDouble(), expected);
+    QCOMPARE(field->text(), shown);
     p.scene.undoStep();
     QCOMPARE(p.value(property).toDouble(), before);
     QVERIFY(!p.scene.canUndo());
     p.scene.redoStep();
-    QCOMPARE(p.value(property).toDouble(), expected);
+    QCOMPARE(p.value(property).toFloat(), float(expected));
 }
 
 void TestWorldSettings::checkBoxEditsUndo()

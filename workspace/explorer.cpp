@@ -1,6 +1,5 @@
 #include "workspace/explorer.h"
 
-#include "core/folders.h"
 #include "workspace/customiconprovider.h"
 #include "workspace/documentprompts.h"
 #include "workspace/filteredtreeview.h"
@@ -106,13 +105,16 @@ void Explorer::setPrompts(DocumentPrompts *prompts)
 
 void Explorer::openDir()
 {
-    const QString path = m_prompts->askFolder(window(), QStringLiteral("Open"), rootDir);
-    if (path.isEmpty())
-        return;
-    const QString folder = cleanPath(path);
-    emit dirOpened(folder);
-    showFolder(folder);
-    workspaceDir = folder;
+    const QString path = m_prompts->askFolder(window(), QStringLiteral("Open"), m_startFolder);
+    if (!path.isEmpty())
+        openFolder(path);
+}
+
+void Explorer::openFolder(const QString &folder)
+{
+    const QString clean = cleanPath(folder);
+    emit dirOpened(clean);
+    showFolder(clean);
 }
 
 void Explorer::showFolder(const QString &folder)

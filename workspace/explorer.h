@@ -26,6 +26,8 @@ public:
 
     // Not owned; the program's dialogs when never set.
     void setPrompts(DocumentPrompts *prompts);
+    // Where the folder dialog of openDir() starts.
+    void setStartFolder(const QString &folder) { m_startFolder = folder; }
 
     QString rootPath() const { return m_rootPath; }
     QString parentPath() const { return m_parentPath; }
@@ -35,6 +37,8 @@ public:
 
     // Shows folder as the workspace (cleaned: a trailing "/" names the same folder).
     void showFolder(const QString &folder);
+    // Opens folder as the workspace, as choosing it in openDir() does: dirOpened, then shown.
+    void openFolder(const QString &folder);
     // Deletes the file or folder at path after asking; a link is removed as a link.
     bool deletePath(const QString &path);
     // Deletes the selected rows after one question naming them; the workspace folder stays.
@@ -92,4 +96,5 @@ private:
     QString m_rootPath;
     QString m_parentPath;
     QString m_selectPath;
+    QString m_startFolder;
 };

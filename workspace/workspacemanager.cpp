@@ -1,6 +1,7 @@
 #include "workspace/workspacemanager.h"
 
 #include "core/filewriter.h"
+#include "core/workspacefolder.h"
 #include "scripteditor/scripttext.h"
 #include "workspace/documentprompts.h"
 
@@ -42,9 +43,14 @@ void WorkspaceManager::setPrompts(DocumentPrompts *prompts)
     m_prompts = prompts;
 }
 
+QString WorkspaceManager::workspaceDir() const
+{
+    return m_folder ? m_folder->path() : QString();
+}
+
 QString WorkspaceManager::dialogDir() const
 {
-    return m_workspaceDir.isEmpty() ? m_rootDir : m_workspaceDir;
+    return m_folder ? m_folder->dialogDir() : QString();
 }
 
 QList<Workspace *> WorkspaceManager::documents() const
@@ -89,13 +95,13 @@ void WorkspaceManager::dropDocument(Workspace *workspace)
 bool WorkspaceManager::newWorkspace()
 {
     // New files go into the open folder; without one there is nowhere to put them.
-    if (m_workspaceDir.isEmpty())
+    const QString folder = workspaceDir();
+    if (folder.isEmpty())
         return false;
-    const QString name =
-        m_prompts->askNewFileName(m_window, m_newTitle, m_extension, m_workspaceDir);
+    const QString name = m_prompts->askNewFileName(m_window, m_newTitle, m_extension, folder);
     if (name.isEmpty())
         return false;
-    const QString path = normalizedPath(QDir(m_workspaceDir).filePath(name + u'.' + m_extension));
+    const QString path = normalizedPath(QDir(folder).filePath(name + u'.' + m_extension));
 
     // The file exists before anyone hears of the document, so a tab never shows a document
     // whose file could not be made.

@@ -8,6 +8,7 @@
 
 class DocumentPrompts;
 class QIODevice;
+class WorkspaceFolder;
 class QWidget;
 
 // Creates, opens and saves the documents of one kind and announces them by signals; it never
@@ -32,12 +33,11 @@ public:
     void setPrompts(DocumentPrompts *prompts);
     DocumentPrompts *prompts() const { return m_prompts; }
 
-    // The program's folder; file dialogs start here while no workspace folder is open.
-    void setRootDir(const QString &dir) { m_rootDir = dir; }
+    // Not owned; the window's open folder, asked where new documents go and dialogs start.
+    // Without one no workspace folder is open.
+    void setFolder(const WorkspaceFolder *folder) { m_folder = folder; }
     // The open workspace folder, where new documents are created; empty while none is open.
-    void setWorkspaceDir(const QString &dir) { m_workspaceDir = dir; }
-    QString rootDir() const { return m_rootDir; }
-    QString workspaceDir() const { return m_workspaceDir; }
+    QString workspaceDir() const;
     QString dialogDir() const;
 
     // The living documents this manager created or read, oldest first.
@@ -129,8 +129,7 @@ private:
     QString m_newTitle;
     QWidget *m_window;
     DocumentPrompts *m_prompts = nullptr; // given by the window that owns the documents
-    QString m_rootDir;
-    QString m_workspaceDir;
+    const WorkspaceFolder *m_folder = nullptr;
     Workspace *m_current = nullptr;
     QList<Document> m_documents;
 };
