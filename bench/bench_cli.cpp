@@ -2,7 +2,7 @@
 // records to Qorv, which reads and saves them) against the same training in a plain Python
 // script on the package "qorv export" writes, with no Qorv in between. Both train PPO with the
 // same settings and seed on the example cart-pole, timed from process start to exit, in
-// interleaved rounds. Usage: bench_cli [PYTHON] [STEPS] [ROUNDS]
+// interleaved rounds. Usage: bench_cli [PYTHON] [STEPS] [ROUNDS] [QORV]
 
 #include "training/trainingprogram.h"
 
@@ -64,7 +64,8 @@ int main(int argc, char *argv[])
                                : args.value(1);
     const qint64 steps = args.value(2, QStringLiteral("4096")).toLongLong();
     const int rounds = std::max(1, args.value(3, QStringLiteral("3")).toInt());
-    const QString qorv = QStringLiteral(QORV_EXECUTABLE);
+    // Another build's program may be timed against this one's plain script.
+    const QString qorv = args.value(4).isEmpty() ? QStringLiteral(QORV_EXECUTABLE) : args.value(4);
     const QString scene = QStringLiteral(QORV_SOURCE_DIR "/examples/cartpole.envscn");
 
     QTemporaryDir dir;
