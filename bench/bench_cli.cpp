@@ -83,12 +83,16 @@ int main(int argc, char *argv[])
     QFile script(dir.filePath(QStringLiteral("plain.py")));
     if (!script.open(QIODevice::WriteOnly))
         return 1;
-    script.write(QStringLiteral("import sys\nsys.path.insert(0, sys.argv[1])\n"
-                                "from pkg.cartpole import CartpoleEnv\n"
-                                "from stable_baselines3.common.vec_env import DummyVecEnv\n%1\n"
-                                "train(DummyVecEnv([lambda: CartpoleEnv(render_mode=None)]))\n")
-                     .arg(trainingprogram::builtInCode(QStringLiteral("ppo"), options))
-                     .toUtf8());
+    // As many environments side by side as "qorv train" gives PPO.
+    const int environments = trainingprogram::defaultEnvironments(QStringLiteral("ppo"));
+    script.write(
+        QStringLiteral("import sys\nsys.path.insert(0, sys.argv[1])\n"
+                       "from pkg.cartpole import CartpoleEnv\n"
+                       "from stable_baselines3.common.vec_env import DummyVecEnv\n%1\n"
+                       "train(DummyVecEnv([lambda: CartpoleEnv(render_mode=None)] * %2))\n")
+            .arg(trainingprogram::builtInCode(QStringLiteral("ppo"), options))
+            .arg(environments)
+            .toUtf8());
     script.close();
 
     std::printf("PPO on the example cart-pole, %lld steps, %d interleaved rounds, %s\n", steps,
@@ -104,10 +108,14 @@ int main(int argc, char *argv[])
                        python, QStringLiteral("--out"), runs},
                       &timed, &out))
             return 1;
+        // The steps of all environments: "(4096 steps in 8 environments)" when there are several.
         const QRegularExpressionMatch done =
-            QRegularExpression(QStringLiteral("finished: (\\d+) steps"))
+            QRegularExpression(
+                QStringLiteral("finished: (\\d+) steps[^(\\n]*(?:\\((\\d+) steps in)?"))
                 .match(QString::fromUtf8(out));
-        const qint64 trained = done.hasMatch() ? done.captured(1).toLongLong() : steps;
+        const qint64 trained = !done.hasMatch()             ? steps
+                               : done.captured(2).isEmpty() ? done.captured(1).toLongLong()
+                                                            : done.captured(2).toLongLong();
         viaQorv.push_back(double(trained) / timed.seconds);
         if (!runTimed(python, {script.fileName(), dir.path()}, &timed, &out))
             return 1;

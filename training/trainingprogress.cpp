@@ -44,8 +44,7 @@ QString TrainingProgress::summary() const
 {
     const QLocale locale;
     QStringList parts;
-    parts << QStringLiteral("%1 of %2 steps")
-                 .arg(locale.toString(steps), locale.toString(budget));
+    parts << QStringLiteral("%1 of %2 steps").arg(locale.toString(steps), locale.toString(budget));
     parts << count(episodes, QStringLiteral("episode"), QStringLiteral("episodes"));
     if (window > 0)
         parts << QStringLiteral("mean return %1").arg(meanText());

@@ -25,8 +25,8 @@ struct TrainingProgress
     // At that speed; negative when unknown.
     qint64 secondsLeft = -1;
 
-    static TrainingProgress of(const TrainingRecordReader &records, int environments,
-                               qint64 budget, qint64 elapsedMs);
+    static TrainingProgress of(const TrainingRecordReader &records, int environments, qint64 budget,
+                               qint64 elapsedMs);
 
     QString meanText() const;
     // "12,288 of 100,000 steps · 41 episodes · 1,530 steps/s · about 2 min left".
