@@ -83,10 +83,11 @@ int main(int argc, char *argv[])
     QFile script(dir.filePath(QStringLiteral("plain.py")));
     if (!script.open(QIODevice::WriteOnly))
         return 1;
-    // As many environments side by side as "qorv train" gives PPO.
+    // As many environments side by side as "qorv train" gives PPO, and its one torch thread.
     const int environments = trainingprogram::defaultEnvironments(QStringLiteral("ppo"));
     script.write(
         QStringLiteral("import sys\nsys.path.insert(0, sys.argv[1])\n"
+                       "import torch\ntorch.set_num_threads(1)\n"
                        "from pkg.cartpole import CartpoleEnv\n"
                        "from stable_baselines3.common.vec_env import DummyVecEnv\n%1\n"
                        "train(DummyVecEnv([lambda: CartpoleEnv(render_mode=None)] * %2))\n")
