@@ -94,6 +94,8 @@ RunSettingsDialog::RunSettingsDialog(const trainingprogram::Options &options,
         box->setSuffix(QStringLiteral(" steps"));
     }
     m_steps->setSuffix(QStringLiteral(" steps"));
+    m_steps->setToolTip(
+        QStringLiteral("Steps to train, counted from the checkpoint when resuming one."));
     m_evaluationInterval->setToolTip(
         QStringLiteral("The mean and spread of the return on a separate environment."));
 
@@ -123,6 +125,13 @@ RunSettingsDialog::RunSettingsDialog(const trainingprogram::Options &options,
     form->addRow(QStringLiteral("Evaluation episodes"), m_evaluationEpisodes);
     form->addRow(QStringLiteral("Checkpoint every"), m_checkpointInterval);
     form->addRow(QStringLiteral("Resume from checkpoint"), resume);
+    // Resuming adds the steps to the checkpoint's own, which is easily taken for a total.
+    auto *resumeSteps = new QLabel(
+        QStringLiteral("Steps count from the checkpoint: 30,000 steps from a checkpoint at "
+                       "20,000 end at about 50,000."),
+        this);
+    resumeSteps->setWordWrap(true);
+    form->addRow(QString(), resumeSteps);
 
     m_problem->setWordWrap(true);
     m_problem->setStyleSheet(QStringLiteral("QLabel { color: #e06c6c; }"));

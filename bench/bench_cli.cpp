@@ -2,7 +2,7 @@
 // records to Qorv, which reads and saves them) against the same training in a plain Python
 // script on the package "qorv export" writes, with no Qorv in between. Both train PPO with the
 // same settings and seed on the example cart-pole, timed from process start to exit, in
-// interleaved rounds. Usage: bench_cli [PYTHON] [STEPS] [ROUNDS]
+// interleaved rounds. Usage: bench_cli [PYTHON] [STEPS] [ROUNDS] [QORV]
 
 #include "training/trainingprogram.h"
 
@@ -64,7 +64,8 @@ int main(int argc, char *argv[])
                                : args.value(1);
     const qint64 steps = args.value(2, QStringLiteral("4096")).toLongLong();
     const int rounds = std::max(1, args.value(3, QStringLiteral("3")).toInt());
-    const QString qorv = QStringLiteral(QORV_EXECUTABLE);
+    // Another build's program may be timed against this one's plain script.
+    const QString qorv = args.value(4).isEmpty() ? QStringLiteral(QORV_EXECUTABLE) : args.value(4);
     const QString scene = QStringLiteral(QORV_SOURCE_DIR "/examples/cartpole.envscn");
 
     QTemporaryDir dir;
@@ -82,12 +83,17 @@ int main(int argc, char *argv[])
     QFile script(dir.filePath(QStringLiteral("plain.py")));
     if (!script.open(QIODevice::WriteOnly))
         return 1;
-    script.write(QStringLiteral("import sys\nsys.path.insert(0, sys.argv[1])\n"
-                                "from pkg.cartpole import CartpoleEnv\n"
-                                "from stable_baselines3.common.vec_env import DummyVecEnv\n%1\n"
-                                "train(DummyVecEnv([lambda: CartpoleEnv(render_mode=None)]))\n")
-                     .arg(trainingprogram::builtInCode(QStringLiteral("ppo"), options))
-                     .toUtf8());
+    // As many environments side by side as "qorv train" gives PPO, and its one torch thread.
+    const int environments = trainingprogram::defaultEnvironments(QStringLiteral("ppo"));
+    script.write(
+        QStringLiteral("import sys\nsys.path.insert(0, sys.argv[1])\n"
+                       "import torch\ntorch.set_num_threads(1)\n"
+                       "from pkg.cartpole import CartpoleEnv\n"
+                       "from stable_baselines3.common.vec_env import DummyVecEnv\n%1\n"
+                       "train(DummyVecEnv([lambda: CartpoleEnv(render_mode=None)] * %2))\n")
+            .arg(trainingprogram::builtInCode(QStringLiteral("ppo"), options))
+            .arg(environments)
+            .toUtf8());
     script.close();
 
     std::printf("PPO on the example cart-pole, %lld steps, %d interleaved rounds, %s\n", steps,
@@ -103,10 +109,14 @@ int main(int argc, char *argv[])
                        python, QStringLiteral("--out"), runs},
                       &timed, &out))
             return 1;
+        // The steps of all environments: "(4096 steps in 8 environments)" when there are several.
         const QRegularExpressionMatch done =
-            QRegularExpression(QStringLiteral("finished: (\\d+) steps"))
+            QRegularExpression(
+                QStringLiteral("finished: (\\d+) steps[^(\\n]*(?:\\((\\d+) steps in)?"))
                 .match(QString::fromUtf8(out));
-        const qint64 trained = done.hasMatch() ? done.captured(1).toLongLong() : steps;
+        const qint64 trained = !done.hasMatch()             ? steps
+                               : done.captured(2).isEmpty() ? done.captured(1).toLongLong()
+                                                            : done.captured(2).toLongLong();
         viaQorv.push_back(double(trained) / timed.seconds);
         if (!runTimed(python, {script.fileName(), dir.path()}, &timed, &out))
             return 1;

@@ -8,7 +8,9 @@
 #include "python/interpreterdiscovery.h"
 #include "python/pythonrunner.h"
 #include "scene/scene.h"
+#include "training/runoutcome.h"
 #include "training/runpaths.h"
+#include "training/trainingmarker.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -26,7 +28,6 @@
 namespace {
 
 const QString kCommand = QStringLiteral("train");
-const QByteArray kEventPrefix = "<<RLLIB>> ";
 // Names inside the private folder; the package folder's name is what the workers import.
 const QString kPackage = QStringLiteral("qorvscene");
 const QString kModule = QStringLiteral("scene");
@@ -241,23 +242,19 @@ void RllibTrainCommand::readOutput(const QByteArray &chunk)
     m_pending += chunk;
     qsizetype from = 0;
     for (qsizetype end; (end = m_pending.indexOf('\n', from)) >= 0; from = end + 1) {
-        const QByteArray line = m_pending.mid(from, end - from);
-        if (!line.startsWith(kEventPrefix))
-            continue;
-        const QJsonDocument event = QJsonDocument::fromJson(line.mid(kEventPrefix.size()));
-        if (event.isObject())
-            handleEvent(event.object());
+        const QByteArrayView line = QByteArrayView(m_pending).sliced(from, end - from);
+        if (const std::optional<TrainingMarker> marker = TrainingMarker::read(line))
+            handleEvent(marker->name, marker->payload);
     }
     m_pending.remove(0, from);
     if (m_pending.size() > kMaxLine)
         m_pending.clear();
 }
 
-void RllibTrainCommand::handleEvent(const QJsonObject &event)
+void RllibTrainCommand::handleEvent(const QByteArray &kind, const QJsonObject &event)
 {
     QTextStream out(stdout);
-    const QString kind = event.value(QStringLiteral("event")).toString();
-    if (kind == QLatin1String("ray")) {
+    if (kind == "RAY") {
         const int cpus = event.value(QStringLiteral("cpus")).toInt();
         if (m_settings.address.isEmpty())
             out << "Ray: a local instance with " << cpus << " CPUs" << Qt::endl;
@@ -265,7 +262,7 @@ void RllibTrainCommand::handleEvent(const QJsonObject &event)
             out << "Ray: connected to " << m_settings.address << ", "
                 << event.value(QStringLiteral("nodes")).toInt() << " nodes with " << cpus << " CPUs"
                 << Qt::endl;
-    } else if (kind == QLatin1String("iteration")) {
+    } else if (kind == "ITERATION") {
         m_stepsDone = event.value(QStringLiteral("steps")).toInteger();
         m_episodes = event.value(QStringLiteral("episodes")).toInteger();
         const QJsonValue mean = event.value(QStringLiteral("mean_return"));
@@ -275,9 +272,9 @@ void RllibTrainCommand::handleEvent(const QJsonObject &event)
             mean.isDouble() ? QString::number(mean.toDouble(), 'f', 2) : QStringLiteral("-"),
             event.value(QStringLiteral("window")).toInt(), qRound64(m_stepsDone / seconds))
             << Qt::endl;
-    } else if (kind == QLatin1String("checkpoint")) {
+    } else if (kind == "CHECKPOINT") {
         m_checkpointSaved = QFileInfo(m_checkpointPath).isDir();
-    } else if (kind == QLatin1String("error") && m_failure.isEmpty()) {
+    } else if (kind == "ERROR" && m_failure.isEmpty()) {
         m_failure = event.value(QStringLiteral("stage")).toString() + QStringLiteral(": ")
                     + event.value(QStringLiteral("message")).toString();
     }
@@ -305,10 +302,10 @@ void RllibTrainCommand::driverEnded(bool succeeded, const QString &message)
     const int signal = m_session->stopSignal();
     const bool failedEarly = !m_failure.isEmpty() && !signal;
     if (!failedEarly) {
-        out << (signal      ? m_session->stoppedText()
-                : succeeded ? QStringLiteral("Training finished")
-                            : QStringLiteral("Training stopped"))
-            << ": " << m_stepsDone << " steps in " << m_episodes << " episodes, "
+        out << (signal ? m_session->stoppedText()
+                       : outcomeText(succeeded ? RunOutcome::Finished : RunOutcome::Stopped))
+            << ": " << m_stepsDone << " steps in " << m_episodes
+            << (m_episodes == 1 ? " episode, " : " episodes, ")
             << QString::number(m_session->clock().elapsed() / 1000.0, 'f', 1) << " s\n";
         if (m_checkpointSaved)
             out << "Checkpoint: " << QDir::toNativeSeparators(m_checkpointPath) << "\n";

@@ -46,7 +46,7 @@ private:
     explicit RllibTrainCommand(const RllibTrainSettings &settings, QObject *parent = nullptr);
     int exec();
     void readOutput(const QByteArray &chunk);
-    void handleEvent(const QJsonObject &event);
+    void handleEvent(const QByteArray &kind, const QJsonObject &event);
     void stopGraceOver();
     void driverEnded(bool succeeded, const QString &message);
 

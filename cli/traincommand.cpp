@@ -9,6 +9,7 @@
 #include "training/runfile.h"
 #include "training/trainer.h"
 #include "training/traininglauncher.h"
+#include "training/trainingprogress.h"
 
 #include <QCommandLineParser>
 #include <QDir>
@@ -26,8 +27,6 @@ using trainingprogram::rangeOf;
 using trainingprogram::Setting;
 
 const QString kCommand = QStringLiteral("train");
-// The mean return is taken over this many of the last finished episodes.
-constexpr int kReturnWindow = 10;
 
 // The count options, in the order their errors are reported, with the settings they give.
 struct CountOption
@@ -336,6 +335,8 @@ int TrainCommand::exec(Arguments arguments)
         run->setOpensWindow(false);
         m_options = trainingprogram::resolved(request.algorithm, run->options());
         m_modelPath = m_options.modelPath;
+        m_algorithmKey = request.algorithm;
+        m_algorithmName = custom ? algo : algo.toUpper();
         // Watched once there is a run to stop: until then a signal ends the program as usual.
         session.watchSignals(
             QStringLiteral("stopping the training and saving what it reached..."),
@@ -376,31 +377,28 @@ int TrainCommand::exec(Arguments arguments)
     return code;
 }
 
-QString TrainCommand::progressText() const
+TrainingProgress TrainCommand::progress() const
 {
-    const TrainingRecordReader &records = m_run->records();
-    // Finished episodes only: the one under way has no return yet.
-    const int finished = std::max(0, records.episodeCount() - 1);
-    QString mean = QStringLiteral("-");
-    if (finished > 0) {
-        const int first = std::max(0, finished - kReturnWindow);
-        double sum = 0;
-        for (int e = first; e < finished; ++e) {
-            for (int i = 0; i < records.rewardCount(); ++i)
-                sum += records.episodeReturns(e)[i];
-        }
-        mean = QString::number(sum / (finished - first), 'f', 2);
-    }
-    const double seconds = std::max<qint64>(1, m_session->clock().elapsed()) / 1000.0;
-    return CommandSession::progressLine(totalSteps(), m_steps, finished, mean,
-                                        std::min(finished, kReturnWindow),
-                                        qRound64(totalSteps() / seconds));
+    return TrainingProgress::of(m_run->records(), m_options.environments, m_steps,
+                                m_session->clock().elapsed());
+}
+
+QString TrainCommand::progressText()
+{
+    const TrainingProgress now = progress();
+    QString line = CommandSession::progressLine(now.steps, now.budget, now.episodes, now.meanText(),
+                                                now.window, now.stepsPerSecond);
+    // No steps come while PPO updates its policy after each rollout; the speed counts that time
+    // too, and so falls until the next rollout.
+    if (now.steps == m_stepsAtLastLine && now.steps > 0 && now.steps < now.budget)
+        line += QStringLiteral("  (updating the model)");
+    m_stepsAtLastLine = now.steps;
+    return line;
 }
 
 qint64 TrainCommand::totalSteps() const
 {
-    // The environments step together: each has taken as many steps as environment 0 recorded.
-    return m_run->records().stepCount() * m_options.environments;
+    return progress().steps;
 }
 
 void TrainCommand::runEnded(const QString &text)
@@ -410,14 +408,24 @@ void TrainCommand::runEnded(const QString &text)
         return;
     m_session->stopProgress();
     QTextStream out(stdout);
+    m_stepsAtLastLine = -1;
     out << progressText() << "\n";
     const int signal = m_session->stopSignal();
     const bool modelSaved = !m_modelPath.isEmpty() && QFileInfo::exists(m_modelPath);
+    const int episodes = m_run->records().episodeCount();
     out << (signal ? m_session->stoppedText() : text) << ": " << m_run->records().stepCount()
-        << " steps in " << m_run->records().episodeCount() << " episodes of environment 0";
+        << " steps in " << episodes << (episodes == 1 ? " episode" : " episodes")
+        << " of environment 0";
     if (m_options.environments > 1)
         out << " (" << totalSteps() << " steps in " << m_options.environments << " environments)";
     out << ", " << QString::number(m_session->clock().elapsed() / 1000.0, 'f', 1) << " s\n";
+    const qint64 round = trainingprogram::stepsPerRound(m_algorithmKey, m_options);
+    if (m_run->outcome() == RunOutcome::Finished && round > 1 && totalSteps() > m_steps)
+        out << "The budget of " << m_steps << " steps was passed: " << m_algorithmName
+            << (m_algorithmKey == QLatin1String("ppo")
+                    ? QStringLiteral(" learns from whole rollouts of %1 steps").arg(round)
+                    : QStringLiteral(" steps all %1 environments at once").arg(round))
+            << "\n";
     if (modelSaved)
         out << "Model: " << QDir::toNativeSeparators(m_modelPath) << "\n";
     else if (!m_modelPath.isEmpty())
@@ -431,7 +439,7 @@ void TrainCommand::runEnded(const QString &text)
 
     if (signal) {
         m_session->finish(128 + signal);
-    } else if (text != QLatin1String("Training finished")
+    } else if (m_run->outcome() != RunOutcome::Finished
                || (!m_modelPath.isEmpty() && !modelSaved)) {
         const QString tail = m_run->errorTail();
         m_session->fail(text + (tail.isEmpty() ? QString() : QStringLiteral("\n") + tail));

@@ -11,6 +11,7 @@
 class CommandSession;
 class QCommandLineParser;
 class Trainer;
+struct TrainingProgress;
 
 // "qorv train SCENE --algo ppo|sac|FILE.py [--steps N] [--python PATH] [--out DIR] [--seed S]
 // [--envs N] [--subprocess] [--threads N] [--eval-every N] [--eval-episodes N]
@@ -63,7 +64,9 @@ private:
     // Checks the files named, exports the scene and trains on it until it ends or is stopped.
     int exec(Arguments arguments);
     void runEnded(const QString &text);
-    QString progressText() const;
+    TrainingProgress progress() const;
+    // The progress line; says when no steps came since the last one.
+    QString progressText();
     qint64 totalSteps() const;
 
     QPointer<Trainer> m_run;
@@ -71,4 +74,7 @@ private:
     qint64 m_steps = 0;
     trainingprogram::Options m_options;
     QString m_modelPath;
+    QString m_algorithmKey;
+    QString m_algorithmName;
+    qint64 m_stepsAtLastLine = -1;
 };

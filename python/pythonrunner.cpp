@@ -129,9 +129,20 @@ void PythonRunner::stop(int graceMs)
         if (!ended) {
             signalTarget(SIGKILL);
             ending->waitForFinished(reapMs);
-        } else if (group) {
-            // Children of the group that outlived their leader.
-            ::kill(-target, SIGKILL);
+        } else {
+            if (group) {
+                // Children of the group that outlived their leader.
+                ::kill(-target, SIGKILL);
+            }
+            // What it wrote while it ended, as it would have come had it ended by itself.
+            const quint64 gen = generation;
+            const QByteArray out = ending->readAllStandardOutput();
+            if (job.streamOutput && !out.isEmpty())
+                emit outputRead(out);
+            if (gen == generation)
+                takeError(ending->readAllStandardError());
+            if (gen == generation && !pendingErrorLine.isEmpty())
+                emit errorLineRead(std::exchange(pendingErrorLine, {}));
         }
     }
     // Deferred: stop() may be called from a slot run inside this process's own signal.
@@ -182,7 +193,11 @@ void PythonRunner::readError()
 {
     if (!process)
         return;
-    const QByteArray chunk = process->readAllStandardError();
+    takeError(process->readAllStandardError());
+}
+
+void PythonRunner::takeError(const QByteArray &chunk)
+{
     if (chunk.isEmpty())
         return;
 

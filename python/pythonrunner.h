@@ -12,7 +12,9 @@ class QTimer;
 // The one way Qorv starts a Python process: runs a PythonJob and reports exactly one outcome.
 //
 // finished() or failed() arrives once per start(), always queued, so a slot may start the next
-// job or delete the runner (with deleteLater). After stop() or destruction nothing is emitted.
+// job or delete the runner (with deleteLater). After stop() or destruction nothing is emitted;
+// a child that ends within stop()'s grace time has what it wrote meanwhile emitted before
+// stop() returns (its saved model, its last records).
 // started(), outputRead() and errorLineRead() are emitted as data arrives; a slot may call stop()
 // from them.
 class PythonRunner final : public QObject
@@ -27,6 +29,7 @@ public:
     // A job still running is stopped first, without an outcome.
     void start(const PythonJob &job);
     // Terminates the child (its whole group when it has one), kills it after graceMs, reaps it.
+    // What a child that ended within graceMs wrote meanwhile is emitted first.
     void stop(int graceMs = 2000);
     // Sends SIGTERM to the child alone, not to its group, while it runs: a child that started
     // helpers of its own can then end them in order. Its outcome is reported as usual.
@@ -48,6 +51,7 @@ signals:
 private:
     void readOutput();
     void readError();
+    void takeError(const QByteArray &chunk);
     void processFinished(int exitCode, QProcess::ExitStatus status);
     void processError(QProcess::ProcessError error);
     void timedOut();

@@ -8,10 +8,11 @@ process; 0: torch's choice), "seed" (null: none), "address"
 (null: start a local instance), "temp" (a short folder for a local instance's session files)
 and "checkpoint" (the folder the trained algorithm is saved to).
 
-Reports on standard output, one line each, "<<RLLIB>> " and a JSON object with an "event":
-"ray" once connected, "iteration" after every training iteration, "checkpoint" once saved, and
-"error" (with the "stage" that failed and a "message") before exiting with code 1. SIGTERM and
-SIGINT end the training after the current iteration; the checkpoint is still saved.
+Reports on standard output, one line each, the markers every Qorv training program writes:
+"<<NAME>>" and a JSON object. RAY once connected, ITERATION after every training iteration,
+CHECKPOINT once saved, and ERROR (with the "stage" that failed and a "message") before exiting
+with code 1. SIGTERM and SIGINT end the training after the current iteration; the checkpoint is
+still saved.
 """
 
 import json
@@ -45,9 +46,8 @@ SHUTDOWN_TIMEOUT_S = 10
 stop_requested = False
 
 
-def report(event, **fields):
-    fields["event"] = event
-    sys.stdout.write("<<RLLIB>> " + json.dumps(fields) + "\n")
+def report(name, **fields):
+    sys.stdout.write("<<%s>>%s\n" % (name, json.dumps(fields)))
     sys.stdout.flush()
 
 
@@ -67,7 +67,7 @@ def summary(error):
 
 def fail(stage, error):
     traceback.print_exc()
-    report("error", stage=stage, message=summary(error))
+    report("ERROR", stage=stage, message=summary(error))
     sys.exit(1)
 
 
@@ -239,7 +239,7 @@ def train(algo, steps):
         runners = result.get("env_runners", {})
         sampled = int(runners.get("num_env_steps_sampled_lifetime", sampled))
         episodes = int(runners.get("num_episodes_lifetime", 0))
-        report("iteration", steps=sampled, episodes=episodes,
+        report("ITERATION", steps=sampled, episodes=episodes,
                mean_return=number(runners.get("episode_return_mean")),
                window=min(episodes, RETURN_WINDOW), seconds=time.monotonic() - started)
 
@@ -262,7 +262,7 @@ def main():
     try:
         watch_signals()
         resources = ray.cluster_resources()
-        report("ray", address=settings["address"] or "local", cpus=int(resources.get("CPU", 0)),
+        report("RAY", address=settings["address"] or "local", cpus=int(resources.get("CPU", 0)),
                nodes=len([node for node in ray.nodes() if node.get("Alive")]))
         try:
             algo = build_algorithm(settings)
@@ -276,7 +276,7 @@ def main():
             path = algo.save_to_path(settings["checkpoint"])
         except Exception as error:
             fail("Saving the checkpoint", error)
-        report("checkpoint", path=str(path), stopped=stop_requested)
+        report("CHECKPOINT", path=str(path), stopped=stop_requested)
         algo.stop()
     finally:
         processes = descendants()

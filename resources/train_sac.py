@@ -2,6 +2,8 @@
 from stable_baselines3 import SAC
 
 def train(env):
+    # The built-in learning loop and its settings come from the program this code is part of.
+    from __main__ import _QORV_RUN, _qorv_learn
     model = SAC(
         policy = "MlpPolicy",
         env = env,
@@ -22,8 +24,8 @@ def train(env):
         use_sde = False,
         sde_sample_freq = -1,
         use_sde_at_warmup = False,
-        seed = '<SEED>',
-        tensorboard_log = '<TENSORBOARD>',
+        seed = _QORV_RUN["seed"],
+        tensorboard_log = _QORV_RUN["tensorboard"],
         device = "cpu"
     )
     _qorv_learn(model)

@@ -255,7 +255,7 @@ void TestCommandLine::trainSavesModelAndRun()
     // steps the run file holds, environment 0's.
     const QRegularExpressionMatch summary =
         QRegularExpression(
-            QStringLiteral("Training finished: (\\d+) steps in (\\d+) episodes of environment 0 "
+            QStringLiteral("Training finished: (\\d+) steps in (\\d+) episodes? of environment 0 "
                            "\\(256 steps in 8 environments\\)"))
             .match(result.out);
     QVERIFY2(summary.hasMatch(), qPrintable(result.out));
@@ -308,6 +308,7 @@ void TestCommandLine::trainingFileRecordsNoMonitoring()
     QCOMPARE(settings.value(QStringLiteral("trainingFile")).toString(), trainFile);
     QCOMPARE(settings.value(QStringLiteral("evaluationInterval")).toInteger(-1), 0);
     QCOMPARE(settings.value(QStringLiteral("checkpointInterval")).toInteger(-1), 0);
+    QVERIFY(!settings.contains(QStringLiteral("evaluationEpisodes")));
     // Nor is there a model of Qorv's making to report.
     QVERIFY2(!result.out.contains(QStringLiteral("Model:")), qPrintable(result.out));
 }

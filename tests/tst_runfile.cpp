@@ -1,6 +1,7 @@
 // Saved runs: written through while a run goes on, read back into the same replay, and read as
 // far as they are whole when cut short or damaged.
 
+#include "scene/itemtypes.h"
 #include "tests/recordbytes.h"
 #include "training/evaluationchart.h"
 #include "training/graphwidget.h"
@@ -9,7 +10,9 @@
 #include "training/trainer.h"
 #include "training/trainingwindow.h"
 
+#include <QLabel>
 #include <QLineSeries>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -23,7 +26,7 @@ RecordLayout layout()
     RecordLayout l;
     l.bodies = 1;
     l.dynamicBodies = 1;
-    l.bodyTypes = {65543};
+    l.bodyTypes = {ItemType::RectShape};
     l.dynamicBodyIndexes = {0};
     l.actions = {{ActionRef::ForceX, 0}};
     l.rewardNames = {QStringLiteral("default"), QStringLiteral("alive")};
@@ -47,6 +50,41 @@ constexpr int kSteps = 11;
 // Bytes of a step record.
 constexpr int kStepBytes = 1 + 9 * 4;
 
+// The environment module of a stand-in training program: writes a few records and tells what a
+// built-in algorithm tells (evaluations; when stopped, that it stopped early and saved its
+// model), then `after` runs.
+QString standInModule(const QString &after)
+{
+    return QStringLiteral(R"(
+import os, signal, struct, sys
+def _stop(signum, frame):
+    os.write(2, b'<<STOPPED>>{"step": 96}\n<<SAVED>>{"path": "model.zip", "step": 96}\n')
+    os._exit(0)
+signal.signal(signal.SIGTERM, _stop)
+for k in range(3):
+    os.write(1, struct.pack("=b8f", 0, 0, 1, 0, 1, 1, 0, 0, 0))
+    os.write(1, struct.pack("=b9f", 1, 0, 1, 0, 0, 0, 0, 0.5, 0, float(k)))
+os.write(2, b'<<EVALUATION>>{"step": 32, "mean": 2.0, "std": 0.5, "episodes": 3}\n')
+os.write(2, b'<<EVALUATION>>{"step": 64, "mean": 5.0, "std": 1.5, "episodes": 3}\n')
+%1
+import gymnasium as gym
+import numpy as np
+class DummyFlatEnv(gym.Env):
+    def __init__(self, render_mode=None):
+        self.observation_space = gym.spaces.Box(-1, 1, (1,), np.float32)
+        self.action_space = gym.spaces.Box(-1, 1, (1,), np.float32)
+)")
+        .arg(after);
+}
+
+QString writeFile(const QString &path, const QByteArray &text)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size())
+        return QString();
+    return path;
+}
+
 QByteArray saved(const QByteArray &records)
 {
     runfile::RunInfo info;
@@ -65,6 +103,9 @@ class TestRunFile : public QObject
 
 private slots:
     void replayMatchesLiveRun();
+    void reopenedRunShowsWhatTheWindowShowed();
+    void failedStartLeavesNoRun_data();
+    void failedStartLeavesNoRun();
     void damagedFiles_data();
     void damagedFiles();
 };
@@ -125,6 +166,105 @@ void TestRunFile::replayMatchesLiveRun()
     }
     window->close();
     QTRY_VERIFY(!window);
+}
+
+void TestRunFile::reopenedRunShowsWhatTheWindowShowed()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("box.envrun"));
+    const QString trainFile = writeFile(dir.filePath(QStringLiteral("train.py")),
+                                        "import time\ndef train(env):\n    time.sleep(120)\n");
+    Trainer live(QStringLiteral(QORV_VENV_PYTHON), standInModule(QString()), layout(),
+                 QStringLiteral("custom"), trainFile);
+    live.setOpensWindow(false);
+    trainingprogram::Options options;
+    options.runFolder = dir.filePath(QStringLiteral("box"));
+    QVERIFY(QDir().mkpath(options.runFolder));
+    live.setOptions(options);
+    QVERIFY(live.saveTo(path, QStringLiteral("box.envscn")));
+    QSignalSpy evaluated(&live, &Trainer::evaluated);
+    QSignalSpy imported(&live, &Trainer::importFinished);
+    live.start();
+    // Its signal handler is in place once the program is imported.
+    QVERIFY(imported.wait(60000));
+    QTRY_COMPARE_WITH_TIMEOUT(evaluated.size(), 2, 60000);
+    live.stop(15000);
+    QCOMPARE(live.outcome(), RunOutcome::Stopped);
+    QVERIFY(live.stoppedEarly());
+    QCOMPARE(live.savedModel(), QStringLiteral("model.zip"));
+
+    QString error;
+    std::unique_ptr<Trainer> replay(openSavedRun(path, &error));
+    QVERIFY2(replay, qPrintable(error));
+    TrainingWindow *window = replay->window();
+    QVERIFY(window);
+    QCOMPARE(replay->records().stepCount(), qsizetype(3));
+    QVERIFY2(replay->endText().endsWith(QStringLiteral("\nTraining stopped; model saved")),
+             qPrintable(replay->endText()));
+    QVERIFY(window->evaluationChart()->isVisibleTo(window));
+    QCOMPARE(window->evaluationChart()->meanSeries()->count(), 2);
+    QCOMPARE(window->evaluationChart()->meanSeries()->at(1), QPointF(64, 5.0));
+    QVERIFY(window->evaluationLabel()->text().startsWith(QStringLiteral("Evaluation at step 64")));
+}
+
+void TestRunFile::failedStartLeavesNoRun_data()
+{
+    QTest::addColumn<QString>("interpreter");
+    QTest::addColumn<QString>("module");
+    QTest::addColumn<QByteArray>("train");
+    QTest::addColumn<bool>("started");
+
+    const QString python = QStringLiteral(QORV_VENV_PYTHON);
+    const QByteArray idle = "def train(env):\n    pass\n";
+    QTest::newRow("missing package")
+        << python << QStringLiteral("import no_such_package_of_qorv") << idle << true;
+    // The program reported its settings (written into the run's folder) before failing.
+    QTest::newRow("training file fails")
+        << python << QString() << QByteArray("def train(env):\n    raise RuntimeError('no')\n")
+        << true;
+    QTest::newRow("no interpreter")
+        << QStringLiteral("/nonexistent/python3") << QString() << idle << true;
+    // The start was given up before the program ran.
+    QTest::newRow("cancelled") << python << QString() << idle << false;
+}
+
+void TestRunFile::failedStartLeavesNoRun()
+{
+    QFETCH(QString, interpreter);
+    QFETCH(QString, module);
+    QFETCH(QByteArray, train);
+    QFETCH(bool, started);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("box.envrun"));
+    const QString folder = dir.filePath(QStringLiteral("box"));
+    const QString trainFile = writeFile(dir.filePath(QStringLiteral("train.py")), train);
+    const QString source = module + QStringLiteral(R"(
+import gymnasium as gym
+import numpy as np
+class DummyFlatEnv(gym.Env):
+    def __init__(self, render_mode=None):
+        self.observation_space = gym.spaces.Box(-1, 1, (1,), np.float32)
+        self.action_space = gym.spaces.Box(-1, 1, (1,), np.float32)
+)");
+    auto run = std::make_unique<Trainer>(interpreter, source, layout(), QStringLiteral("custom"),
+                                         trainFile);
+    run->setOpensWindow(false);
+    trainingprogram::Options options;
+    options.runFolder = folder;
+    QVERIFY(QDir().mkpath(folder));
+    run->setOptions(options);
+    QVERIFY(run->saveTo(path, QStringLiteral("box.envscn")));
+    QVERIFY(QFileInfo::exists(path));
+    if (started) {
+        QSignalSpy failed(run.get(), &Trainer::failed);
+        run->start();
+        QVERIFY(failed.wait(60000));
+        QVERIFY(!QFileInfo::exists(path));
+    }
+    run.reset();
+    QVERIFY(!QFileInfo::exists(path));
+    QVERIFY(!QFileInfo::exists(folder));
 }
 
 void TestRunFile::damagedFiles_data()

@@ -1,8 +1,12 @@
+#include "scene/itemtypes.h"
 #include "training/trainer.h"
+#include "training/trainingmarker.h"
 #include "training/trainingwindow.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -16,7 +20,7 @@ RecordLayout fixtureLayout()
     RecordLayout layout;
     layout.bodies = 1;
     layout.dynamicBodies = 1;
-    layout.bodyTypes = {65543};
+    layout.bodyTypes = {ItemType::RectShape};
     layout.dynamicBodyIndexes = {0};
     layout.actions = {{ActionRef::ForceX, 0}};
     layout.rewardNames = {QStringLiteral("default")};
@@ -49,6 +53,10 @@ private slots:
     void unboundedStandardErrorStaysBounded();
     void ignoredTerminateStillEndsOnClose();
     void missingInterpreterFailsOnce();
+    void markers_data();
+    void markers();
+    void fragmentsNameOnlyWhatTheyHave_data();
+    void fragmentsNameOnlyWhatTheyHave();
 };
 
 void TestTrainer::fixtures_data()
@@ -194,6 +202,87 @@ void TestTrainer::missingInterpreterFailsOnce()
     QTest::qWait(10);
     QCOMPARE(failed.size(), 1);
     QVERIFY(failed.first().first().toString().contains(QLatin1String("Could not start")));
+}
+
+void TestTrainer::markers_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<bool>("read");
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<QByteArray>("payload");
+
+    QTest::newRow("bare notice") << QByteArray("<<IMPORT>>") << true << QByteArray("IMPORT")
+                                 << QByteArray("{}");
+    QTest::newRow("with payload") << QByteArray(R"(<<SAVED>>{"path": "m.zip", "step": 96})") << true
+                                  << QByteArray("SAVED")
+                                  << QByteArray(R"({"path":"m.zip","step":96})");
+    QTest::newRow("space before payload")
+        << QByteArray(R"(<<ITERATION>> {"steps": 4000})") << true << QByteArray("ITERATION")
+        << QByteArray(R"({"steps":4000})");
+    QTest::newRow("payload cut short")
+        << QByteArray(R"(<<EVALUATION>>{"step": 1)") << false << QByteArray() << QByteArray();
+    QTest::newRow("payload not an object")
+        << QByteArray("<<SETTINGS>>[1, 2]") << false << QByteArray() << QByteArray();
+    QTest::newRow("no name") << QByteArray("<<>>{}") << false << QByteArray() << QByteArray();
+    QTest::newRow("unclosed") << QByteArray("<<STOPPED") << false << QByteArray() << QByteArray();
+    QTest::newRow("other text") << QByteArray("Traceback (most recent call last):") << false
+                                << QByteArray() << QByteArray();
+}
+
+void TestTrainer::markers()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(bool, read);
+    QFETCH(QByteArray, name);
+    QFETCH(QByteArray, payload);
+    const std::optional<TrainingMarker> marker = TrainingMarker::read(line);
+    QCOMPARE(marker.has_value(), read);
+    if (!marker)
+        return;
+    QCOMPARE(marker->name, name);
+    QCOMPARE(QJsonDocument(marker->payload).toJson(QJsonDocument::Compact), payload);
+}
+
+void TestTrainer::fragmentsNameOnlyWhatTheyHave_data()
+{
+    QTest::addColumn<QString>("resource");
+    for (const char *name :
+         {"trainenvs.py", "trainrun.py", "train_ppo.py", "train_sac.py", "train_rllib.py"})
+        QTest::newRow(name) << QString::fromLatin1(name);
+}
+
+void TestTrainer::fragmentsNameOnlyWhatTheyHave()
+{
+    // Each piece of the training programs reads on its own: every name it uses is a built-in,
+    // imported, or defined in it (anywhere: a rough check, but the one that catches a name left
+    // to another piece).
+    QFETCH(QString, resource);
+    QFile file(QStringLiteral(":/") + resource);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QProcess python;
+    python.start(QStringLiteral(QORV_VENV_PYTHON), {QStringLiteral("-c"), QStringLiteral(R"(
+import ast, builtins, sys
+tree = ast.parse(sys.stdin.read())
+defined = set(dir(builtins))
+used = set()
+for node in ast.walk(tree):
+    if isinstance(node, (ast.Import, ast.ImportFrom)):
+        defined.update((alias.asname or alias.name).split(".")[0] for alias in node.names)
+    elif isinstance(node, (ast.FunctionDef, ast.AsyncFunctionDef, ast.ClassDef)):
+        defined.add(node.name)
+    elif isinstance(node, ast.arg):
+        defined.add(node.arg)
+    elif isinstance(node, ast.ExceptHandler) and node.name:
+        defined.add(node.name)
+    elif isinstance(node, ast.Name):
+        (used if isinstance(node.ctx, ast.Load) else defined).add(node.id)
+print(" ".join(sorted(used - defined)))
+)")});
+    python.write(file.readAll());
+    python.closeWriteChannel();
+    QVERIFY(python.waitForFinished(30000));
+    QCOMPARE(python.exitCode(), 0);
+    QCOMPARE(QString::fromUtf8(python.readAllStandardOutput()).trimmed(), QString());
 }
 
 QTEST_MAIN(TestTrainer)

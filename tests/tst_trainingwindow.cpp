@@ -1,3 +1,4 @@
+#include "scene/itemtypes.h"
 #include "tests/recordbytes.h"
 #include "training/circulararrowitem.h"
 #include "training/evaluationchart.h"
@@ -32,7 +33,8 @@ RecordLayout layout()
     l.bodies = 4;
     l.dynamicBodies = 3;
     l.joints = 1;
-    l.bodyTypes = {65543, 65543, 65543, 65545};
+    l.bodyTypes = {ItemType::RectShape, ItemType::RectShape, ItemType::RectShape,
+                   ItemType::CircleShape};
     l.dynamicBodyIndexes = {1, 2, 3};
     l.actions = {{ActionRef::ForceX, 1},
                  {ActionRef::ForceY, 1},
@@ -72,6 +74,8 @@ private slots:
     void cleanup();
     void keysBeforeDataDoNothing();
     void replayFollowsTheShownStep();
+    void liveRunFollowsTheNewestEpisodes();
+    void defaultRewardHiddenUntilUsed();
     void arrows();
     void arrowBoundsHoldTheHead();
     void graphs();
@@ -116,6 +120,8 @@ void TestTrainingWindow::replayFollowsTheShownStep()
     QCOMPARE(window->replayControls()->maximum(), 6);
     QCOMPARE(window->replayControls()->labelText(), QStringLiteral("0/6"));
 
+    // A run without a program, as a saved one is, plays from its first step.
+    QVERIFY(!window->replayControls()->isFollowing());
     window->tick();
     QCOMPARE(window->currentStep(), qsizetype(0));
     QCOMPARE(window->currentEpisode(), 0);
@@ -141,6 +147,73 @@ void TestTrainingWindow::replayFollowsTheShownStep()
     QVERIFY(!window->isPaused());
     QVERIFY(window->replayControls()->isPlaying());
     QCOMPARE(window->replayControls()->maximum(), 8);
+}
+
+void TestTrainingWindow::liveRunFollowsTheNewestEpisodes()
+{
+    // A run with a program (not started here) follows its newest episodes from the first tick.
+    Trainer live(QStringLiteral("python3"), QString(), layout(), QStringLiteral("ppo"), QString());
+    live.setOpensWindow(false);
+    live.setNames(QStringLiteral("cart.envscn"), QStringLiteral("cart-20261214-120000"));
+    TrainingWindow shown(&live);
+    QCOMPARE(shown.windowTitle(),
+             QStringLiteral("Qorv - Training cart.envscn - cart-20261214-120000"));
+    QVERIFY(shown.replayControls()->isFollowing());
+    // Episodes of steps 0-2, 3-4 and 5.
+    live.acceptOutput(start() + step(1) + step(2) + step(3) + start() + step(4) + step(5) + start()
+                      + step(6));
+    shown.tick();
+    QCOMPARE(shown.currentEpisode(), 2);
+    QCOMPARE(shown.currentStep(), qsizetype(5));
+
+    // Episodes of steps 7-8 and 9 come while step 6 of the shown one does: it plays to its end,
+    // then the newest one starts.
+    live.acceptOutput(step(7) + start() + step(8) + step(9) + start() + step(10));
+    shown.tick();
+    QCOMPARE(shown.currentStep(), qsizetype(6));
+    shown.tick();
+    QCOMPARE(shown.currentEpisode(), 4);
+    QCOMPARE(shown.currentStep(), qsizetype(9));
+    QCOMPARE(shown.replayControls()->value(), 9);
+
+    // Stepping back by hand stops following: the replay plays on from there.
+    QTest::keyClick(&shown, Qt::Key_Left);
+    QVERIFY(!shown.replayControls()->isFollowing());
+    QCOMPARE(shown.currentEpisode(), 3);
+    live.acceptOutput(start() + step(11));
+    shown.tick();
+    QCOMPARE(shown.currentStep(), qsizetype(9));
+    // Paused, the slider keeps its range and the label says where the newest step is.
+    QTest::keyClick(&shown, Qt::Key_Space);
+    live.acceptOutput(step(12));
+    QCOMPARE(shown.replayControls()->labelText(), QStringLiteral("9/10 (newest 11)"));
+    // End goes to the newest episode and follows again.
+    QTest::keyClick(&shown, Qt::Key_End);
+    QVERIFY(shown.replayControls()->isFollowing());
+    QCOMPARE(shown.currentEpisode(), 5);
+    QCOMPARE(shown.currentStep(), qsizetype(10));
+    QCOMPARE(shown.replayControls()->labelText(), QStringLiteral("10/11"));
+}
+
+void TestTrainingWindow::defaultRewardHiddenUntilUsed()
+{
+    // The script names "speed": the default component stays out of the charts while it is 0.
+    run->acceptOutput(start() + step(0) + step(0));
+    window->tick();
+    window->tick();
+    for (GraphWidget *graph : {window->rewardGraph(), window->cumulativeGraph()}) {
+        QVERIFY(!graph->series(0)->isVisible());
+        QVERIFY(graph->series(1)->isVisible());
+        // Steps are whole numbers on the axis.
+        QCOMPARE(graph->xAxis()->labelFormat(), QStringLiteral("%.0f"));
+    }
+    run->acceptOutput(step(-0.5f));
+    window->tick();
+    QVERIFY(window->rewardGraph()->series(0)->isVisible());
+    QVERIFY(window->cumulativeGraph()->series(0)->isVisible());
+    // The ticks count from 0, so that no label reads "-0.00".
+    QCOMPARE(window->rewardGraph()->yAxis()->tickAnchor(), 0.0);
+    QCOMPARE(window->rewardGraph()->yAxis()->tickType(), QValueAxis::TicksDynamic);
 }
 
 void TestTrainingWindow::arrows()

@@ -73,4 +73,6 @@ void EvaluationChart::addEvaluation(const Evaluation &evaluation)
     // Round ticks: step counts such as 12,228 read badly.
     m_xAxis->applyNiceNumbers();
     m_yAxis->applyNiceNumbers();
+    darkchart::setTicks(m_xAxis, 1.0);
+    darkchart::setTicks(m_yAxis);
 }

@@ -3,6 +3,8 @@
 #include "training/darkchart.h"
 
 #include <QChart>
+#include <QLegend>
+#include <QLegendMarker>
 #include <QLineSeries>
 #include <QValueAxis>
 
@@ -16,7 +18,10 @@ GraphWidget::GraphWidget(const QString &title, const QStringList &names, QWidget
     , m_chart(new QChart())
 {
     darkchart::setUp(this, m_chart, m_xAxis, m_yAxis, title);
+    // Steps are whole numbers.
+    m_xAxis->setLabelFormat(QStringLiteral("%.0f"));
     m_yAxis->setRange(m_minimum, m_maximum);
+    darkchart::setTicks(m_yAxis);
     setChart(m_chart);
     setNames(names);
 }
@@ -48,11 +53,23 @@ bool GraphWidget::widen(float y)
 void GraphWidget::applyYRange()
 {
     m_yAxis->setRange(m_minimum, m_maximum);
+    darkchart::setTicks(m_yAxis);
 }
 
 void GraphWidget::applyXRange(double lastX)
 {
     m_xAxis->setRange(std::max(0.0, lastX - kPointLimit + 1), lastX);
+    darkchart::setTicks(m_xAxis, 1.0);
+}
+
+void GraphWidget::setSeriesShown(int index, bool shown)
+{
+    QLineSeries *series = m_series.value(index);
+    if (!series)
+        return;
+    series->setVisible(shown);
+    for (QLegendMarker *marker : m_chart->legend()->markers(series))
+        marker->setVisible(shown);
 }
 
 void GraphWidget::addPoint(int index, int x, float y)

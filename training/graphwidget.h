@@ -28,6 +28,8 @@ public:
     // list per series, x ascending.
     void setPoints(const QList<QList<QPointF>> &points);
     void clear();
+    // Shows or hides series `index` with its legend entry.
+    void setSeriesShown(int index, bool shown);
 
     QLineSeries *series(int index) const { return m_series.value(index); }
     qsizetype seriesCount() const { return m_series.size(); }

@@ -36,21 +36,42 @@ struct RecordLayout
     QList<int> polygonBodies;       // body index of each polygon body
     QList<int> dynamicBodyIndexes;  // body index of each dynamic body
 
+    // Values per body and joint in the records. An episode start holds every body (x, y,
+    // angle, width, height and three more), then every joint (x, y and two more), then the
+    // polygon bodies' outlines (x, y per vertex); a step holds every dynamic body (x, y, angle,
+    // x and y velocity, angular velocity), every joint (x, y, angle, speed), the actions and
+    // the rewards.
+    static constexpr int kStartBodyValues = 8;
+    static constexpr int kStartJointValues = 4;
+    static constexpr int kStepBodyValues = 6;
+    static constexpr int kStepJointValues = 4;
+
     // Values per record: an episode start and a step.
     int startLength() const { return int(wideStartLength()); }
     int stepLength() const { return int(wideStepLength()); }
     // The same counted without overflow, for layouts read from outside bytes.
     qint64 wideStartLength() const
     {
-        return 8 * qint64(bodies) + 4 * qint64(joints) + 2 * qint64(polygonVertices);
+        return kStartBodyValues * qint64(bodies) + kStartJointValues * qint64(joints)
+               + 2 * qint64(polygonVertices);
     }
     qint64 wideStepLength() const
     {
-        return 6 * qint64(dynamicBodies) + 4 * qint64(joints) + actions.size() + rewardNames.size();
+        return kStepBodyValues * qint64(dynamicBodies) + kStepJointValues * qint64(joints)
+               + actions.size() + rewardNames.size();
     }
     int rewardCount() const { return int(rewardNames.size()); }
-    // Offset of the actions and of the rewards within a step record.
-    int actionOffset() const { return 6 * dynamicBodies + 4 * joints; }
+    // Offsets within an episode start: body b, joint j, the first polygon vertex.
+    int startBodyOffset(int b) const { return kStartBodyValues * b; }
+    int startJointOffset(int j) const { return startBodyOffset(bodies) + kStartJointValues * j; }
+    int startVertexOffset() const { return startJointOffset(joints); }
+    // Offsets within a step: dynamic body d, joint j, the actions and the rewards.
+    int stepBodyOffset(int d) const { return kStepBodyValues * d; }
+    int stepJointOffset(int j) const
+    {
+        return stepBodyOffset(dynamicBodies) + kStepJointValues * j;
+    }
+    int actionOffset() const { return stepJointOffset(joints); }
     int rewardOffset() const { return actionOffset() + int(actions.size()); }
 };
 

@@ -12,6 +12,7 @@ ReplayWidget::ReplayWidget(QWidget *parent)
     , m_button(new QPushButton(this))
     , m_slider(new ReplaySlider(this))
     , m_label(new QLabel(QStringLiteral("-"), this))
+    , m_follow(new QPushButton(QStringLiteral("Follow latest"), this))
 {
     m_button->setIcon(QIcon(QStringLiteral(":/assets/pause_btn.svg")));
     m_button->setIconSize(QSize(20, 20));
@@ -76,10 +77,16 @@ ReplayWidget::ReplayWidget(QWidget *parent)
         }
     )"));
 
+    m_follow->setCheckable(true);
+    m_follow->setFocusPolicy(Qt::NoFocus);
+    m_follow->setToolTip(QStringLiteral("Play the newest episodes as they come (End)"));
+    connect(m_follow, &QPushButton::clicked, this, &ReplayWidget::followToggled);
+
     auto *layout = new QHBoxLayout(this);
     layout->addWidget(m_button);
     layout->addWidget(m_slider, 1);
     layout->addWidget(m_label);
+    layout->addWidget(m_follow);
 }
 
 void ReplayWidget::setMinimum(int minimum)
@@ -124,6 +131,24 @@ void ReplayWidget::setPlaying(bool playing)
     m_button->setChecked(playing);
 }
 
+void ReplayWidget::setNewest(int newest)
+{
+    if (m_newest == newest)
+        return;
+    m_newest = newest;
+    updateLabel();
+}
+
+bool ReplayWidget::isFollowing() const
+{
+    return m_follow->isChecked();
+}
+
+void ReplayWidget::setFollowing(bool following)
+{
+    m_follow->setChecked(following);
+}
+
 QString ReplayWidget::labelText() const
 {
     return m_label->text();
@@ -131,5 +156,8 @@ QString ReplayWidget::labelText() const
 
 void ReplayWidget::updateLabel()
 {
-    m_label->setText(QStringLiteral("%1/%2").arg(m_slider->value()).arg(m_slider->maximum()));
+    QString text = QStringLiteral("%1/%2").arg(m_slider->value()).arg(m_slider->maximum());
+    if (m_newest > m_slider->maximum())
+        text += QStringLiteral(" (newest %1)").arg(m_newest);
+    m_label->setText(text);
 }

@@ -6,7 +6,8 @@ class QLabel;
 class QPushButton;
 class ReplaySlider;
 
-// Play/pause button, step slider and "value/maximum" label under the replay.
+// Play/pause button, step slider, "value/maximum" label and the "follow latest" switch under
+// the replay. The label names the newest step when the slider has not caught up with it.
 class ReplayWidget final : public QWidget
 {
     Q_OBJECT
@@ -21,9 +22,14 @@ public:
     int maximum() const;
     bool isPlaying() const;
     void setPlaying(bool playing);
+    // The newest step there is, which a paused slider's range leaves out.
+    void setNewest(int newest);
+    bool isFollowing() const;
+    void setFollowing(bool following);
     QString labelText() const;
     ReplaySlider *slider() const { return m_slider; }
     QPushButton *playButton() const { return m_button; }
+    QPushButton *followButton() const { return m_follow; }
 
 signals:
     void sliderReleased(int value);
@@ -31,6 +37,8 @@ signals:
     void sliderPressed(int value);
     void resumed();
     void paused();
+    // The user turned following the newest episode on or off.
+    void followToggled(bool following);
 
 private:
     void updateLabel();
@@ -38,4 +46,6 @@ private:
     QPushButton *m_button;
     ReplaySlider *m_slider;
     QLabel *m_label;
+    QPushButton *m_follow;
+    int m_newest = -1;
 };

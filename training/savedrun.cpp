@@ -4,10 +4,53 @@
 #include "training/trainer.h"
 #include "training/trainingwindow.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocale>
+
+namespace {
+
+// What the run's folder kept of how the run went ("summary.json"); nothing for runs saved
+// without one.
+struct Summary
+{
+    RunOutcome outcome = RunOutcome::None;
+    QString model;
+    QList<Evaluation> evaluations;
+};
+
+Summary readSummary(const QString &runPath)
+{
+    Summary summary;
+    const QFileInfo info(runPath);
+    QFile file(QDir(info.absolutePath())
+                   .filePath(info.completeBaseName() + QStringLiteral("/summary.json")));
+    if (!file.open(QIODevice::ReadOnly))
+        return summary;
+    const QJsonObject root = QJsonDocument::fromJson(file.read(16 << 20)).object();
+    const QString outcome = root.value(QStringLiteral("outcome")).toString();
+    if (outcome == QLatin1String("finished"))
+        summary.outcome = RunOutcome::Finished;
+    else if (outcome == QLatin1String("stopped"))
+        summary.outcome = RunOutcome::Stopped;
+    summary.model = root.value(QStringLiteral("model")).toString();
+    for (const QJsonValue &value : root.value(QStringLiteral("evaluations")).toArray()) {
+        const QJsonObject object = value.toObject();
+        Evaluation evaluation;
+        evaluation.step = object.value(QStringLiteral("step")).toInteger();
+        evaluation.mean = object.value(QStringLiteral("mean")).toDouble();
+        evaluation.spread = object.value(QStringLiteral("std")).toDouble();
+        evaluation.episodes = object.value(QStringLiteral("episodes")).toInt();
+        summary.evaluations.append(evaluation);
+    }
+    return summary;
+}
+
+} // namespace
 
 Trainer *openSavedRun(const QString &path, QString *error, QObject *parent)
 {
@@ -21,6 +64,7 @@ Trainer *openSavedRun(const QString &path, QString *error, QObject *parent)
         return nullptr;
 
     auto *run = new Trainer(QString(), QString(), info.layout, info.algorithm, QString(), parent);
+    run->setNames(info.sceneName, QFileInfo(path).completeBaseName());
     // In pieces, so a long run is never held twice in memory.
     constexpr qint64 kPiece = qint64(1) << 20;
     while (!file.atEnd()) {
@@ -53,6 +97,10 @@ Trainer *openSavedRun(const QString &path, QString *error, QObject *parent)
     else if (records.pendingBytes() > 0)
         text += QStringLiteral(
             "\nThe file is cut short; it shows its whole records (the last one is incomplete).");
-    run->endReplay(text);
+    const Summary summary = readSummary(path);
+    if (summary.outcome != RunOutcome::None)
+        text += QStringLiteral("\n")
+                + TrainingWindow::endingText(outcomeText(summary.outcome), summary.model);
+    run->endReplay(text, summary.outcome, summary.model, summary.evaluations);
     return run;
 }

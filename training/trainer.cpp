@@ -2,12 +2,16 @@
 
 #include "core/filewriter.h"
 #include "python/pythonrunner.h"
+#include "training/trainingmarker.h"
 #include "training/trainingprogram.h"
 #include "training/trainingwindow.h"
 
 #include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QTemporaryDir>
 
@@ -42,24 +46,27 @@ Trainer::Trainer(const QString &interpreterPath, const QString &module, const Re
     connect(m_runner, &PythonRunner::started, this, [this] { m_pid = m_runner->processId(); });
     connect(m_runner, &PythonRunner::outputRead, this, &Trainer::acceptOutput);
     connect(m_runner, &PythonRunner::errorLineRead, this, &Trainer::readErrorLine);
-    connect(m_runner, &PythonRunner::finished, this,
-            [this](const QByteArray &, const QByteArray &tail) {
-                end(QStringLiteral("Training finished"), tail);
-            });
+    connect(
+        m_runner, &PythonRunner::finished, this,
+        [this](const QByteArray &, const QByteArray &tail) { end(RunOutcome::Finished, 0, tail); });
     connect(m_runner, &PythonRunner::failed, this,
             [this](const QString &message, int exitCode, bool crashed, const QByteArray &tail) {
                 if (crashed)
-                    end(QStringLiteral("Training stopped: crashed"), tail);
+                    end(RunOutcome::Crashed, 0, tail);
                 else if (exitCode > 0)
-                    end(QStringLiteral("Training stopped: exit code %1").arg(exitCode), tail);
-                else
+                    end(RunOutcome::Failed, exitCode, tail);
+                else {
                     fail(message); // it never ran
+                    discardEmptyRun();
+                }
             });
 }
 
 Trainer::~Trainer()
 {
     stop();
+    // A run dropped before it started (the start was cancelled) has nothing to keep either.
+    discardEmptyRun();
     if (m_window) {
         disconnect(m_window, nullptr, this, nullptr);
         delete m_window.data();
@@ -103,13 +110,29 @@ bool Trainer::saveTo(const QString &path, const QString &sceneName, QString *err
     if (!m_saver.open(path, info, error))
         return false;
     m_savePath = path;
+    setNames(sceneName, QFileInfo(path).completeBaseName());
     return true;
 }
 
-void Trainer::endReplay(const QString &text)
+void Trainer::setNames(const QString &sceneName, const QString &runName)
+{
+    m_sceneName = sceneName;
+    m_runName = runName;
+}
+
+void Trainer::endReplay(const QString &text, RunOutcome outcome, const QString &savedModel,
+                        const QList<Evaluation> &evaluations)
 {
     m_dataSeen = true;
-    end(text, QByteArray());
+    m_savedModel = savedModel;
+    m_stoppedEarly = outcome == RunOutcome::Stopped;
+    m_outcome = outcome;
+    m_endText = text;
+    for (const Evaluation &evaluation : evaluations) {
+        m_evaluations.append(evaluation);
+        emit evaluated(evaluation);
+    }
+    emit ended(m_endText);
 }
 
 void Trainer::start()
@@ -147,7 +170,7 @@ void Trainer::stop(int graceMs)
     if (!m_runner->isRunning())
         return;
     m_runner->stop(graceMs);
-    end(QStringLiteral("Training stopped"), m_errTail);
+    end(RunOutcome::Stopped, 0, m_errTail);
 }
 
 void Trainer::acceptOutput(const QByteArray &bytes)
@@ -156,6 +179,7 @@ void Trainer::acceptOutput(const QByteArray &bytes)
         return;
     if (!m_dataSeen) {
         m_dataSeen = true;
+        m_clock.start();
         if (m_opensWindow)
             openWindow();
         emit dataStarted();
@@ -181,23 +205,18 @@ void Trainer::readErrorLine(const QByteArray &line)
         m_errTail.remove(0, m_errTail.size() - kErrorTailBytes);
     if (m_failed)
         return;
-    if (line.startsWith("<<IMPORT>>"))
-        emit importFinished();
-    else if (line.startsWith("<<ACTION_SPACE>>") && !m_dataSeen)
-        fail(QStringLiteral("Action space has 0 actions."));
-    else if (line.startsWith("<<")) {
-        const qsizetype close = line.indexOf(">>");
-        if (close < 0)
-            return;
-        const QJsonDocument payload = QJsonDocument::fromJson(line.mid(close + 2));
-        if (payload.isObject())
-            readMarker(line.mid(2, close - 2), payload.object());
-    }
+    if (const std::optional<TrainingMarker> marker = TrainingMarker::read(line))
+        readMarker(marker->name, marker->payload);
 }
 
 void Trainer::readMarker(const QByteArray &name, const QJsonObject &payload)
 {
-    if (name == "SETTINGS") {
+    if (name == "IMPORT") {
+        emit importFinished();
+    } else if (name == "ACTION_SPACE") {
+        if (!m_dataSeen)
+            fail(QStringLiteral("Action space has 0 actions."));
+    } else if (name == "SETTINGS") {
         m_settings = payload;
         writeSettings();
         emit settingsReported(m_settings);
@@ -208,9 +227,16 @@ void Trainer::readMarker(const QByteArray &name, const QJsonObject &payload)
         evaluation.spread = payload.value(QStringLiteral("std")).toDouble();
         evaluation.episodes = payload.value(QStringLiteral("episodes")).toInt();
         m_evaluations.append(evaluation);
+        writeSummary();
         emit evaluated(evaluation);
     } else if (name == "RESUMED") {
         m_resumedStep = payload.value(QStringLiteral("step")).toInteger();
+    } else if (name == "STOPPED") {
+        m_stoppedEarly = true;
+        emit modelReported();
+    } else if (name == "SAVED") {
+        m_savedModel = payload.value(QStringLiteral("path")).toString();
+        emit modelReported();
     }
 }
 
@@ -223,7 +249,9 @@ void Trainer::writeSettings()
     settings.insert(QStringLiteral("interpreter"), m_program);
     settings.insert(QStringLiteral("steps"), m_options.steps);
     settings.insert(QStringLiteral("evaluationInterval"), m_options.evaluationInterval);
-    settings.insert(QStringLiteral("evaluationEpisodes"), m_options.evaluationEpisodes);
+    // Only what ran: a run without evaluations played no evaluation episodes.
+    if (m_options.evaluationInterval > 0)
+        settings.insert(QStringLiteral("evaluationEpisodes"), m_options.evaluationEpisodes);
     settings.insert(QStringLiteral("checkpointInterval"), m_options.checkpointInterval);
     if (!m_options.resumeFrom.isEmpty())
         settings.insert(QStringLiteral("resumedFrom"), m_options.resumeFrom);
@@ -238,23 +266,80 @@ void Trainer::writeSettings()
         m_errTail.append("Could not save the run's settings: " + error.toUtf8() + '\n');
 }
 
-void Trainer::end(const QString &text, const QByteArray &errorTail)
+void Trainer::end(RunOutcome outcome, int exitCode, const QByteArray &errorTail)
 {
-    if (!m_endText.isEmpty())
+    if (m_outcome != RunOutcome::None)
         return;
-    m_endText = text;
+    m_outcome = outcome;
+    m_endText = outcomeText(outcome, exitCode);
     m_errTail = errorTail;
-    if (!m_dataSeen && text != QLatin1String("Training stopped")) {
-        // Ending before any data is a failure, whatever the exit code; it is worded as a stop
-        // after data is, "Training stopped: exit code 1".
-        const QString reason = text == QLatin1String("Training finished") ? QStringLiteral(
-                                   "Training stopped: the training program ended without sending "
-                                   "any data")
-                                                                          : text;
-        const QString tail = this->errorTail();
-        fail(reason + (tail.isEmpty() ? QString() : QStringLiteral("\n\n") + tail));
+    if (!m_dataSeen) {
+        discardEmptyRun();
+        if (outcome != RunOutcome::Stopped) {
+            // Ending before any data is a failure, whatever the exit code; it is worded as a
+            // stop after data is, "Training stopped: exit code 1".
+            const QString reason = outcome == RunOutcome::Finished ? QStringLiteral(
+                                       "Training stopped: the training program ended without "
+                                       "sending any data")
+                                                                   : m_endText;
+            const QString tail = this->errorTail();
+            fail(reason + (tail.isEmpty() ? QString() : QStringLiteral("\n\n") + tail));
+        }
+    } else {
+        writeSummary();
     }
     emit ended(m_endText);
+}
+
+void Trainer::writeSummary()
+{
+    if (m_options.runFolder.isEmpty() || !m_dataSeen || !QFileInfo(m_options.runFolder).isDir())
+        return;
+    QJsonArray evaluations;
+    for (const Evaluation &evaluation : std::as_const(m_evaluations))
+        evaluations.append(QJsonObject{
+            {QStringLiteral("step"), evaluation.step},
+            {QStringLiteral("mean"), evaluation.mean},
+            {QStringLiteral("std"), evaluation.spread},
+            {QStringLiteral("episodes"), evaluation.episodes},
+        });
+    QJsonObject summary{{QStringLiteral("evaluations"), evaluations}};
+    if (m_outcome != RunOutcome::None)
+        summary.insert(QStringLiteral("outcome"), m_outcome == RunOutcome::Finished
+                                                      ? QStringLiteral("finished")
+                                                      : QStringLiteral("stopped"));
+    if (m_stoppedEarly)
+        summary.insert(QStringLiteral("stoppedEarly"), true);
+    if (!m_savedModel.isEmpty())
+        summary.insert(QStringLiteral("model"), m_savedModel);
+    const QByteArray bytes = QJsonDocument(summary).toJson();
+    QString error;
+    if (!filewriter::replace(
+            QDir(m_options.runFolder).filePath(QStringLiteral("summary.json")),
+            [&bytes](QIODevice &device) { return device.write(bytes) == bytes.size(); }, &error))
+        m_errTail.append("Could not save the run's summary: " + error.toUtf8() + '\n');
+}
+
+void Trainer::discardEmptyRun()
+{
+    if (m_dataSeen || m_savePath.isEmpty())
+        return;
+    m_saver.close();
+    QFile::remove(m_savePath);
+    m_savePath.clear();
+    // The run's folder goes too when it holds nothing but what this start wrote before failing:
+    // its settings and the empty folders the program made.
+    const QString folder = m_options.runFolder;
+    if (folder.isEmpty())
+        return;
+    QFile::remove(QDir(folder).filePath(QStringLiteral("settings.json")));
+    QStringList folders;
+    QDirIterator it(folder, QDir::Dirs | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        folders.prepend(it.next());
+    for (const QString &inner : std::as_const(folders))
+        QDir().rmdir(inner);
+    QDir().rmdir(folder);
 }
 
 void Trainer::fail(const QString &message)

@@ -2,10 +2,12 @@
 
 #include "training/recordlayout.h"
 #include "training/runfile.h"
+#include "training/runoutcome.h"
 #include "training/trainingprogram.h"
 #include "training/trainingrecordreader.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QJsonObject>
 #include <QList>
 #include <QObject>
@@ -55,6 +57,11 @@ public:
     // reports are also written there as "settings.json".
     void setOptions(const trainingprogram::Options &options);
     const trainingprogram::Options &options() const { return m_options; }
+    // The environments the run trains side by side, the algorithm's default filled in.
+    int environments() const
+    {
+        return trainingprogram::resolved(m_algorithm, m_options).environments;
+    }
 
     // Saves the run's records into a run file at path as they arrive (call after setOptions and
     // before start);
@@ -62,10 +69,19 @@ public:
     // and is reported by saveError().
     bool saveTo(const QString &path, const QString &sceneName, QString *error = nullptr);
     QString savePath() const { return m_savePath; }
+    // The scene trained on and the run's name (its file's, without the suffix), for titles.
+    void setNames(const QString &sceneName, const QString &runName);
+    QString sceneName() const { return m_sceneName; }
+    QString runName() const { return m_runName; }
+    // A saved run read back has no program: nothing more will come.
+    bool isReplay() const { return m_program.isEmpty(); }
     QString saveError() const { return m_saver.error(); }
 
-    // Ends a run that has no child (a saved run being replayed) with the text its window shows.
-    void endReplay(const QString &text);
+    // Ends a run that has no child (a saved run being replayed) with the text its window shows
+    // and what its summary recorded: how it ended, its model and its evaluations.
+    void endReplay(const QString &text, RunOutcome outcome = RunOutcome::None,
+                   const QString &savedModel = QString(),
+                   const QList<Evaluation> &evaluations = {});
 
     // Writes the program and starts the child; a second call does nothing.
     void start();
@@ -90,9 +106,17 @@ public:
     bool isRunning() const;
     bool hasData() const { return m_dataSeen; }
     bool hasFailed() const { return m_failed; }
-    // Empty while the child runs; afterwards "Training finished", "Training stopped: exit code
-    // N", "Training stopped" (ended by the editor) or "Training stopped: crashed".
+    // None while the child runs, then how it ended.
+    RunOutcome outcome() const { return m_outcome; }
+    // Empty while the child runs; afterwards outcomeText() of the outcome (a replay's own text).
     QString endText() const { return m_endText; }
+    // The model the program reported saved (a built-in algorithm saves when it ends, also when
+    // stopped); empty before.
+    QString savedModel() const { return m_savedModel; }
+    // Whether the program reported that a stop ended its learning before the budget.
+    bool stoppedEarly() const { return m_stoppedEarly; }
+    // Milliseconds since the first data came; 0 before.
+    qint64 elapsedMs() const { return m_clock.isValid() ? m_clock.elapsed() : 0; }
     // The last lines of standard error, progress-bar rewrites folded.
     QString errorTail(int lines = 12) const;
     qsizetype errorTailBytes() const { return m_errTail.size(); }
@@ -108,6 +132,8 @@ signals:
     void streamCorrupt(const QString &message);
     void settingsReported(const QJsonObject &settings);
     void evaluated(const Evaluation &evaluation);
+    // The program stopped learning early (stopped) or saved its model.
+    void modelReported();
     void ended(const QString &text);
     void failed(const QString &message);
 
@@ -115,7 +141,12 @@ private:
     void readErrorLine(const QByteArray &line);
     void readMarker(const QByteArray &name, const QJsonObject &payload);
     void writeSettings();
-    void end(const QString &text, const QByteArray &errorTail);
+    // What the window showed and a reopened run shows again: the evaluations and the end,
+    // as "summary.json" in the run's folder.
+    void writeSummary();
+    void end(RunOutcome outcome, int exitCode, const QByteArray &errorTail);
+    // A start that never produced a record keeps nothing on disk.
+    void discardEmptyRun();
     void fail(const QString &message);
     void openWindow();
 
@@ -143,5 +174,11 @@ private:
     bool m_stopping = false;
     bool m_corruptReported = false;
     bool m_opensWindow = true;
+    bool m_stoppedEarly = false;
+    RunOutcome m_outcome = RunOutcome::None;
     QString m_endText;
+    QString m_savedModel;
+    QString m_sceneName;
+    QString m_runName;
+    QElapsedTimer m_clock;
 };

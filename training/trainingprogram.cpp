@@ -3,6 +3,8 @@
 #include "export/codegen.h"
 
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <algorithm>
 
@@ -26,86 +28,93 @@ QString builtInTemplate(const QString &key)
     return resourceText(QStringLiteral("train_%1.py").arg(key));
 }
 
-QString pythonPath(const QString &path)
+QJsonValue pathValue(const QString &path)
 {
-    return path.isEmpty() ? QStringLiteral("None") : pythonString(path);
+    return path.isEmpty() ? QJsonValue() : QJsonValue(path);
 }
 
-QString pythonBool(bool value)
+QJsonValue seedValue(qint64 seed)
 {
-    return value ? QStringLiteral("True") : QStringLiteral("False");
+    return seed < 0 ? QJsonValue() : QJsonValue(seed);
 }
 
-QString seedText(qint64 seed)
+// PPO's rollout per environment. The rollout of all environments together stays near 2,048
+// steps, so that the updates per step do not depend on how many there are; a budget below one
+// rollout shrinks it to fit.
+qint64 rolloutPerEnvironment(const Options &options)
 {
-    return seed < 0 ? QStringLiteral("None") : QString::number(seed);
+    const qint64 rollout = std::clamp<qint64>(options.steps, 64, 2048);
+    return std::max<qint64>(8, rollout / options.environments);
+}
+
+// A fragment with its settings object put in, as a Python string literal of compact JSON.
+QString withSettings(const QString &fragment, const QJsonObject &settings)
+{
+    return applyReplacements(fragment,
+                             {{QStringLiteral("'<SETTINGS>'"),
+                               pythonString(QString::fromUtf8(
+                                   QJsonDocument(settings).toJson(QJsonDocument::Compact)))}});
 }
 
 } // namespace
 
 QString builtInCode(const QString &key, const Options &given)
 {
-    QString code = builtInTemplate(key);
+    const QString code = builtInTemplate(key);
     if (code.isEmpty())
         return code;
     const Options options = resolved(key, given);
-    // The rollout of all environments together stays near 2,048 steps, so that the updates per
-    // step do not depend on how many there are; a budget below one rollout shrinks it to fit.
-    const qint64 rollout = std::clamp<qint64>(options.steps, 64, 2048);
-    const qint64 perEnvironment = std::max<qint64>(8, rollout / options.environments);
+    const qint64 perEnvironment = rolloutPerEnvironment(options);
     const qint64 batch = std::min<qint64>(64, perEnvironment * options.environments);
     const QString folder = options.runFolder;
-    const QString run =
-        applyReplacements(resourceText(QStringLiteral("trainrun.py")),
-                          {
-                              {QStringLiteral("'<STEPS>'"), QString::number(options.steps)},
-                              {QStringLiteral("'<MODEL_PATH>'"), pythonPath(options.modelPath)},
-                              {QStringLiteral("'<RUN_FOLDER>'"), pythonPath(folder)},
-                              {QStringLiteral("'<EVALUATION_INTERVAL>'"),
-                               QString::number(std::max<qint64>(0, options.evaluationInterval))},
-                              {QStringLiteral("'<EVALUATION_EPISODES>'"),
-                               QString::number(std::max(1, options.evaluationEpisodes))},
-                              {QStringLiteral("'<CHECKPOINT_INTERVAL>'"),
-                               QString::number(std::max<qint64>(0, options.checkpointInterval))},
-                              {QStringLiteral("'<RESUME>'"), pythonPath(options.resumeFrom)},
-                          });
-    const QString tensorboard =
-        folder.isEmpty() ? QString() : folder + QStringLiteral("/tensorboard");
-    return run + QLatin1Char('\n')
-           + applyReplacements(code,
-                               {
-                                   {QStringLiteral("'<ROLLOUT>'"), QString::number(perEnvironment)},
-                                   {QStringLiteral("'<BATCH>'"), QString::number(batch)},
-                                   {QStringLiteral("'<SEED>'"), seedText(options.seed)},
-                                   {QStringLiteral("'<TENSORBOARD>'"), pythonPath(tensorboard)},
-                               });
+    const QJsonObject settings{
+        {QStringLiteral("algorithm"), key},
+        {QStringLiteral("steps"), options.steps},
+        {QStringLiteral("seed"), seedValue(options.seed)},
+        {QStringLiteral("model_path"), pathValue(options.modelPath)},
+        {QStringLiteral("run_folder"), pathValue(folder)},
+        {QStringLiteral("evaluation_interval"), std::max<qint64>(0, options.evaluationInterval)},
+        {QStringLiteral("evaluation_episodes"), std::max(1, options.evaluationEpisodes)},
+        {QStringLiteral("checkpoint_interval"), std::max<qint64>(0, options.checkpointInterval)},
+        {QStringLiteral("resume"), pathValue(options.resumeFrom)},
+        {QStringLiteral("rollout"), perEnvironment},
+        {QStringLiteral("batch"), batch},
+        {QStringLiteral("tensorboard"),
+         folder.isEmpty() ? QJsonValue() : QJsonValue(folder + QStringLiteral("/tensorboard"))},
+    };
+    return withSettings(resourceText(QStringLiteral("trainrun.py")), settings) + QLatin1Char('\n')
+           + code;
+}
+
+qint64 stepsPerRound(const QString &key, const Options &given)
+{
+    const Options options = resolved(key, given);
+    if (key == QLatin1String("ppo"))
+        return rolloutPerEnvironment(options) * options.environments;
+    return key == QLatin1String("sac") ? options.environments : 0;
 }
 
 QString compose(const QString &module, const QString &trainingCode, const Options &given,
                 const QString &algorithm)
 {
     const Options options = resolved(algorithm, given);
-    const QString environments = applyReplacements(
-        resourceText(QStringLiteral("trainenvs.py")),
-        {
-            {QStringLiteral("'<ENVIRONMENTS>'"), QString::number(options.environments)},
-            {QStringLiteral("'<SUBPROCESSES>'"), pythonBool(options.subprocesses)},
-            {QStringLiteral("'<THREADS>'"), QString::number(std::max(0, options.threads))},
-            {QStringLiteral("'<SEED>'"), seedText(options.seed)},
-            {QStringLiteral("'<ALGORITHM>'"), pythonString(algorithm)},
-        });
+    const QString environments =
+        withSettings(resourceText(QStringLiteral("trainenvs.py")),
+                     {
+                         {QStringLiteral("algorithm"), algorithm},
+                         {QStringLiteral("environments"), options.environments},
+                         {QStringLiteral("subprocesses"), options.subprocesses},
+                         {QStringLiteral("threads"), std::max(0, options.threads)},
+                         {QStringLiteral("seed"), seedValue(options.seed)},
+                     });
     QString wrapper = QStringLiteral(R"(
-from stable_baselines3.common.vec_env import SubprocVecEnv, DummyVecEnv
-import sys
 
 '<ENVIRONMENTS>'
 
 '<TRAIN>'
 
 if __name__ == "__main__":
-    sys.stderr.flush()
-    sys.stderr.write("<<IMPORT>>\n")
-    sys.stderr.flush()
+    _qorv_marker("IMPORT")
     train(_qorv_environments())
 )");
     wrapper.replace(QLatin1String("'<ENVIRONMENTS>'"), environments);

@@ -2,12 +2,14 @@
 
 #include "editor/canvas.h"
 #include "scene/itemtypes.h"
+#include "scene/units.h"
 #include "training/circulararrowitem.h"
 #include "training/evaluationchart.h"
 #include "training/graphwidget.h"
 #include "training/linearrowitem.h"
 #include "training/replaywidget.h"
 #include "training/trainer.h"
+#include "training/trainingprogress.h"
 
 #include <QCloseEvent>
 #include <QFileInfo>
@@ -25,13 +27,13 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
 namespace {
 
-constexpr double kPixelsPerMetre = 80.0;
-constexpr double kDegreesPerUnit =
-    72.0; // a joint speed of 5 rad/s, or an action of 5, is a full turn
+// A joint speed of 5 rad/s, or an action of 5, is a full turn.
+constexpr double kDegreesPerUnit = 72.0;
+// How often the progress under the replay is brought up to date.
+constexpr int kProgressIntervalMs = 1000;
 
 const QColor kBodyFill(QStringLiteral("#b0b0b0"));
 const QColor kOutline(QStringLiteral("#6c6c6c"));
@@ -40,12 +42,7 @@ const QColor kVelocity(QStringLiteral("#4d7db8"));
 
 QPointF toPixels(float x, float y)
 {
-    return QPointF(x * kPixelsPerMetre, -y * kPixelsPerMetre);
-}
-
-double toRotation(float angle)
-{
-    return -angle * 180.0 / std::numbers::pi;
+    return units::toScene(QPointF(x, y));
 }
 
 } // namespace
@@ -59,8 +56,9 @@ TrainingWindow::TrainingWindow(Trainer *run, QWidget *parent)
     , m_status(new QLabel())
     , m_settings(new QLabel())
     , m_timer(new QTimer(this))
+    , m_progressTimer(new QTimer(this))
 {
-    setWindowTitle(QStringLiteral("Qorv - Training"));
+    setWindowTitle(titleFor(run));
     setAttribute(Qt::WA_DeleteOnClose);
     setFocusPolicy(Qt::StrongFocus);
     setStyleSheet(QStringLiteral(R"(
@@ -135,9 +133,25 @@ TrainingWindow::TrainingWindow(Trainer *run, QWidget *parent)
     setCentralWidget(central);
     resize(1200, 700);
 
+    // The names the script gives its rewards say what it rewards: the default component then
+    // stays hidden until it gets a reward of its own.
+    m_defaultReward = names.size() > 1 ? int(names.indexOf(QStringLiteral("default"))) : -1;
+    showDefaultReward(m_defaultReward < 0);
+
     m_timer->setInterval(kInterval);
     connect(m_timer, &QTimer::timeout, this, &TrainingWindow::tick);
+    m_progressTimer->setInterval(kProgressIntervalMs);
+    connect(m_progressTimer, &QTimer::timeout, this, [this] { m_status->setText(statusText()); });
+    // While a run trains, the replay keeps to its newest episodes; a saved run plays from the
+    // start.
+    m_controls->setFollowing(run && !run->isReplay());
+    connect(m_controls, &ReplayWidget::followToggled, this, [this](bool following) {
+        if (following)
+            jumpToLatest();
+    });
     connect(m_controls, &ReplayWidget::sliderPressed, this, [this](int v) {
+        // Looking back means leaving the newest episodes.
+        m_controls->setFollowing(false);
         seek(v);
         m_timer->stop();
     });
@@ -154,6 +168,7 @@ TrainingWindow::TrainingWindow(Trainer *run, QWidget *parent)
         // Whatever the run already holds (a window may be opened on a run with data).
         recordsRead();
         connect(run, &Trainer::ended, this, &TrainingWindow::runEnded);
+        connect(run, &Trainer::modelReported, this, [this] { m_status->setText(statusText()); });
         // What came before the window opened, then what comes after.
         for (const Evaluation &evaluation : run->evaluations())
             evaluated(evaluation);
@@ -169,6 +184,8 @@ TrainingWindow::TrainingWindow(Trainer *run, QWidget *parent)
         });
     }
     m_timer->start();
+    if (run && !run->isReplay())
+        m_progressTimer->start();
 }
 
 TrainingWindow::~TrainingWindow()
@@ -234,10 +251,39 @@ void TrainingWindow::evaluated(const Evaluation &evaluation)
     m_evaluationText->show();
 }
 
+QString TrainingWindow::titleFor(const Trainer *run)
+{
+    const QString base = QStringLiteral("Qorv - Training");
+    if (!run || run->sceneName().isEmpty())
+        return base;
+    return QStringLiteral("%1 %2 - %3").arg(base, run->sceneName(), run->runName());
+}
+
+QString TrainingWindow::endingText(const QString &endText, const QString &savedModel)
+{
+    return savedModel.isEmpty() ? endText : endText + QStringLiteral("; model saved");
+}
+
+QString TrainingWindow::progressText() const
+{
+    if (!m_run || m_run->isReplay() || !m_run->hasData())
+        return QString();
+    return TrainingProgress::of(m_run->records(), m_run->environments(), m_run->options().steps,
+                                m_run->elapsedMs())
+        .summary();
+}
+
 QString TrainingWindow::statusText() const
 {
     QStringList parts;
-    parts << (m_endText.isEmpty() ? QStringLiteral("Training...") : m_endText);
+    if (m_endText.isEmpty())
+        parts << QStringLiteral("Training...");
+    else if (m_run && !m_run->isReplay())
+        parts << endingText(m_endText, m_run->savedModel());
+    else
+        parts << m_endText;
+    if (const QString progress = progressText(); !progress.isEmpty())
+        parts << progress;
     if (!m_corruptText.isEmpty())
         parts << m_corruptText;
     return parts.join(QLatin1Char('\n'));
@@ -248,6 +294,7 @@ void TrainingWindow::recordsRead()
     if (!m_run)
         return;
     m_lastStep = m_run->records().stepCount() - 1;
+    m_controls->setNewest(int(m_lastStep));
     // One update of the controls per read, however many records it brought.
     if (m_timer->isActive())
         syncRange();
@@ -268,12 +315,41 @@ void TrainingWindow::syncRange()
 void TrainingWindow::runEnded(const QString &text)
 {
     m_endText = text;
+    m_progressTimer->stop();
     const QString tail = m_run ? m_run->errorTail() : QString();
     // A finish is news enough; a stop or a crash shows what the program said last.
     QString shown = statusText();
-    if (text != QLatin1String("Training finished") && !tail.isEmpty())
+    if (m_run && !m_run->isReplay() && m_run->outcome() != RunOutcome::Finished && !tail.isEmpty())
         shown += QLatin1Char('\n') + tail;
     m_status->setText(shown);
+}
+
+void TrainingWindow::jumpToLatest()
+{
+    if (!m_run || m_lastStep < 0)
+        return;
+    const TrainingRecordReader &records = m_run->records();
+    const qsizetype first = std::max(records.episode(records.episodeOfStep(m_lastStep)).firstStep,
+                                     records.firstKeptStep());
+    m_controls->setFollowing(true);
+    syncRange();
+    seek(first);
+    m_controls->setValue(int(first));
+}
+
+void TrainingWindow::showDefaultReward(bool shown)
+{
+    if (m_defaultReward < 0)
+        return;
+    m_rewardGraph->setSeriesShown(m_defaultReward, shown);
+    m_cumulativeGraph->setSeriesShown(m_defaultReward, shown);
+    m_defaultShown = shown;
+}
+
+void TrainingWindow::revealDefaultReward(const float *rewards)
+{
+    if (!m_defaultShown && rewards[m_defaultReward] != 0.0f)
+        showDefaultReward(true);
 }
 
 void TrainingWindow::tick()
@@ -283,7 +359,18 @@ void TrainingWindow::tick()
     const TrainingRecordReader &records = m_run->records();
     if (m_currentEpisode < 0 && records.episodeCount() > 0 && records.stepCount() == 0)
         buildEpisode(0);
-    qsizetype next = std::max(m_currentStep + 1, records.firstKeptStep());
+    const qsizetype next = std::max(m_currentStep + 1, records.firstKeptStep());
+    // Following, an episode plays to its end and then the newest one starts: the replay stays
+    // at most one episode behind, however fast the training runs.
+    if (m_controls->isFollowing() && m_lastStep >= 0) {
+        const int newest = records.episodeOfStep(m_lastStep);
+        const bool episodeOver =
+            next > m_lastStep || records.episodeOfStep(next) != m_currentEpisode;
+        if (newest != m_currentEpisode && (m_currentEpisode < 0 || episodeOver)) {
+            jumpToLatest();
+            return;
+        }
+    }
     if (next > m_lastStep || !records.step(next))
         return;
     showStep(next, true);
@@ -313,6 +400,8 @@ void TrainingWindow::seek(qsizetype n)
             rewards[i].append(QPointF(double(k), values[offset + i]));
             sums[i].append(QPointF(double(k), cumulative[i]));
         }
+        if (m_defaultReward >= 0)
+            revealDefaultReward(values + offset);
     }
     m_rewardGraph->setPoints(rewards);
     m_cumulativeGraph->setPoints(sums);
@@ -337,9 +426,9 @@ void TrainingWindow::buildEpisode(int e)
 
     const RecordLayout &layout = m_run->layout();
     for (int b = 0; b < layout.bodies; ++b) {
-        const float *d = start + 8 * b;
-        const double w = d[3] * kPixelsPerMetre;
-        const double h = d[4] * kPixelsPerMetre;
+        const float *d = start + layout.startBodyOffset(b);
+        const double w = units::toPixels(d[3]);
+        const double h = units::toPixels(d[4]);
         const QRectF rect(-w / 2.0, -h / 2.0, w, h);
         QAbstractGraphicsShapeItem *item = nullptr;
         switch (layout.bodyTypes.value(b)) {
@@ -354,7 +443,7 @@ void TrainingWindow::buildEpisode(int e)
             break;
         }
         item->setPos(toPixels(d[0], d[1]));
-        item->setRotation(toRotation(d[2]));
+        item->setRotation(units::toSceneDegrees(d[2]));
         item->setBrush(kBodyFill);
         item->setPen(QPen(kOutline, 1));
         m_scene->addItem(item);
@@ -364,7 +453,7 @@ void TrainingWindow::buildEpisode(int e)
         m_velocityArrows.append(arrow);
     }
     for (int j = 0; j < layout.joints; ++j) {
-        const float *d = start + 8 * layout.bodies + 4 * j;
+        const float *d = start + layout.startJointOffset(j);
         auto *item = new QGraphicsEllipseItem(-5, -5, 10, 10);
         item->setPos(toPixels(d[0], d[1]));
         item->setBrush(kJointFill);
@@ -376,7 +465,7 @@ void TrainingWindow::buildEpisode(int e)
         arrow->setZValue(100);
         m_jointArrows.append(arrow);
     }
-    const float *vertex = start + 8 * layout.bodies + 4 * layout.joints;
+    const float *vertex = start + layout.startVertexOffset();
     for (qsizetype p = 0; p < layout.polygonBodies.size(); ++p) {
         QPolygonF outline;
         for (int k = 0; k < layout.polygonVertexCounts.value(p); ++k, vertex += 2)
@@ -420,13 +509,13 @@ void TrainingWindow::showStep(qsizetype n, bool addPoints)
         const int b = layout.dynamicBodyIndexes.value(j, -1);
         if (b < 0 || b >= m_bodyItems.size())
             continue;
-        const float *v = d + 6 * j;
+        const float *v = d + layout.stepBodyOffset(j);
         m_bodyItems[b]->setPos(toPixels(v[0], v[1]));
-        m_bodyItems[b]->setRotation(toRotation(v[2]));
+        m_bodyItems[b]->setRotation(units::toSceneDegrees(v[2]));
         m_velocityArrows[b]->setVector(kVelocityScale * v[3], kVelocityScale * v[4]);
     }
     for (int j = 0; j < layout.joints && j < m_jointItems.size(); ++j) {
-        const float *v = d + 6 * layout.dynamicBodies + 4 * j;
+        const float *v = d + layout.stepJointOffset(j);
         m_jointItems[j]->setPos(toPixels(v[0], v[1]));
         m_jointArrows[j]->setSpan(v[3] * kDegreesPerUnit);
     }
@@ -456,6 +545,8 @@ void TrainingWindow::addGraphPoints(qsizetype n)
     const float *values = records.step(n);
     const float *sums = records.cumulative(n);
     const int offset = records.stepLength() - records.rewardCount();
+    if (m_defaultReward >= 0)
+        revealDefaultReward(values + offset);
     for (int i = 0; i < records.rewardCount(); ++i) {
         m_rewardGraph->addPoint(i, int(n), values[offset + i]);
         m_cumulativeGraph->addPoint(i, int(n), sums[i]);
@@ -503,7 +594,11 @@ void TrainingWindow::keyPressEvent(QKeyEvent *event)
             else
                 pause();
             break;
+        case Qt::Key_End:
+            jumpToLatest();
+            break;
         case Qt::Key_Left:
+            m_controls->setFollowing(false);
             if (m_currentStep >= 0) {
                 const qsizetype n = std::max(first, m_currentStep - 1);
                 seek(n);
@@ -511,6 +606,7 @@ void TrainingWindow::keyPressEvent(QKeyEvent *event)
             }
             break;
         case Qt::Key_Right:
+            m_controls->setFollowing(false);
             if (m_currentStep >= 0) {
                 const qsizetype n = std::min(m_lastStep, m_currentStep + 1);
                 seek(n);

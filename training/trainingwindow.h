@@ -24,8 +24,10 @@ struct Evaluation;
 // arrows for body velocities (blue, world axes), joint speeds (red) and the applied actions
 // (green; forces turn with their body, as they are applied in its axes). One step per 16 ms
 // tick towards the newest step; the slider and the arrow keys seek; two reward charts follow
-// the shown step. A monitored run's evaluations have a chart of their own, and the settings the
-// program reported show under the replay. Deleted when closed, which ends the run.
+// the shown step. While a run trains the replay follows its newest episodes (End jumps there;
+// seeking by hand stops following) and the status says how far the run has come. A monitored
+// run's evaluations have a chart of their own, and the settings the program reported show under
+// the replay. Deleted when closed, which ends the run.
 class TrainingWindow final : public QMainWindow
 {
     Q_OBJECT
@@ -44,6 +46,10 @@ public:
 
     // One line for a run's reported settings: "PPO · 8 environments · seed 3 · 1 thread".
     static QString settingsText(const QJsonObject &settings, qint64 resumedStep = 0);
+    // "Training stopped; model saved" and the like: the end text, and whether a model was saved.
+    static QString endingText(const QString &endText, const QString &savedModel);
+    // "Qorv - Training cartpole.envscn - cartpole-20261214-120000".
+    static QString titleFor(const Trainer *run);
 
     explicit TrainingWindow(Trainer *run, QWidget *parent = nullptr);
     ~TrainingWindow() override;
@@ -64,6 +70,8 @@ public:
     const QList<QGraphicsItem *> &actionArrows() const { return m_actionArrows; }
 
     void seek(qsizetype n);
+    // Shows the first step of the newest episode and follows the newest episodes from there.
+    void jumpToLatest();
 
 public slots:
     void tick();
@@ -83,6 +91,9 @@ private:
     void resume();
     void pause();
     void syncRange();
+    QString progressText() const;
+    void showDefaultReward(bool shown);
+    void revealDefaultReward(const float *rewards);
 
     QPointer<Trainer> m_run;
     QGraphicsScene *m_scene;
@@ -95,6 +106,7 @@ private:
     QLabel *m_evaluationText;
     QLabel *m_settings;
     QTimer *m_timer;
+    QTimer *m_progressTimer;
 
     QList<QAbstractGraphicsShapeItem *> m_bodyItems;
     QList<QGraphicsEllipseItem *> m_jointItems;
@@ -107,6 +119,9 @@ private:
     qsizetype m_lastStep = -1;
     qint64 m_shownResumedStep = 0;
     bool m_paused = false;
+    // The default reward component's index while the script names others; -1 otherwise.
+    int m_defaultReward = -1;
+    bool m_defaultShown = true;
     QString m_corruptText;
     QString m_endText;
 };
