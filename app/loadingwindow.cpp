@@ -10,16 +10,11 @@ LoadingWindow::LoadingWindow(QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint)
 {
     setAttribute(Qt::WA_DeleteOnClose);
-    setStyleSheet(QStringLiteral(
-        "QDialog { background-color: #292929; border: 1px solid #4b4b4b; }"
-        "QLabel { color: #d6d6d6; }"
-        "QProgressBar { background-color: #4b4b4b; height: 6px; border: none; border-radius: 3px; }"
-        "QProgressBar::chunk { background-color: #4d7db8; border-radius: 3px; }"));
+    setObjectName(QStringLiteral("LoadingWindow"));
 
     auto *header = new QWidget(this);
     header->setAttribute(Qt::WA_StyledBackground);
-    header->setStyleSheet(QStringLiteral(
-        "background-color: #242424; color: #e0e0e0; border-bottom: 1px solid #6b6b6b;"));
+    header->setObjectName(QStringLiteral("LoadingHeader"));
     header->setFixedHeight(30);
     auto *headerLayout = new QHBoxLayout(header);
     headerLayout->setContentsMargins(10, 0, 10, 0);

@@ -68,7 +68,7 @@ RunSettingsDialog::RunSettingsDialog(const trainingprogram::Options &options,
     m_environmentsDefault->setText(QStringLiteral("Default"));
     m_environmentsDefault->setToolTip(
         QStringLiteral("Follow the algorithm's number: 8 for PPO, 1 for SAC and training files."));
-    m_environmentsNote->setStyleSheet(QStringLiteral("QLabel { color: #9a9a9a; }"));
+    m_environmentsNote->setObjectName(QStringLiteral("settingsNote"));
     connect(m_environments, &QSpinBox::valueChanged, this,
             [this] { followDefaultEnvironments(false); });
     connect(m_environmentsDefault, &QToolButton::clicked, this,
@@ -134,7 +134,7 @@ RunSettingsDialog::RunSettingsDialog(const trainingprogram::Options &options,
     form->addRow(QString(), resumeSteps);
 
     m_problem->setWordWrap(true);
-    m_problem->setStyleSheet(QStringLiteral("QLabel { color: #e06c6c; }"));
+    m_problem->setObjectName(QStringLiteral("settingsProblem"));
     m_problem->hide();
 
     auto *buttons = new QDialogButtonBox(

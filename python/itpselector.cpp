@@ -65,31 +65,19 @@ void ItpSelector::build()
     setAttribute(Qt::WA_TranslucentBackground);
     setModal(true);
     resize(500, 300);
-    setStyleSheet(QStringLiteral(
-        "QDialog { background-color: rgba(30, 30, 30, 230); border-radius: 8px; }"
-        "QLineEdit { background-color: #252526; color: white; border: 1px solid #3c3c3c; }"
-        "QListWidget { background-color: #1e1e1e; color: white; border: none; }"
-        "QListWidget::item:selected { background-color: #0078d7; }"));
+    setObjectName(QStringLiteral("ItpSelector"));
 
     auto *title = new QLabel(QStringLiteral("Select Python Interpreter"), this);
-    title->setStyleSheet(QStringLiteral("font-size: 18px; color: white;"));
+    title->setObjectName(QStringLiteral("ItpTitle"));
 
     searchEdit = new QLineEdit(this);
     searchEdit->setPlaceholderText(QStringLiteral("Search interpreters..."));
-    searchEdit->setStyleSheet(QStringLiteral("padding: 8px; font-size: 14px;"));
     connect(searchEdit, &QLineEdit::textChanged, this, &ItpSelector::filterList);
 
     auto *browseButton = new QPushButton(QStringLiteral("Browse"), this);
-    browseButton->setStyleSheet(QStringLiteral(
-        "QPushButton { padding: 8px; font-size: 14px; background-color: #242424; color: #f0f0f0;"
-        " border: 1px solid #4a4a4a; border-radius: 0px; }"));
     connect(browseButton, &QPushButton::clicked, this, &ItpSelector::browse);
 
     list = new QListWidget(this);
-    list->setStyleSheet(QStringLiteral(
-        "QListWidget { font-size: 14px; }"
-        "QListWidget::item { color: #f0f0f0; }"
-        "QListWidget::item:selected, QListWidget::item:hover { background-color: #4d7db8; }"));
     connect(list, &QListWidget::itemActivated, this, &ItpSelector::activate);
 
     auto *searchRow = new QHBoxLayout;
@@ -187,7 +175,6 @@ void ItpSelector::browse()
         QMessageBox box(QMessageBox::Warning, QStringLiteral("Invalid interpreter"),
                         QStringLiteral("Selected file is not a Python interpreter!"),
                         QMessageBox::Ok, this);
-        box.setStyleSheet(QString());
         box.exec();
     }
 }

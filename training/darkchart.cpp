@@ -13,12 +13,7 @@ namespace darkchart {
 void setUp(QChartView *view, QChart *chart, QValueAxis *xAxis, QValueAxis *yAxis,
            const QString &title)
 {
-    view->setStyleSheet(QStringLiteral(R"(
-        QChartView {
-            background: #1f1f1f;
-            border: none;
-        }
-    )"));
+    view->setObjectName(QStringLiteral("DarkChart"));
     const QColor text(QStringLiteral("#e0e0e0"));
     const QColor grid(QStringLiteral("#767676"));
     chart->setTitle(title);

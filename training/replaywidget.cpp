@@ -20,20 +20,7 @@ ReplayWidget::ReplayWidget(QWidget *parent)
     m_button->setChecked(true);
     m_button->setCursor(Qt::PointingHandCursor);
     m_button->setFocusPolicy(Qt::NoFocus);
-    m_button->setStyleSheet(QStringLiteral(R"(
-        QPushButton {
-            width: 32px;
-            height: 32px;
-            border-radius: 16px;
-            background-color: transparent;
-        }
-        QPushButton:checked {
-            background-color: transparent;
-        }
-        QPushButton:hover {
-            background-color: #4b4b4b;
-        }
-    )"));
+    m_button->setObjectName(QStringLiteral("ReplayPlay"));
     connect(m_button, &QPushButton::toggled, this, [this](bool checked) {
         m_button->setIcon(QIcon(checked ? QStringLiteral(":/assets/pause_btn.svg")
                                         : QStringLiteral(":/assets/play_btn.svg")));
@@ -48,15 +35,7 @@ ReplayWidget::ReplayWidget(QWidget *parent)
     m_slider->setMaximum(0);
     m_slider->setCursor(Qt::PointingHandCursor);
     m_slider->setFocusPolicy(Qt::NoFocus);
-    m_slider->setStyleSheet(QStringLiteral(R"(
-        QSlider { height: 24px; }
-        QSlider::groove:horizontal { background: #878787; height: 6px; border-radius: 3px; }
-        QSlider::groove:horizontal:hover { height: 10px; border-radius: 5px; }
-        QSlider::handle:horizontal { background: #4d7db8; width: 16px; height: 16px; border-radius: 8px; margin: -5px 0; }
-        QSlider::sub-page:horizontal { background: #4d7db8; border-radius: 3px; }
-        QSlider::sub-page:horizontal:hover { border-radius: 5px; }
-        QSlider:focus { outline: none; }
-    )"));
+    m_slider->setObjectName(QStringLiteral("ReplaySlider"));
     connect(m_slider, &ReplaySlider::userPressed, this, [this](int v) {
         setValue(v);
         emit sliderPressed(v);
@@ -70,12 +49,7 @@ ReplayWidget::ReplayWidget(QWidget *parent)
         emit sliderReleased(v);
     });
 
-    m_label->setStyleSheet(QStringLiteral(R"(
-        QLabel {
-            color: #e0e0e0;
-            font-size: 14px;
-        }
-    )"));
+    m_label->setObjectName(QStringLiteral("ReplayLabel"));
 
     m_follow->setCheckable(true);
     m_follow->setFocusPolicy(Qt::NoFocus);

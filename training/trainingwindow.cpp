@@ -61,29 +61,24 @@ TrainingWindow::TrainingWindow(Trainer *run, QWidget *parent)
     setWindowTitle(titleFor(run));
     setAttribute(Qt::WA_DeleteOnClose);
     setFocusPolicy(Qt::StrongFocus);
-    setStyleSheet(QStringLiteral(R"(
-        QMainWindow {
-            background: #242424;
-        }
-    )"));
+    setObjectName(QStringLiteral("TrainingWindow"));
 
     m_scene->setSceneRect(-5000, -5000, 10000, 10000);
     m_view->setScene(m_scene);
     m_view->setFocusPolicy(Qt::NoFocus);
     auto *wrapper = new QWidget();
     wrapper->setObjectName(QStringLiteral("ViewWrapper"));
-    wrapper->setStyleSheet(QStringLiteral("#ViewWrapper { border: 1px solid #a0a0a0; }"));
     auto *wrapperLayout = new QHBoxLayout(wrapper);
     wrapperLayout->setContentsMargins(1, 1, 1, 1);
     wrapperLayout->addWidget(m_view);
 
     m_controls->setFocusPolicy(Qt::NoFocus);
-    m_status->setStyleSheet(QStringLiteral("QLabel { color: #e0e0e0; font-size: 13px; }"));
+    m_status->setObjectName(QStringLiteral("RunStatus"));
     m_status->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_status->setWordWrap(true);
     m_status->setText(QStringLiteral("Training..."));
 
-    m_settings->setStyleSheet(QStringLiteral("QLabel { color: #9a9a9a; font-size: 12px; }"));
+    m_settings->setObjectName(QStringLiteral("RunSettings"));
     m_settings->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_settings->hide();
 
@@ -97,8 +92,6 @@ TrainingWindow::TrainingWindow(Trainer *run, QWidget *parent)
     const QStringList names = run ? run->layout().rewardNames : QStringList();
     auto *graphs = new QWidget();
     graphs->setObjectName(QStringLiteral("GraphWidget"));
-    graphs->setStyleSheet(
-        QStringLiteral("#GraphWidget { background: #1f1f1f; border-left: 1px solid #4b4b4b; }"));
     // Hidden charts give their height to the others.
     auto *graphLayout = new QVBoxLayout(graphs);
     m_rewardGraph = new GraphWidget(QStringLiteral("Reward"), names);
@@ -110,8 +103,7 @@ TrainingWindow::TrainingWindow(Trainer *run, QWidget *parent)
     m_evaluationChart = new EvaluationChart();
     m_evaluationChart->setFocusPolicy(Qt::NoFocus);
     m_evaluationText = new QLabel();
-    m_evaluationText->setStyleSheet(
-        QStringLiteral("QLabel { color: #e0e0e0; font-size: 13px; padding: 0 8px 4px 8px; }"));
+    m_evaluationText->setObjectName(QStringLiteral("EvaluationText"));
     m_evaluationText->setTextInteractionFlags(Qt::TextSelectableByMouse);
     graphLayout->addWidget(m_evaluationChart, 1);
     graphLayout->addWidget(m_evaluationText);
