@@ -51,6 +51,7 @@ ReplayWidget::ReplayWidget(QWidget *parent)
 
     m_label->setObjectName(QStringLiteral("ReplayLabel"));
 
+    m_follow->setObjectName(QStringLiteral("FollowLatest"));
     m_follow->setCheckable(true);
     m_follow->setFocusPolicy(Qt::NoFocus);
     m_follow->setToolTip(QStringLiteral("Play the newest episodes as they come (End)"));
