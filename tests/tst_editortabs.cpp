@@ -1,4 +1,3 @@
-#include "app/documentwiring.h"
 #include "core/workspacefolder.h"
 #include "editor/view.h"
 #include "inspector/inspector.h"
@@ -6,6 +5,7 @@
 #include "scene/scene.h"
 #include "scene/scriptpathfield.h"
 #include "tests/answeringprompts.h"
+#include "tests/documentdesk.h"
 #include "workspace/editortab.h"
 #include "workspace/explorer.h"
 #include "workspace/filteredtreeview.h"
@@ -26,48 +26,9 @@ namespace {
 
 using SaveAnswer = DocumentPrompts::SaveAnswer;
 
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
+using deskfiles::readFile;
 
-// The panels and managers of the main window, wired as the program wires them.
-struct Desk
-{
-    QTemporaryDir dir;
-    QWidget window;
-    AnsweringPrompts prompts;
-    SceneManager scenes{&window};
-    ScriptManager scripts{&window};
-    EditorTab tabs{&window};
-    Explorer explorer{QStringLiteral("EXPLORER"), &window};
-    Inspector inspector{QStringLiteral("PROPERTIES"), &window};
-    WorkspaceFolder folder;
-    DocumentWiring wiring{&window, &scenes, &scripts, &tabs, &explorer, &inspector, &folder};
-
-    Desk()
-    {
-        folder.setPath(dir.path());
-        for (WorkspaceManager *manager : {static_cast<WorkspaceManager *>(&scenes),
-                                          static_cast<WorkspaceManager *>(&scripts)}) {
-            manager->setPrompts(&prompts);
-            manager->setFolder(&folder);
-        }
-        tabs.setPrompts(&prompts);
-        explorer.setPrompts(&prompts);
-    }
-
-    QString path(const QString &name) const { return QDir(dir.path()).filePath(name); }
-
-    View *newScene(const QString &name)
-    {
-        prompts.paths.append(name);
-        if (!scenes.newWorkspace())
-            return nullptr;
-        return scenes.currentView();
-    }
-};
+using Desk = DocumentDesk;
 
 // A real edit: a body drawn on the scene, which marks the document modified.
 void edit(View *view)

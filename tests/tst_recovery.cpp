@@ -1,4 +1,3 @@
-#include "app/documentwiring.h"
 #include "app/mainwindow.h"
 #include "core/recoverycopy.h"
 #include "core/recoverysession.h"
@@ -9,6 +8,7 @@
 #include "scene/scene.h"
 #include "scripteditor/scripteditor.h"
 #include "tests/answeringprompts.h"
+#include "tests/documentdesk.h"
 #include "workspace/autosaver.h"
 #include "workspace/documentrecovery.h"
 #include "workspace/editortab.h"
@@ -25,18 +25,8 @@
 
 namespace {
 
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
+using deskfiles::readFile;
+using deskfiles::writeFile;
 
 QByteArray emptySceneBytes()
 {
@@ -54,33 +44,10 @@ QStringList sessionFolders(const QString &root)
 }
 
 // The document panels wired as the program wires them, and the recovery over them.
-struct Desk
+struct Desk : DocumentDesk
 {
-    QTemporaryDir dir;
-    QWidget window;
-    AnsweringPrompts prompts;
-    SceneManager scenes{&window};
-    ScriptManager scripts{&window};
-    EditorTab tabs{&window};
-    Explorer explorer{QStringLiteral("EXPLORER"), &window};
-    Inspector inspector{QStringLiteral("PROPERTIES"), &window};
-    WorkspaceFolder folder;
-    DocumentWiring wiring{&window, &scenes, &scripts, &tabs, &explorer, &inspector, &folder};
     DocumentRecovery recovery{{&scenes, &scripts}, &tabs};
 
-    Desk()
-    {
-        folder.setPath(dir.path());
-        for (WorkspaceManager *manager : {static_cast<WorkspaceManager *>(&scenes),
-                                          static_cast<WorkspaceManager *>(&scripts)}) {
-            manager->setPrompts(&prompts);
-            manager->setFolder(&folder);
-        }
-        tabs.setPrompts(&prompts);
-        explorer.setPrompts(&prompts);
-    }
-
-    QString path(const QString &name) const { return QDir(dir.path()).filePath(name); }
     QString root() const { return path(QStringLiteral("cache/recovery")); }
 };
 

@@ -7,6 +7,7 @@
 #include "scripteditor/completiontables.h"
 #include "scripteditor/scripteditor.h"
 #include "tests/commandrun.h"
+#include "tests/documentdesk.h"
 #include "tests/scenebuilder.h"
 #include "workspace/documentprompts.h"
 #include "workspace/scenemanager.h"
@@ -60,18 +61,8 @@ private:
     QString next() { return answers.isEmpty() ? QString() : answers.takeFirst(); }
 };
 
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
+using deskfiles::readFile;
+using deskfiles::writeFile;
 
 // Two bodies on top of each other and a circle: reading and writing such a scene again would
 // restack them, so only an untouched tail proves that a link change left the objects alone.
