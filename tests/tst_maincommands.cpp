@@ -10,6 +10,7 @@
 #include "tests/answeringprompts.h"
 #include "tests/editorinput.h"
 #include "tests/panelinput.h"
+#include "tests/windowdesk.h"
 #include "workspace/editortab.h"
 #include "workspace/explorer.h"
 #include "workspace/filteredtreeview.h"
@@ -32,17 +33,8 @@ namespace {
 
 using SaveAnswer = DocumentPrompts::SaveAnswer;
 
-struct Window
+struct Window : WindowDesk
 {
-    QTemporaryDir dir;
-    AnsweringPrompts prompts;
-    MainWindow window;
-    SceneManager *scenes = window.findChild<SceneManager *>();
-    ScriptManager *scripts = window.findChild<ScriptManager *>();
-    EditorTab *tabs = window.findChild<EditorTab *>();
-    Explorer *explorer = window.findChild<Explorer *>();
-
-    Window() { window.setPrompts(&prompts); }
 
     void openFolder()
     {

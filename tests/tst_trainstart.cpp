@@ -7,6 +7,7 @@
 #include "scripteditor/scripteditor.h"
 #include "tests/answeringprompts.h"
 #include "tests/commandrun.h"
+#include "tests/windowdesk.h"
 #include "training/trainer.h"
 #include "workspace/editortab.h"
 #include "workspace/scenemanager.h"
@@ -23,17 +24,9 @@
 
 namespace {
 
-struct Desk
+struct Desk : WindowDesk
 {
-    QTemporaryDir dir;
-    AnsweringPrompts prompts;
-    MainWindow window;
-    SceneManager *scenes = window.findChild<SceneManager *>();
-    ScriptManager *scripts = window.findChild<ScriptManager *>();
-    EditorTab *tabs = window.findChild<EditorTab *>();
     TrainingStrip *strip = window.trainingStrip();
-
-    Desk() { window.setPrompts(&prompts); }
 
     // The example's file, copied to name in the temporary folder.
     QString copy(const QString &example, const QString &name)
