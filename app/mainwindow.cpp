@@ -17,6 +17,7 @@
 #include "training/runfile.h"
 #include "training/savedrun.h"
 #include "training/trainer.h"
+#include "training/trainingprogress.h"
 #include "training/trainingwindow.h"
 #include "workspace/documentrecovery.h"
 #include "workspace/editortab.h"
@@ -356,10 +357,9 @@ bool MainWindow::confirmStopRuns()
     for (const Trainer *run : findChildren<Trainer *>(Qt::FindDirectChildrenOnly)) {
         if (!run->isRunning())
             continue;
-        // Environment 0 records every step it takes; the others take as many.
-        const int reported = run->settings().value(QStringLiteral("environments")).toInt();
-        const int environments = reported > 0 ? reported : qMax(1, run->options().environments);
-        const qint64 steps = run->resumedStep() + run->records().stepCount() * environments;
+        const qint64 steps =
+            run->resumedStep()
+            + TrainingProgress::of(run->records(), run->environments(), 0, 0).steps;
         const QString name = run->savePath().isEmpty()
                                  ? QStringLiteral("unsaved run")
                                  : QFileInfo(run->savePath()).completeBaseName();
