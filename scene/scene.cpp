@@ -35,6 +35,7 @@
 #include <QPointer>
 #include <QSignalBlocker>
 #include <QTimer>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <climits>
@@ -68,20 +69,25 @@ bool stackedAbove(const SceneObject *a, const SceneObject *b)
 }
 
 // Appends the scene objects of item's subtree topmost first: the children above the item (each
-// with its own subtree), the item, then the children that stack behind it.
-void appendTopmostFirst(QGraphicsItem *item, const SceneObject *skip, QList<SceneObject *> &out)
+// with its own subtree), the item, then the children that stack behind it. Only scene objects
+// hold scene objects, so the selection handles under every body are passed over, not walked.
+void appendTopmostFirst(SceneObject *item, const SceneObject *skip, QList<SceneObject *> &out)
 {
     const QList<QGraphicsItem *> children = item->childItems(); // lowest first
+    QVarLengthArray<SceneObject *, 8> behind;
     for (auto it = children.crbegin(); it != children.crend(); ++it) {
-        if (!stacksBehindParent(*it))
-            appendTopmostFirst(*it, skip, out);
+        SceneObject *child = asSceneObject(*it);
+        if (!child)
+            continue;
+        if (stacksBehindParent(child))
+            behind.append(child);
+        else
+            appendTopmostFirst(child, skip, out);
     }
-    if (SceneObject *obj = asSceneObject(item); obj && obj != skip)
-        out.append(obj);
-    for (auto it = children.crbegin(); it != children.crend(); ++it) {
-        if (stacksBehindParent(*it))
-            appendTopmostFirst(*it, skip, out);
-    }
+    if (item != skip)
+        out.append(item);
+    for (SceneObject *child : behind)
+        appendTopmostFirst(child, skip, out);
 }
 
 } // namespace

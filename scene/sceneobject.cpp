@@ -8,6 +8,7 @@
 #include "scene/units.h"
 
 #include <QAction>
+#include <QBuffer>
 #include <QDataStream>
 #include <QGraphicsSceneContextMenuEvent>
 #include <QGuiApplication>
@@ -188,10 +189,18 @@ void SceneObject::writeRecord(QDataStream &stream) const
 
 QByteArray SceneObject::toBytes() const
 {
-    QByteArray bytes;
-    QDataStream stream(&bytes, QIODevice::WriteOnly);
-    writeRecord(stream);
-    return bytes;
+    // Written into one buffer kept between calls, then copied out at its exact size: a fresh
+    // array grown write by write was reallocated several times for every record, and saving a
+    // large scene writes thousands of them.
+    thread_local QByteArray scratch;
+    scratch.resize(0);
+    {
+        QBuffer buffer(&scratch);
+        buffer.open(QIODevice::WriteOnly);
+        QDataStream stream(&buffer);
+        writeRecord(stream);
+    }
+    return QByteArray(scratch.constData(), scratch.size());
 }
 
 void SceneObject::beginChange(int cause)
