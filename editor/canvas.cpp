@@ -11,6 +11,7 @@
 #include <QVarLengthArray>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -96,6 +97,7 @@ void Canvas::mousePressEvent(QMouseEvent *event)
     }
     m_panning = true;
     m_keepCentred = false;
+    m_keepFitted = false;
     m_lastPanPos = event->position().toPoint();
     viewport()->setCursor(Qt::ClosedHandCursor);
     event->accept();
@@ -130,6 +132,7 @@ void Canvas::mouseReleaseEvent(QMouseEvent *event)
 void Canvas::wheelEvent(QWheelEvent *event)
 {
     m_keepCentred = false;
+    m_keepFitted = false;
     const QPointF before = mapToScene(m_lastMousePos);
     const int delta = event->angleDelta().y();
     if (delta > 0)
@@ -150,6 +153,81 @@ void Canvas::applyZoom(double zoom)
     zoomChanged(m_zoom);
 }
 
+void Canvas::zoomAboutCentre(double zoom)
+{
+    m_keepCentred = false;
+    m_keepFitted = false;
+    const QPointF middle = QRectF(viewport()->rect()).center();
+    const QPointF before = mapToScene(middle.toPoint());
+    applyZoom(zoom);
+    const QPointF shift = mapToScene(middle.toPoint()) - before;
+    translate(shift.x(), shift.y());
+}
+
+void Canvas::zoomIn()
+{
+    zoomAboutCentre(zoomladder::stepUp(m_zoom));
+}
+
+void Canvas::zoomOut()
+{
+    zoomAboutCentre(zoomladder::stepDown(m_zoom));
+}
+
+void Canvas::actualSize()
+{
+    zoomAboutCentre(1.0);
+}
+
+QRectF Canvas::contentRect() const
+{
+    return scene() ? scene()->itemsBoundingRect() : QRectF();
+}
+
+void Canvas::zoomToFit()
+{
+    m_keepCentred = false;
+    m_keepFitted = false;
+    const QRectF content = contentRect();
+    if (content.isNull()) {
+        applyZoom(1.0);
+        centreOrigin();
+        return;
+    }
+    // A margin keeps the outermost bodies and their handles off the view's edges.
+    constexpr double kMargin = 0.9;
+    const QSize room = viewport()->size();
+    const double fit = kMargin
+                       * std::min(room.width() / std::max(content.width(), 1.0),
+                                  room.height() / std::max(content.height(), 1.0));
+    const auto &steps = zoomladder::steps();
+    applyZoom(std::clamp(fit, steps.front(), steps.back()));
+    centerOn(content.center());
+}
+
+void Canvas::keepFitted()
+{
+    m_keepFitted = true;
+    if (isVisible())
+        settle();
+}
+
+void Canvas::settle()
+{
+    const QRectF content = contentRect();
+    const QSizeF half = QSizeF(viewport()->size()) / 2.0;
+    const QRectF shownAtOne(-half.width(), -half.height(), 2 * half.width(), 2 * half.height());
+    if (m_keepFitted && !content.isNull() && !shownAtOne.contains(content)) {
+        zoomToFit();
+        m_keepFitted = true;
+        return;
+    }
+    if (m_zoom != 1.0 && m_keepFitted)
+        applyZoom(1.0);
+    centreOrigin();
+    m_keepCentred = true;
+}
+
 void Canvas::centreOrigin()
 {
     if (scene())
@@ -159,6 +237,10 @@ void Canvas::centreOrigin()
 void Canvas::showEvent(QShowEvent *event)
 {
     QGraphicsView::showEvent(event);
+    if (m_keepFitted) {
+        settle();
+        return;
+    }
     centreOrigin();
     m_keepCentred = true;
 }
@@ -166,6 +248,8 @@ void Canvas::showEvent(QShowEvent *event)
 void Canvas::resizeEvent(QResizeEvent *event)
 {
     QGraphicsView::resizeEvent(event);
-    if (m_keepCentred)
+    if (m_keepFitted)
+        settle();
+    else if (m_keepCentred)
         centreOrigin();
 }

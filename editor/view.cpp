@@ -27,6 +27,8 @@ bool View::readFromStream(QDataStream &stream)
     if (!m_scene->readFromStream(stream))
         return false;
     m_scene->markSaved();
+    // A scene larger than the view opens whole.
+    keepFitted();
     return true;
 }
 
@@ -52,6 +54,17 @@ void View::zoomChanged(double zoom)
     const QList<SceneObject *> objects = m_scene->sceneObjects();
     for (SceneObject *object : objects)
         object->onZoomChanged(zoom);
+    emit zoomed(zoom);
+}
+
+QRectF View::contentRect() const
+{
+    // The bodies and joints only: handles, previews and prompts do not count.
+    QRectF rect;
+    const QList<SceneObject *> objects = m_scene->sceneObjects();
+    for (const SceneObject *object : objects)
+        rect |= object->sceneBoundingRect();
+    return rect;
 }
 
 void View::paintEvent(QPaintEvent *event)

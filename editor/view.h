@@ -35,9 +35,11 @@ signals:
     void modified();
     // The document came to differ from its file, or back to match it.
     void modifiedChanged(bool modified);
+    void zoomed(double zoom);
 
 protected:
     void zoomChanged(double zoom) override;
+    QRectF contentRect() const override;
     void paintEvent(QPaintEvent *event) override;
 
 private:

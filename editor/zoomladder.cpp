@@ -9,7 +9,7 @@ namespace {
 std::array<double, kSteps> buildSteps()
 {
     constexpr double factor = 1.15;
-    constexpr int below = 3;
+    constexpr int below = kStepsBelowOne;
     std::array<double, kSteps> result{};
     double z = 1.0;
     for (int i = below - 1; i >= 0; --i) {

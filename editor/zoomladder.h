@@ -2,11 +2,13 @@
 
 #include <array>
 
-// The fixed zoom steps of every scene view: 1.15^k for k = -3 ... 10, ascending. One wheel
-// notch moves exactly one step, so the zoom is always 1.0 or one of these values.
+// The fixed zoom steps of every scene view: 1.15^k for k = -17 ... 10, ascending, from about a
+// tenth (a scene of a few hundred bodies on one screen) to four times. One wheel notch moves
+// exactly one step; zoom to fit may land between steps, and the next notch returns to one.
 namespace zoomladder {
 
-inline constexpr int kSteps = 14;
+inline constexpr int kStepsBelowOne = 17;
+inline constexpr int kSteps = kStepsBelowOne + 11;
 
 const std::array<double, kSteps> &steps();
 

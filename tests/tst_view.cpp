@@ -1,10 +1,25 @@
 #include "editor/zoomladder.h"
+#include "scenebuilder.h"
 #include "sceneviewfixture.h"
 
 #include <QSignalSpy>
 #include <QTest>
 
 #include <memory>
+
+namespace {
+
+// Where the view shows the scene's bodies and joints, in viewport pixels.
+QRect shownObjects(View &view)
+{
+    QRectF rect;
+    const QList<SceneObject *> objects = view.sceneDocument()->sceneObjects();
+    for (const SceneObject *object : objects)
+        rect |= object->sceneBoundingRect();
+    return view.mapFromScene(rect).boundingRect();
+}
+
+} // namespace
 
 class TestView : public QObject
 {
@@ -21,6 +36,10 @@ private slots:
     void middleButtonPansWithoutReachingTheScene();
     void showingRecentresAndKeepsTheZoom();
     void staysCentredThroughResizesUntilMoved();
+    void zoomCommandsKeepTheMiddle();
+    void zoomToFitShowsEveryBody();
+    void openedSceneFitsWhenLarger_data();
+    void openedSceneFitsWhenLarger();
     void overlayTextIsDrawnOnlyWhenSet();
     void selectModeDecidesTheRubberBand();
 
@@ -45,10 +64,10 @@ void TestView::cleanup()
 void TestView::ladder()
 {
     const auto &steps = zoomladder::steps();
-    QCOMPARE(steps.size(), std::size_t(14));
-    QCOMPARE(steps[3], 1.0);
+    QCOMPARE(steps.size(), std::size_t(28));
+    QCOMPARE(steps[17], 1.0);
     QVERIFY(std::is_sorted(steps.begin(), steps.end()));
-    QVERIFY(qAbs(steps.front() - 0.657516) < 1e-6);
+    QVERIFY(qAbs(steps.front() - 0.0929259) < 1e-6);
     QVERIFY(qAbs(steps.back() - 4.045558) < 1e-6);
 }
 
@@ -59,8 +78,8 @@ void TestView::wheelWalksTheLadder_data()
 
     QTest::newRow("one up") << QList<int>{1} << 1.15;
     QTest::newRow("one down") << QList<int>{-1} << 1.0 / 1.15;
-    QTest::newRow("three down reach the bottom") << QList<int>{-3} << 0.657516;
-    QTest::newRow("further down stays") << QList<int>{-5} << 0.657516;
+    QTest::newRow("seventeen down reach the bottom") << QList<int>{-17} << 0.0929259;
+    QTest::newRow("further down stays") << QList<int>{-20} << 0.0929259;
     QTest::newRow("ten up reach the top") << QList<int>{10} << 4.045558;
     QTest::newRow("further up stays") << QList<int>{14} << 4.045558;
     QTest::newRow("top then down") << QList<int>{20, -1} << 4.045558 / 1.15;
@@ -133,7 +152,91 @@ void TestView::showingRecentresAndKeepsTheZoom()
     view->show();
     QVERIFY(QTest::qWaitForWindowExposed(view));
     QVERIFY(QLineF(view->mapToScene(view->viewport()->rect().center()), QPointF()).length() < 2.0);
-    QCOMPARE(view->zoom(), zoomladder::steps()[5]);
+    QCOMPARE(view->zoom(), zoomladder::steps()[19]);
+}
+
+void TestView::zoomCommandsKeepTheMiddle()
+{
+    const QPoint middle = view->viewport()->rect().center();
+    view->translate(-120, 80);
+    const QPointF before = view->mapToScene(middle);
+    view->zoomIn();
+    QCOMPARE(view->zoom(), zoomladder::steps()[18]);
+    view->zoomOut();
+    view->zoomOut();
+    QCOMPARE(view->zoom(), zoomladder::steps()[16]);
+    view->actualSize();
+    QCOMPARE(view->zoom(), 1.0);
+    QVERIFY(QLineF(view->mapToScene(middle), before).length() < 1.5);
+}
+
+void TestView::zoomToFitShowsEveryBody()
+{
+    Scene &scene = *view->sceneDocument();
+    // Far apart and off the origin: at zoom 1.0 neither would be in view.
+    scenebuilder::addRect(scene, "left", -30, 12, 1, 1);
+    scenebuilder::addRect(scene, "right", 25, 20, 1, 1);
+    view->zoomToFit();
+    const QRect shown = shownObjects(*view);
+    QVERIFY2(view->viewport()->rect().contains(shown), qPrintable(QStringLiteral("%1 %2 %3 %4")
+                                                                      .arg(shown.x())
+                                                                      .arg(shown.y())
+                                                                      .arg(shown.width())
+                                                                      .arg(shown.height())));
+    // As large as that allows: the wider of the two fits uses most of the view.
+    QVERIFY(shown.width() > view->viewport()->width() * 0.8);
+    QVERIFY(view->zoom() < 1.0);
+
+    // The next notch goes back onto the ladder.
+    editorinput::wheel(view, 1);
+    const auto &steps = zoomladder::steps();
+    QVERIFY(std::find(steps.begin(), steps.end(), view->zoom()) != steps.end());
+
+    // Nothing to fit: the origin at zoom 1.0.
+    SceneViewFixture empty(QSize(400, 300));
+    QVERIFY(empty.exposed());
+    empty.view.zoomIn();
+    empty.view.zoomToFit();
+    QCOMPARE(empty.view.zoom(), 1.0);
+}
+
+void TestView::openedSceneFitsWhenLarger_data()
+{
+    QTest::addColumn<double>("span");
+    QTest::addColumn<bool>("fitted");
+    QTest::newRow("fits at 1.0: origin in the middle") << 2.0 << false;
+    QTest::newRow("wider than the view") << 40.0 << true;
+}
+
+void TestView::openedSceneFitsWhenLarger()
+{
+    QFETCH(double, span);
+    QFETCH(bool, fitted);
+    Scene source;
+    scenebuilder::addRect(source, "a", -span / 2, 0, 0.5, 0.5);
+    scenebuilder::addRect(source, "b", span / 2, 1, 0.5, 0.5);
+    QByteArray bytes = scenebuilder::saved(source);
+
+    View opened;
+    QDataStream in(&bytes, QIODevice::ReadOnly);
+    QVERIFY(opened.readFromStream(in));
+    opened.resize(640, 480);
+    opened.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&opened));
+    // The window settles to a larger size after the show; the scene follows it.
+    opened.resize(800, 600);
+    QCOMPARE(opened.zoom() < 1.0, fitted);
+    const QPointF middle = opened.mapToScene(opened.viewport()->rect().center());
+    if (fitted) {
+        QVERIFY(opened.viewport()->rect().contains(shownObjects(opened)));
+    } else {
+        QVERIFY(QLineF(middle, QPointF()).length() < 2.0);
+    }
+    // Once the user zooms the view is theirs.
+    opened.zoomIn();
+    const double zoom = opened.zoom();
+    opened.resize(500, 400);
+    QCOMPARE(opened.zoom(), zoom);
 }
 
 void TestView::staysCentredThroughResizesUntilMoved()
