@@ -16,7 +16,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
-#include <QShortcut>
 
 MainCommands::MainCommands(MainWindow *window, SceneManager *scenes, ScriptManager *scripts,
                            EditorTab *tabs, Explorer *explorer)
@@ -27,100 +26,97 @@ MainCommands::MainCommands(MainWindow *window, SceneManager *scenes, ScriptManag
     , m_tabs(tabs)
     , m_explorer(explorer)
 {
-    m_fileMenu = window->menuBar()->addMenu(QStringLiteral("File"));
-    m_editMenu = window->menuBar()->addMenu(QStringLiteral("Edit"));
+    m_fileMenu = window->menuBar()->addMenu(QStringLiteral("&File"));
+    m_editMenu = window->menuBar()->addMenu(QStringLiteral("&Edit"));
     buildFileMenu();
     buildEditMenu();
-    QMenu *help = window->menuBar()->addMenu(QStringLiteral("Help"));
-    help->addAction(QStringLiteral("About Qorv"), this, [this] {
+    for (QMenu *menu : {m_fileMenu, m_editMenu}) {
+        connect(menu, &QMenu::aboutToShow, this, &MainCommands::updateEnabled);
+        // An item greyed out when its menu was last open must not swallow its shortcut later:
+        // outside the menu every command is offered, and refuses itself when it cannot act.
+        connect(menu, &QMenu::aboutToHide, this, [menu] {
+            for (QAction *action : menu->actions())
+                action->setEnabled(true);
+        });
+    }
+}
+
+void MainCommands::addHelpMenu()
+{
+    QMenu *help = m_window->menuBar()->addMenu(QStringLiteral("&Help"));
+    help->addAction(QStringLiteral("&About Qorv"), this, [this] {
         QMessageBox::about(m_window, QStringLiteral("About Qorv"),
                            QStringLiteral("Qorv: 2D physics environments for reinforcement "
                                           "learning, drawn, scripted, trained and exported.\n\n")
                                + versionsText());
     });
-    addShortcuts();
-    connect(m_fileMenu, &QMenu::aboutToShow, this, &MainCommands::updateEnabled);
-    connect(m_editMenu, &QMenu::aboutToShow, this, &MainCommands::updateEnabled);
-    updateEnabled();
+}
+
+QAction *MainCommands::addItem(QMenu *menu, const QString &text, const QKeySequence &keys)
+{
+    QAction *action = menu->addAction(text);
+    action->setShortcut(keys);
+    action->setShortcutContext(Qt::WindowShortcut);
+    return action;
 }
 
 void MainCommands::buildFileMenu()
 {
     QMenu *menu = m_fileMenu;
+    const auto item = [this, menu](const char *text, const char *keys, auto &&command) {
+        QAction *action = addItem(menu, QString::fromLatin1(text), QKeySequence(keys));
+        connect(action, &QAction::triggered, this, command);
+        return action;
+    };
+    // New documents need a folder to live in; the managers refuse without one.
     m_newActions = {
-        menu->addAction(QStringLiteral("New Scene"), m_scenes, &WorkspaceManager::newWorkspace),
-        menu->addAction(QStringLiteral("New Script"), m_scripts, &WorkspaceManager::newWorkspace),
+        item("&New Scene", "Ctrl+N", [this] { m_scenes->newWorkspace(); }),
+        item("New Scrip&t", "Ctrl+Shift+N", [this] { m_scripts->newWorkspace(); }),
     };
     menu->addSeparator();
-    menu->addAction(QStringLiteral("Open"), this, &MainCommands::openFile);
-    m_openFolderAction =
-        menu->addAction(QStringLiteral("Open Folder"), m_explorer, &Explorer::openDir);
+    item("&Open...", "Ctrl+O", [this] { openFile(); });
+    m_openFolderAction = item("Open &Folder...", "Ctrl+Shift+O", [this] { m_explorer->openDir(); });
     menu->addSeparator();
     m_documentActions = {
-        menu->addAction(QStringLiteral("Save"), this, [this] { requestSave(false); }),
-        menu->addAction(QStringLiteral("Save As"), this, [this] { requestSave(true); }),
+        item("&Save", "Ctrl+S", [this] { requestSave(false); }),
+        item("Save &As...", "Ctrl+Shift+S", [this] { requestSave(true); }),
     };
-    m_exportAction = menu->addAction(QStringLiteral("Export as Gym Environment..."), m_scenes,
-                                     &SceneManager::exportScene);
+    m_exportAction = item("&Export as Gym Environment...", "", [this] { m_scenes->exportScene(); });
     menu->addSeparator();
+    m_documentActions.append(item("&Close Tab", "Ctrl+W", [this] { m_tabs->closeCurrentTab(); }));
     m_documentActions.append(
-        menu->addAction(QStringLiteral("Close Tab"), m_tabs, &EditorTab::closeCurrentTab));
-    m_documentActions.append(
-        menu->addAction(QStringLiteral("Close All Tabs"), m_tabs, &EditorTab::closeAll));
-    menu->addAction(QStringLiteral("Close Window"), m_window, &QWidget::close);
+        item("Close A&ll Tabs", "Ctrl+Shift+W", [this] { m_tabs->closeAll(); }));
+    item("&Quit", "Ctrl+Q", [this] { m_window->close(); });
 }
 
 void MainCommands::buildEditMenu()
 {
     QMenu *menu = m_editMenu;
-    const auto add = [this, menu](const char *text, void (SceneManager::*slot)(), Needs needs) {
-        m_editActions.append({menu->addAction(QString::fromLatin1(text), m_scenes, slot), needs});
+    const auto add = [this, menu](const char *text, QList<QKeySequence> keys,
+                                  void (SceneManager::*slot)(), Needs needs) {
+        QAction *action = addItem(menu, QString::fromLatin1(text), keys.value(0));
+        action->setShortcuts(keys);
+        connect(action, &QAction::triggered, m_scenes, slot);
+        m_editActions.append({action, needs});
     };
-    add("Select All", &SceneManager::selectAll, Needs::Nothing);
-    add("Deselect All", &SceneManager::deselectAll, Needs::Nothing);
+    add("Select &All", {QKeySequence("Ctrl+A")}, &SceneManager::selectAll, Needs::Nothing);
+    add("&Deselect All", {QKeySequence("Ctrl+D")}, &SceneManager::deselectAll, Needs::Nothing);
     menu->addSeparator();
-    add("Undo", &SceneManager::undo, Needs::Undo);
-    add("Redo", &SceneManager::redo, Needs::Redo);
+    add("&Undo", {QKeySequence("Ctrl+Z")}, &SceneManager::undo, Needs::Undo);
+    add("&Redo", {QKeySequence("Ctrl+Y"), QKeySequence("Ctrl+Shift+Z")}, &SceneManager::redo,
+        Needs::Redo);
     menu->addSeparator();
-    add("Copy", &SceneManager::copy, Needs::Selection);
-    add("Copy Recursively", &SceneManager::copyRecursive, Needs::Selection);
-    add("Cut", &SceneManager::cut, Needs::Selection);
-    add("Cut Recursively", &SceneManager::cutRecursive, Needs::Selection);
-    add("Paste", &SceneManager::paste, Needs::Clipboard);
+    add("&Copy", {QKeySequence("Ctrl+C")}, &SceneManager::copy, Needs::Selection);
+    add("C&opy Recursively", {QKeySequence("Ctrl+Shift+C")}, &SceneManager::copyRecursive,
+        Needs::Selection);
+    add("Cu&t", {QKeySequence("Ctrl+X")}, &SceneManager::cut, Needs::Selection);
+    add("Cut Recursi&vely", {QKeySequence("Ctrl+Shift+X")}, &SceneManager::cutRecursive,
+        Needs::Selection);
+    add("&Paste", {QKeySequence("Ctrl+V")}, &SceneManager::paste, Needs::Clipboard);
     menu->addSeparator();
-    add("Delete", &SceneManager::destroy, Needs::Selection);
-    add("Delete Recursively", &SceneManager::destroyRecursive, Needs::Selection);
-}
-
-void MainCommands::addShortcuts()
-{
-    const auto shortcut = [this](const char *keys, auto &&command) {
-        auto *sc = new QShortcut(QKeySequence(QString::fromLatin1(keys)), m_window);
-        sc->setContext(Qt::WindowShortcut);
-        connect(sc, &QShortcut::activated, this, command);
-    };
-    // New documents need a folder to live in; the managers refuse without one.
-    shortcut("Ctrl+N", [this] { m_scenes->newWorkspace(); });
-    shortcut("Ctrl+Shift+N", [this] { m_scripts->newWorkspace(); });
-    shortcut("Ctrl+O", [this] { openFile(); });
-    shortcut("Ctrl+Q", [this] { m_window->close(); });
-    shortcut("Ctrl+Shift+O", [this] { m_explorer->openDir(); });
-    shortcut("Ctrl+S", [this] { requestSave(false); });
-    shortcut("Ctrl+Shift+S", [this] { requestSave(true); });
-    shortcut("Ctrl+W", [this] { m_tabs->closeCurrentTab(); });
-    shortcut("Ctrl+Shift+W", [this] { m_tabs->closeAll(); });
-    shortcut("Ctrl+Z", [this] { m_scenes->undo(); });
-    shortcut("Ctrl+Y", [this] { m_scenes->redo(); });
-    shortcut("Ctrl+Shift+Z", [this] { m_scenes->redo(); });
-    shortcut("Ctrl+A", [this] { m_scenes->selectAll(); });
-    shortcut("Ctrl+D", [this] { m_scenes->deselectAll(); });
-    shortcut("Ctrl+C", [this] { m_scenes->copy(); });
-    shortcut("Ctrl+Shift+C", [this] { m_scenes->copyRecursive(); });
-    shortcut("Ctrl+X", [this] { m_scenes->cut(); });
-    shortcut("Ctrl+Shift+X", [this] { m_scenes->cutRecursive(); });
-    shortcut("Ctrl+V", [this] { m_scenes->paste(); });
-    shortcut("Del", [this] { m_scenes->destroy(); });
-    shortcut("Shift+Del", [this] { m_scenes->destroyRecursive(); });
+    add("De&lete", {QKeySequence("Del")}, &SceneManager::destroy, Needs::Selection);
+    add("Delete Recursivel&y", {QKeySequence("Shift+Del")}, &SceneManager::destroyRecursive,
+        Needs::Selection);
 }
 
 QString MainCommands::versionsText()

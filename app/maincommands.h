@@ -6,12 +6,13 @@ class EditorTab;
 class Explorer;
 class MainWindow;
 class QAction;
+class QKeySequence;
 class QMenu;
 class SceneManager;
 class ScriptManager;
 
-// The File and Edit menus and the keyboard shortcuts of the main window. The menus' items are
-// enabled by the state at the moment a menu opens; the shortcuts reach the same commands.
+// The File, Edit and Help menus of the main window, with their keyboard shortcuts. The menus'
+// items show as enabled by the state at the moment a menu opens.
 class MainCommands final : public QObject
 {
     Q_OBJECT
@@ -26,6 +27,10 @@ public:
     QMenu *editMenu() const { return m_editMenu; }
     // "Qorv 0.1, Qt 6.x, Box2D 2.4.x": what Help > About names.
     static QString versionsText();
+    // An item of menu whose keys work while the window is active.
+    static QAction *addItem(QMenu *menu, const QString &text, const QKeySequence &keys);
+    // The Help menu goes last in the bar, after what others add.
+    void addHelpMenu();
     // Sets every item's enabled state from the current documents.
     void updateEnabled();
     // Opens a scene or a script chosen in one dialog.
@@ -34,7 +39,6 @@ public:
 private:
     void buildFileMenu();
     void buildEditMenu();
-    void addShortcuts();
     void requestSave(bool as);
 
     MainWindow *m_window;

@@ -3,8 +3,10 @@
 #include "app/dialogprompts.h"
 #include "app/documentwiring.h"
 #include "app/maincommands.h"
+#include "app/statusfields.h"
 #include "app/trainingstrip.h"
 #include "app/trainingtarget.h"
+#include "app/viewcommands.h"
 #include "core/folders.h"
 #include "core/recoverysession.h"
 #include "editor/modeactions.h"
@@ -61,6 +63,7 @@ MainWindow::MainWindow(QWidget *parent)
     inspector->setExpanded(false);
     buildDocuments();
     setPrompts(DialogPrompts::instance());
+    new StatusFields(statusBar(), sceneManager, scriptManager, editorTab);
 
     buildMenuBar();
     topWidget = buildTopWidget();
@@ -97,6 +100,8 @@ void MainWindow::buildMenuBar()
     bar->setFixedHeight(menuBarHeight);
     commands = new MainCommands(this, sceneManager, scriptManager, editorTab, explorer);
     addRunActions();
+    new ViewCommands(this, sceneManager, editorTab, explorer, inspector);
+    commands->addHelpMenu();
     bar->raise();
     bar->installEventFilter(this);
 }
@@ -310,7 +315,7 @@ void MainWindow::addRunActions()
     const QList<QAction *> actions = menu->actions();
     const qsizetype folder = actions.indexOf(commands->openFolderAction());
     QAction *before = folder >= 0 ? actions.value(folder + 1) : nullptr;
-    auto *openRun = new QAction(QStringLiteral("Open Run..."), menu);
+    auto *openRun = new QAction(QStringLiteral("Open &Run..."), menu);
     connect(openRun, &QAction::triggered, this, &MainWindow::chooseRunFile);
     menu->insertAction(before, openRun);
 }

@@ -95,6 +95,7 @@ void ExpandableWidget::setExpanded(bool expanded)
         if (width >= 1)
             m_rememberedWidth = width;
     }
+    const bool changed = m_expanded != expanded;
     m_expanded = expanded;
 
     // With nothing measured yet an expanding panel keeps the width limits it has.
@@ -102,6 +103,8 @@ void ExpandableWidget::setExpanded(bool expanded)
         m_content->setFixedWidth(0);
     else if (m_rememberedWidth > 0)
         m_content->setFixedWidth(m_rememberedWidth);
+    if (changed)
+        emit expandedChanged(expanded);
 }
 
 int ExpandableWidget::measuredContentWidth() const

@@ -40,6 +40,9 @@ public:
 public slots:
     void setExpanded(bool expanded);
 
+signals:
+    void expandedChanged(bool expanded);
+
 private:
     int measuredContentWidth() const;
 

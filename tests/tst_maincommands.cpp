@@ -1,5 +1,6 @@
 #include "app/maincommands.h"
 #include "app/mainwindow.h"
+#include "app/statusfields.h"
 #include "editor/history/sceneclipboard.h"
 #include "editor/view.h"
 #include "inspector/inspector.h"
@@ -23,11 +24,14 @@
 #include <QItemSelectionModel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSignalSpy>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
+#include <QToolButton>
 
 namespace {
 
@@ -47,6 +51,14 @@ struct Window : WindowDesk
         return scenes->newWorkspace() ? scenes->currentView() : nullptr;
     }
     QMenu *menu(int which) const { return window.menuBar()->actions().at(which)->menu(); }
+    QMenu *menu(const QString &title) const
+    {
+        for (QAction *entry : window.menuBar()->actions()) {
+            if (entry->text().remove(QLatin1Char('&')) == title)
+                return entry->menu();
+        }
+        return nullptr;
+    }
     // The items of both menus enabled when they open.
     QStringList enabledItems() const
     {
@@ -55,7 +67,7 @@ struct Window : WindowDesk
             emit menu(which)->aboutToShow();
             for (QAction *action : menu(which)->actions()) {
                 if (!action->isSeparator() && action->isEnabled())
-                    names.append(action->text());
+                    names.append(action->text().remove(QLatin1Char('&')));
             }
         }
         return names;
@@ -88,6 +100,7 @@ private slots:
     void modeToolBarFitsNarrowWindow();
     void tabSwitchKeepsSelection();
     void helpAboutAndQuit();
+    void viewMenuAndStatusBar();
 };
 
 void TestMainCommands::menuEnabling_data()
@@ -95,11 +108,11 @@ void TestMainCommands::menuEnabling_data()
     QTest::addColumn<QString>("state");
     QTest::addColumn<QStringList>("enabled");
 
-    const QStringList always{"Open", "Open Folder", "Open Run...", "Close Window"};
+    const QStringList always{"Open...", "Open Folder...", "Open Run...", "Quit"};
     const QStringList folder = QStringList{"New Scene", "New Script"} + always;
-    const QStringList document{"New Scene",      "New Script",  "Open",    "Open Folder",
-                               "Open Run...",    "Save",        "Save As", "Close Tab",
-                               "Close All Tabs", "Close Window"};
+    const QStringList document{"New Scene",      "New Script", "Open...",    "Open Folder...",
+                               "Open Run...",    "Save",       "Save As...", "Close Tab",
+                               "Close All Tabs", "Quit"};
     QStringList scene = document;
     scene.insert(7, QStringLiteral("Export as Gym Environment..."));
     const QStringList selection{"Copy", "Copy Recursively", "Cut", "Cut Recursively"};
@@ -399,8 +412,9 @@ void TestMainCommands::tabSwitchKeepsSelection()
 void TestMainCommands::helpAboutAndQuit()
 {
     Window w;
-    QCOMPARE(w.menu(2)->title(), QStringLiteral("Help"));
-    QCOMPARE(w.menu(2)->actions().constFirst()->text(), QStringLiteral("About Qorv"));
+    QVERIFY(w.menu(QStringLiteral("Help")));
+    QCOMPARE(w.menu(QStringLiteral("Help"))->actions().constFirst()->text(),
+             QStringLiteral("&About Qorv"));
     const QString versions = MainCommands::versionsText();
     QVERIFY2(versions.contains(QStringLiteral("Qt ") + QString::fromLatin1(qVersion()))
                  && versions.contains(QStringLiteral("Box2D 2.4.")),
@@ -410,6 +424,59 @@ void TestMainCommands::helpAboutAndQuit()
     QVERIFY(QTest::qWaitForWindowActive(&w.window));
     QTest::keyClick(&w.window, Qt::Key_Q, Qt::ControlModifier);
     QVERIFY(!w.window.isVisible());
+}
+
+void TestMainCommands::viewMenuAndStatusBar()
+{
+    Window w;
+    QVERIFY(QTest::qWaitForWindowActive(&w.window));
+    auto *status = w.window.findChild<StatusFields *>();
+    QVERIFY(status);
+    w.openFolder();
+    View *view = w.newScene(QStringLiteral("arena"));
+    QVERIFY(view);
+    QCOMPARE(status->zoomText(), QStringLiteral("100%"));
+    QCOMPARE(status->selectionText(), QString());
+
+    // Two bodies far outside the view: Ctrl+0 brings both in, and the zoom field follows.
+    Scene *scene = view->sceneDocument();
+    scene->createBody(nullptr, QRectF(-800, -400, 80, 40), ItemType::RectShape);
+    scene->createBody(nullptr, QRectF(700, 300, 80, 40), ItemType::RectShape);
+    QTest::keyClick(&w.window, Qt::Key_0, Qt::ControlModifier);
+    QVERIFY(view->zoom() < 0.5);
+    QCOMPARE(status->zoomText(), QString::number(qRound(view->zoom() * 100)) + QLatin1Char('%'));
+    for (const SceneObject *body : scene->sceneObjects()) {
+        const QRect shown = view->mapFromScene(body->sceneBoundingRect()).boundingRect();
+        QVERIFY(view->viewport()->rect().contains(shown));
+    }
+    QTest::keyClick(&w.window, Qt::Key_1, Qt::ControlModifier);
+    QCOMPARE(status->zoomText(), QStringLiteral("100%"));
+
+    QTest::keyClick(&w.window, Qt::Key_A, Qt::ControlModifier);
+    QCOMPARE(status->selectionText(), QStringLiteral("2 selected"));
+    // The pointer's place in metres, y up, two decimals.
+    editorinput::move(view, QPointF(80, -40), Qt::NoButton);
+    QVERIFY2(QRegularExpression(QStringLiteral("^x (0\\.99|1\\.00|1\\.01) m, y 0\\.(49|50|51) m$"))
+                 .match(status->positionText())
+                 .hasMatch(),
+             qPrintable(status->positionText()));
+
+    QTest::keyClick(&w.window, Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(w.window.statusBar()->currentMessage(), QStringLiteral("Saved arena.envscn"));
+
+    // View > Properties folds the panel, and the item follows the panel's own toggle.
+    QAction *properties = nullptr;
+    for (QAction *action : w.menu(QStringLiteral("View"))->actions()) {
+        if (action->text() == QStringLiteral("&Properties"))
+            properties = action;
+    }
+    QVERIFY(properties);
+    auto *inspector = w.window.findChild<Inspector *>();
+    QVERIFY(inspector->isExpanded() && properties->isChecked());
+    properties->trigger();
+    QVERIFY(!inspector->isExpanded());
+    inspector->toggleButton()->click();
+    QVERIFY(inspector->isExpanded() && properties->isChecked());
 }
 
 QTEST_MAIN(TestMainCommands)

@@ -9,6 +9,7 @@
 #include <QMenuBar>
 #include <QPixmap>
 #include <QRegularExpression>
+#include <QShortcut>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -26,6 +27,7 @@ private slots:
     void resourceTreeHoldsStyleAndIcons();
     void styleSheetParses();
     void frame();
+    void menusShowKeysAndMnemonics();
     void menuBarFollowsResize_data();
     void menuBarFollowsResize();
     void pressOnMenuTitleStillOpensMenu();
@@ -104,15 +106,19 @@ void TestMainWindow::frame()
     QVERIFY(!window.menuBar()->isNativeMenuBar());
 
     const QList<QAction *> menus = window.menuBar()->actions();
-    QCOMPARE(menus.size(), 3);
-    QCOMPARE(menus.at(0)->text(), QStringLiteral("File"));
-    QCOMPARE(menus.at(1)->text(), QStringLiteral("Edit"));
-    QCOMPARE(menus.at(2)->text(), QStringLiteral("Help"));
+    QStringList titles;
+    for (const QAction *menu : menus)
+        titles.append(menu->text());
+    QCOMPARE(titles.constFirst(), QStringLiteral("&File"));
+    QCOMPARE(titles.constLast(), QStringLiteral("&Help"));
+    QVERIFY(titles.contains(QStringLiteral("&Edit")));
+    QVERIFY(titles.contains(QStringLiteral("&View")));
     // The package export is offered only while a scene is shown: not on the welcome page.
+    emit menus.at(0)->menu()->aboutToShow();
     const QList<QAction *> fileEntries = menus.at(0)->menu()->actions();
     const auto exportEntry =
         std::find_if(fileEntries.cbegin(), fileEntries.cend(), [](const QAction *a) {
-            return a->text() == QStringLiteral("Export as Gym Environment...");
+            return a->text() == QStringLiteral("&Export as Gym Environment...");
         });
     QVERIFY(exportEntry != fileEntries.cend());
     QVERIFY(!(*exportEntry)->isEnabled());
@@ -126,6 +132,45 @@ void TestMainWindow::frame()
     QVERIFY(top);
     // The top strip sits right under the menu bar and above everything else.
     QCOMPARE(top->mapTo(&window, QPoint(0, 0)).y(), MainWindow::menuBarHeight);
+}
+
+void TestMainWindow::menusShowKeysAndMnemonics()
+{
+    MainWindow window;
+    QHash<QString, QString> keysOf;
+    QStringList taken;
+    for (QAction *entry : window.menuBar()->actions()) {
+        QVERIFY2(entry->text().contains(QLatin1Char('&')), qPrintable(entry->text()));
+        QSet<QChar> mnemonics;
+        for (QAction *action : entry->menu()->actions()) {
+            if (action->isSeparator())
+                continue;
+            const QString text = action->text();
+            const qsizetype amp = text.indexOf(QLatin1Char('&'));
+            QVERIFY2(amp >= 0 && amp + 1 < text.size(), qPrintable(text));
+            // Two items of one menu on one letter would make the letter pick neither.
+            const QChar letter = text.at(amp + 1).toLower();
+            QVERIFY2(!mnemonics.contains(letter), qPrintable(text));
+            mnemonics.insert(letter);
+            for (const QKeySequence &keys : action->shortcuts()) {
+                const QString key = keys.toString();
+                // A key claimed twice in one window would trigger neither.
+                QVERIFY2(!taken.contains(key), qPrintable(key + QStringLiteral(": ") + text));
+                taken.append(key);
+            }
+            keysOf.insert(QString(text).remove(QLatin1Char('&')), action->shortcut().toString());
+        }
+    }
+    for (const QShortcut *other : window.findChildren<QShortcut *>())
+        QVERIFY2(!taken.contains(other->key().toString()), qPrintable(other->key().toString()));
+    const QList<std::pair<const char *, const char *>> expected = {
+        {"New Scene", "Ctrl+N"},   {"Open...", "Ctrl+O"},     {"Save", "Ctrl+S"},
+        {"Quit", "Ctrl+Q"},        {"Undo", "Ctrl+Z"},        {"Redo", "Ctrl+Y"},
+        {"Delete", "Del"},         {"Zoom to Fit", "Ctrl+0"}, {"Zoom In", "Ctrl++"},
+        {"Actual Size", "Ctrl+1"},
+    };
+    for (const auto &[item, keys] : expected)
+        QCOMPARE(keysOf.value(QString::fromLatin1(item)), QString::fromLatin1(keys));
 }
 
 void TestMainWindow::menuBarFollowsResize_data()
