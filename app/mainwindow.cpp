@@ -39,6 +39,8 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QSettings>
+#include <QSplitter>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
@@ -78,6 +80,7 @@ MainWindow::MainWindow(QWidget *parent)
     updateModeTools();
 
     showMaximized();
+    setPanelWidths(0, 0);
 }
 
 MainWindow::~MainWindow()
@@ -150,14 +153,37 @@ QWidget *MainWindow::buildTopWidget()
 
 QWidget *MainWindow::buildBody()
 {
-    auto *body = new QWidget(this);
-    auto *layout = new QHBoxLayout(body);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(explorer);
-    layout->addWidget(editorTab, 1);
-    layout->addWidget(inspector);
-    return body;
+    // The user sizes the panels by their edges; the documents take what the window gains.
+    bodySplitter = new QSplitter(Qt::Horizontal, this);
+    bodySplitter->setObjectName(QStringLiteral("BodySplitter"));
+    bodySplitter->setChildrenCollapsible(false);
+    bodySplitter->setHandleWidth(3);
+    bodySplitter->addWidget(explorer);
+    bodySplitter->addWidget(editorTab);
+    bodySplitter->addWidget(inspector);
+    bodySplitter->setStretchFactor(0, 0);
+    bodySplitter->setStretchFactor(1, 1);
+    bodySplitter->setStretchFactor(2, 0);
+    return bodySplitter;
+}
+
+void MainWindow::setPanelWidths(int explorerWidth, int propertiesWidth)
+{
+    // A narrow window keeps at least half its width for the scene.
+    const int share = qMax(ExpandableWidget::kNarrowestContent, width() / 5);
+    const auto fit = [share](int wanted) {
+        return wanted > 0 ? wanted : qMin(kDefaultPanelWidth, share);
+    };
+    inspector->setRememberedWidth(fit(propertiesWidth));
+    explorer->setRememberedWidth(fit(explorerWidth));
+}
+
+void MainWindow::setSessionSettings(QSettings *settings)
+{
+    sessionSettings = settings;
+    if (settings)
+        setPanelWidths(settings->value(QStringLiteral("panels/explorer")).toInt(),
+                       settings->value(QStringLiteral("panels/properties")).toInt());
 }
 
 View *MainWindow::currentView() const
@@ -402,8 +428,11 @@ void MainWindow::closeEvent(QCloseEvent *event)
     QMainWindow::closeEvent(event);
     if (!event->isAccepted())
         return;
-    if (sessionSettings)
+    if (sessionSettings) {
         open.write(*sessionSettings);
+        sessionSettings->setValue(QStringLiteral("panels/explorer"), explorer->contentWidth());
+        sessionSettings->setValue(QStringLiteral("panels/properties"), inspector->contentWidth());
+    }
     // Every document was saved or dropped by the user's choice: nothing is left to recover.
     if (recovery)
         recovery->endSession();

@@ -28,6 +28,7 @@ class Workspace;
 class QAction;
 class QActionGroup;
 class QSettings;
+class QSplitter;
 class QToolBar;
 
 // The program's only main window: a top strip, the explorer, the editor tabs and the inspector
@@ -62,8 +63,9 @@ public:
     // The open workspace folder, which the managers, the explorer and the strip are given.
     const WorkspaceFolder &workspaceFolder() const { return folder; }
 
-    // Not owned; when set, closing the window remembers the session in these settings.
-    void setSessionSettings(QSettings *settings) { sessionSettings = settings; }
+    // Not owned; when set, closing the window remembers the session and the side panels'
+    // widths in these settings, and the panels take the widths remembered there.
+    void setSessionSettings(QSettings *settings);
     // The workspace folder and the open documents' files.
     Session session() const;
     // Opens the session's folder as the workspace, then its files; what no longer exists is
@@ -94,6 +96,9 @@ private:
     QWidget *buildTopWidget();
     QWidget *buildBody();
     void buildDocuments();
+    // The side panels' content widths; 0 for the default, narrower in a narrow window.
+    void setPanelWidths(int explorerWidth, int propertiesWidth);
+    static constexpr int kDefaultPanelWidth = 265;
     // The scene document shown, or null when the shown tab holds none.
     View *currentView() const;
     // Saved runs: the File menu entry.
@@ -115,6 +120,7 @@ private:
     MainCommands *commands = nullptr;
 
     QWidget *topWidget = nullptr;
+    QSplitter *bodySplitter = nullptr;
     QToolBar *modeToolBar = nullptr;
     QActionGroup *modeGroup = nullptr;
 

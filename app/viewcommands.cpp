@@ -29,7 +29,8 @@ ViewCommands::ViewCommands(QMainWindow *window, SceneManager *scenes, EditorTab 
         });
     };
     // Ctrl+= is where Ctrl++ sits on keyboards without a keypad.
-    zoom("Zoom &In", {QKeySequence(QStringLiteral("Ctrl++")), QKeySequence(QStringLiteral("Ctrl+="))},
+    zoom("Zoom &In",
+         {QKeySequence(QStringLiteral("Ctrl++")), QKeySequence(QStringLiteral("Ctrl+="))},
          &View::zoomIn);
     zoom("Zoom &Out", {QKeySequence(QStringLiteral("Ctrl+-"))}, &View::zoomOut);
     zoom("Zoom to &Fit", {QKeySequence(QStringLiteral("Ctrl+0"))}, &View::zoomToFit);

@@ -3,6 +3,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QSignalBlocker>
+#include <QSplitter>
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -28,7 +29,8 @@ ExpandableWidget::ExpandableWidget(const QString &title, QWidget *parent, int si
     m_toggleButton->setChecked(true);
     m_toggleButton->setIconSize(QSize(18, 18));
     m_toggleButton->setCursor(Qt::PointingHandCursor);
-    m_toggleButton->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    // A fixed strip: in a splitter the width the user gives the panel goes to the content.
+    m_toggleButton->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
     m_toggleButton->setArrowType(m_side == Left ? Qt::LeftArrow : Qt::RightArrow);
     m_toggleButton->setObjectName(QStringLiteral("PanelToggle"));
 
@@ -99,12 +101,68 @@ void ExpandableWidget::setExpanded(bool expanded)
     m_expanded = expanded;
 
     // With nothing measured yet an expanding panel keeps the width limits it has.
-    if (!expanded)
+    auto *splitter = qobject_cast<QSplitter *>(parentWidget());
+    if (!expanded) {
         m_content->setFixedWidth(0);
-    else if (m_rememberedWidth > 0)
+        // The splitter sizes a panel by its own limits, not its layout's: folded, it may be no
+        // wider than the strip with the button.
+        if (splitter) {
+            const int strip = m_toggleButton->sizeHint().width() + 1;
+            setMaximumWidth(strip);
+            resizeInSplitter(splitter, strip);
+        }
+    } else if (splitter) {
+        setMaximumWidth(QWIDGETSIZE_MAX);
+        reopenInSplitter(splitter);
+    } else if (m_rememberedWidth > 0)
         m_content->setFixedWidth(m_rememberedWidth);
     if (changed)
         emit expandedChanged(expanded);
+}
+
+int ExpandableWidget::contentWidth() const
+{
+    return m_expanded ? measuredContentWidth() : m_rememberedWidth;
+}
+
+void ExpandableWidget::setRememberedWidth(int width)
+{
+    m_rememberedWidth = qMax(width, m_minimumContentWidth);
+    if (auto *splitter = qobject_cast<QSplitter *>(parentWidget()); splitter && m_expanded)
+        reopenInSplitter(splitter);
+}
+
+void ExpandableWidget::setContentMinimumWidth(int width)
+{
+    m_minimumContentWidth = width;
+    if (m_expanded)
+        m_content->setMinimumWidth(width);
+}
+
+void ExpandableWidget::reopenInSplitter(QSplitter *splitter)
+{
+    m_content->setMinimumWidth(m_minimumContentWidth);
+    m_content->setMaximumWidth(QWIDGETSIZE_MAX);
+    const int content = qMax(m_rememberedWidth, m_minimumContentWidth);
+    if (content > 0)
+        resizeInSplitter(splitter, content + m_toggleButton->sizeHint().width() + 1);
+}
+
+void ExpandableWidget::resizeInSplitter(QSplitter *splitter, int width)
+{
+    QList<int> sizes = splitter->sizes();
+    const int self = splitter->indexOf(this);
+    int widest = -1;
+    for (int i = 0; i < sizes.size(); ++i) {
+        if (i != self && (widest < 0 || sizes[i] > sizes[widest]))
+            widest = i;
+    }
+    if (self < 0 || widest < 0)
+        return;
+    const int grow = width - sizes[self];
+    sizes[self] += grow;
+    sizes[widest] -= grow;
+    splitter->setSizes(sizes);
 }
 
 int ExpandableWidget::measuredContentWidth() const

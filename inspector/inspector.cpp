@@ -6,7 +6,7 @@
 Inspector::Inspector(const QString &title, QWidget *parent)
     : ExpandableWidget(title, parent, Right)
 {
-    content()->setMinimumWidth(265);
+    setContentMinimumWidth(kNarrowestContent);
 }
 
 void Inspector::clear()

@@ -1,6 +1,8 @@
 #include "app/mainwindow.h"
 #include "core/folders.h"
 #include "inspector/inspector.h"
+#include "workspace/editortab.h"
+#include "workspace/explorer.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -9,7 +11,9 @@
 #include <QMenuBar>
 #include <QPixmap>
 #include <QRegularExpression>
+#include <QSettings>
 #include <QShortcut>
+#include <QSplitter>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -28,6 +32,7 @@ private slots:
     void styleSheetParses();
     void frame();
     void menusShowKeysAndMnemonics();
+    void panelsShareANarrowWindow();
     void menuBarFollowsResize_data();
     void menuBarFollowsResize();
     void pressOnMenuTitleStillOpensMenu();
@@ -171,6 +176,52 @@ void TestMainWindow::menusShowKeysAndMnemonics()
     };
     for (const auto &[item, keys] : expected)
         QCOMPARE(keysOf.value(QString::fromLatin1(item)), QString::fromLatin1(keys));
+}
+
+void TestMainWindow::panelsShareANarrowWindow()
+{
+    QTemporaryDir dir;
+    QSettings settings(dir.filePath(QStringLiteral("qorv.ini")), QSettings::IniFormat);
+    int explorerWidth = 0;
+    {
+        MainWindow window;
+        window.setSessionSettings(&settings);
+        window.showNormal();
+        window.resize(800, 600);
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto *splitter = window.findChild<QSplitter *>(QStringLiteral("BodySplitter"));
+        auto *tabs = window.findChild<EditorTab *>();
+        auto *explorer = window.findChild<Explorer *>();
+        auto *inspector = window.findChild<Inspector *>();
+        QVERIFY(splitter && tabs && explorer && inspector);
+        inspector->setExpanded(true);
+        // Both panels open, and still half of a narrow window for the documents.
+        QTRY_VERIFY(tabs->width() >= window.width() / 2);
+        QVERIFY(inspector->content()->width() >= ExpandableWidget::kNarrowestContent);
+
+        // The user widens the explorer by its edge; folding the properties gives their room
+        // to the documents, and opening them again gives it back.
+        QList<int> sizes = splitter->sizes();
+        sizes[0] += 40;
+        sizes[1] -= 40;
+        splitter->setSizes(sizes);
+        explorerWidth = explorer->content()->width();
+        const int propertiesWidth = inspector->content()->width();
+        const int tabsWidth = tabs->width();
+        inspector->setExpanded(false);
+        QTRY_VERIFY(tabs->width() >= tabsWidth + propertiesWidth - 5);
+        inspector->setExpanded(true);
+        QTRY_COMPARE(inspector->content()->width(), propertiesWidth);
+        QCOMPARE(explorer->content()->width(), explorerWidth);
+        window.close();
+    }
+    // The next window starts with the widths the last one closed with.
+    MainWindow again;
+    again.setSessionSettings(&settings);
+    again.showNormal();
+    again.resize(800, 600);
+    QVERIFY(QTest::qWaitForWindowExposed(&again));
+    QTRY_COMPARE(again.findChild<Explorer *>()->content()->width(), explorerWidth);
 }
 
 void TestMainWindow::menuBarFollowsResize_data()

@@ -51,7 +51,7 @@ Explorer::Explorer(const QString &title, QWidget *parent)
     , m_view(new FilteredTreeView(this))
     , m_delegate(new ItemDelegate(this))
 {
-    content()->setMinimumWidth(265);
+    setContentMinimumWidth(kNarrowestContent);
 
     m_model->setReadOnly(false);
     m_model->setIconProvider(m_icons.get());
