@@ -169,13 +169,14 @@ QWidget *MainWindow::buildBody()
 
 void MainWindow::setPanelWidths(int explorerWidth, int propertiesWidth)
 {
-    // A narrow window keeps at least half its width for the scene.
-    const int share = qMax(ExpandableWidget::kNarrowestContent, width() / 5);
-    const auto fit = [share](int wanted) {
-        return wanted > 0 ? wanted : qMin(kDefaultPanelWidth, share);
+    // A narrow window keeps most of its width for the scene; each panel stays wide enough for
+    // its rows.
+    const int share = width() / 5;
+    const auto fit = [share](int wanted, int floor) {
+        return qMax(floor, wanted > 0 ? wanted : qMin(kDefaultPanelWidth, share));
     };
-    inspector->setRememberedWidth(fit(propertiesWidth));
-    explorer->setRememberedWidth(fit(explorerWidth));
+    inspector->setRememberedWidth(fit(propertiesWidth, Inspector::kNarrowestRows));
+    explorer->setRememberedWidth(fit(explorerWidth, ExpandableWidget::kNarrowestContent));
 }
 
 void MainWindow::setSessionSettings(QSettings *settings)

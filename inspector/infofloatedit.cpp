@@ -2,6 +2,7 @@
 
 #include "inspector/numberformat.h"
 #include "inspector/scenenotify.h"
+#include "scene/propertyunits.h"
 #include "scene/sceneobject.h"
 
 #include <QDoubleValidator>
@@ -13,7 +14,9 @@
 
 namespace {
 constexpr int kDecimals = 5;
-constexpr int kDefaultMaxWidth = 80;
+constexpr int kDefaultMaxWidth = 88;
+// What the frame and the cursor take beside the text.
+constexpr int kTextPadding = 12;
 } // namespace
 
 InfoFloatEdit::InfoFloatEdit(QObject *object, const char *property, int maxWidth, QWidget *parent)
@@ -27,7 +30,9 @@ InfoFloatEdit::InfoFloatEdit(QObject *object, const char *property, int maxWidth
     // Typed numbers use "." whatever the system locale, like the stored text.
     validator->setLocale(QLocale::c());
     setValidator(validator);
-    setMaximumWidth(maxWidth > 0 ? maxWidth : kDefaultMaxWidth);
+    m_maxWidth = maxWidth > 0 ? maxWidth : kDefaultMaxWidth;
+    setMaximumWidth(m_maxWidth);
+    setProperty("unit", propertyunits::of(m_property));
     // A count (iterations) reads as one: "30", and no decimals to type.
     if (object && object->property(property).typeId() == QMetaType::Int) {
         validator->setDecimals(0);
@@ -106,6 +111,22 @@ void InfoFloatEdit::showText(const QString &text)
     m_shown = formatted(text);
     setText(m_shown);
     setCursorPosition(0);
+    // The whole value fits, its sign included, as far as the field's limit allows.
+    setMinimumWidth(qMin(widthFor(m_shown), m_maxWidth));
+    updateGeometry();
+}
+
+int InfoFloatEdit::widthFor(const QString &text) const
+{
+    const QMargins margins = textMargins() + contentsMargins();
+    return fontMetrics().horizontalAdvance(text) + margins.left() + margins.right() + kTextPadding;
+}
+
+QSize InfoFloatEdit::sizeHint() const
+{
+    // As wide as the value, with room for a few more digits; not the line edit's 17 characters.
+    const int wide = qMax(widthFor(m_shown), widthFor(QStringLiteral("-000.00")));
+    return {qMin(wide, m_maxWidth), BaseLineEdit::sizeHint().height()};
 }
 
 QString InfoFloatEdit::formatted(const QString &text) const

@@ -18,7 +18,8 @@ class InfoFloatEdit final : public BaseLineEdit
     Q_OBJECT
 
 public:
-    // maxWidth <= 0 means the default of 80 px.
+    // maxWidth <= 0 means the default of 88 px. The field carries its quantity's unit as the
+    // "unit" property, which the panel shows beside it.
     InfoFloatEdit(QObject *object, const char *property, int maxWidth = 0,
                   QWidget *parent = nullptr);
 
@@ -37,6 +38,8 @@ public:
     // whole numbers, which takes no decimals either.
     void setPointAlways(bool pointAlways);
 
+    QSize sizeHint() const override;
+
 public slots:
     // Shows a value coming from the object without writing it back.
     void showValue(float value);
@@ -49,10 +52,13 @@ private:
     void finishEdit();
     void showText(const QString &text);
     QString formatted(const QString &text) const;
+    // The field's width that shows text whole.
+    int widthFor(const QString &text) const;
 
     QPointer<QObject> m_object;
     QByteArray m_property;
     PropertyEdit m_edit;
     QString m_shown; // the text of the object's value, as last shown
     bool m_pointAlways = true;
+    int m_maxWidth = 0;
 };

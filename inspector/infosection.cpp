@@ -100,7 +100,7 @@ void InfoSection::addRowGroup(const QStringList &labels, const QList<QWidget *> 
 {
     auto *line = new QWidget;
     auto *layout = new QHBoxLayout(line);
-    layout->setSpacing(18);
+    layout->setSpacing(12);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setAlignment(Qt::AlignLeft);
     const qsizetype pairs = qMin(labels.size(), editors.size());
@@ -163,6 +163,12 @@ QWidget *InfoSection::makePair(const QString &label, QWidget *editor)
     if (editor) {
         editor->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
         layout->addWidget(editor);
+        // A field of a quantity with a unit says which, right after the number.
+        if (const QString unit = editor->property("unit").toString(); !unit.isEmpty()) {
+            auto *suffix = new QLabel(unit, pair);
+            suffix->setObjectName(QStringLiteral("FieldUnit"));
+            layout->addWidget(suffix);
+        }
     }
     return pair;
 }

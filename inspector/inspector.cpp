@@ -6,7 +6,7 @@
 Inspector::Inspector(const QString &title, QWidget *parent)
     : ExpandableWidget(title, parent, Right)
 {
-    setContentMinimumWidth(kNarrowestContent);
+    setContentMinimumWidth(kNarrowestRows);
 }
 
 void Inspector::clear()

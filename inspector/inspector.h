@@ -10,6 +10,9 @@ class Inspector final : public ExpandableWidget
     Q_OBJECT
 
 public:
+    // The narrowest the properties may be with every row whole: a label, a number and its unit.
+    static constexpr int kNarrowestRows = 250;
+
     explicit Inspector(const QString &title, QWidget *parent = nullptr);
 
     // Drops the panel on display (deleted later), leaving the area empty.

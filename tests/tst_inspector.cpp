@@ -413,7 +413,7 @@ void TestInspector::inspectReplacesPanel()
     auto *a = new FloatObject(scene, "a");
     auto *b = new FloatObject(scene, "b");
     Inspector inspector("PROPERTIES");
-    QCOMPARE(inspector.content()->minimumWidth(), ExpandableWidget::kNarrowestContent);
+    QCOMPARE(inspector.content()->minimumWidth(), Inspector::kNarrowestRows);
     QCOMPARE(inspector.side(), 0);
 
     inspector.inspect(a);
@@ -577,7 +577,7 @@ void TestInspector::sidePanelCollapsedBeforeShow()
     QCOMPARE(inspector->content()->width(), 0);
 
     inspector->setExpanded(true);
-    QTRY_COMPARE(inspector->content()->width(), ExpandableWidget::kNarrowestContent);
+    QTRY_COMPARE(inspector->content()->width(), Inspector::kNarrowestRows);
 }
 
 void TestInspector::sectionFoldsToZeroAndBack()

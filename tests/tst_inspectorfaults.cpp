@@ -144,6 +144,8 @@ private slots:
     void outOfRangeValueRefusedWhole_data();
     void outOfRangeValueRefusedWhole();
     void typingMovesNothingUntilFinished();
+    void fieldsShowUnitsAndWholeValues_data();
+    void fieldsShowUnitsAndWholeValues();
 };
 
 // A row added while the section folds must not be undone by the fold's next frame.
@@ -317,6 +319,71 @@ void TestInspectorFaults::typingMovesNothingUntilFinished()
     p.scene.undoStep();
     QCOMPARE(p.parent->posX(), startX);
     QCOMPARE(p.child->scenePos(), childStart);
+}
+
+void TestInspectorFaults::fieldsShowUnitsAndWholeValues_data()
+{
+    QTest::addColumn<QString>("panelOf");
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<QString>("unit");
+    QTest::newRow("position") << "body"
+                              << "x:"
+                              << "m";
+    QTest::newRow("angle") << "body"
+                           << "Angle:"
+                           << "°";
+    QTest::newRow("density") << "body"
+                             << "Density:"
+                             << "kg/m²";
+    QTest::newRow("friction has none") << "body"
+                                       << "Friction:"
+                                       << "";
+    QTest::newRow("damping") << "body"
+                             << "Linear damping:"
+                             << "1/s";
+    QTest::newRow("force") << "body"
+                           << "Min force x:"
+                           << "N";
+    QTest::newRow("joint limit") << "joint"
+                                 << "Lower angle:"
+                                 << "°";
+    QTest::newRow("torque") << "joint"
+                            << "Max motor torque:"
+                            << "N·m";
+    QTest::newRow("motor speed") << "joint"
+                                 << "Min motor speed:"
+                                 << "rad/s";
+    QTest::newRow("gravity") << "world"
+                             << "Gravity y:"
+                             << "m/s²";
+    QTest::newRow("a count") << "world"
+                             << "Velocity iterations:"
+                             << "";
+}
+
+void TestInspectorFaults::fieldsShowUnitsAndWholeValues()
+{
+    QFETCH(QString, panelOf);
+    QFETCH(QString, label);
+    QFETCH(QString, unit);
+    Panels p;
+    SceneObject *shown = panelOf == "body"    ? static_cast<SceneObject *>(p.parent)
+                         : panelOf == "joint" ? static_cast<SceneObject *>(p.joint)
+                                              : static_cast<SceneObject *>(p.scene.proxy());
+    QVERIFY(p.show(shown));
+    InfoFloatEdit *field = p.field(label);
+    QVERIFY(field);
+    auto *suffix = field->parentWidget()->findChild<QLabel *>(QStringLiteral("FieldUnit"));
+    QCOMPARE(suffix ? suffix->text() : QString(), unit);
+
+    // A long value shows whole, its sign included, within the field; a count reads as one.
+    const bool count = label == "Velocity iterations:";
+    QVERIFY(panelinput::type(field, count ? "45" : "-1234.5"));
+    const QString text = field->text();
+    // (An angle comes back wrapped into a turn.)
+    QVERIFY2(count ? text == QStringLiteral("45") : text.startsWith(u'-'), qPrintable(text));
+    QVERIFY2(field->width() >= field->fontMetrics().horizontalAdvance(text) + 4,
+             qPrintable(QStringLiteral("%1 in %2 px").arg(text).arg(field->width())));
 }
 
 QTEST_MAIN(TestInspectorFaults)

@@ -195,9 +195,9 @@ void TestMainWindow::panelsShareANarrowWindow()
         auto *inspector = window.findChild<Inspector *>();
         QVERIFY(splitter && tabs && explorer && inspector);
         inspector->setExpanded(true);
-        // Both panels open, and still half of a narrow window for the documents.
-        QTRY_VERIFY(tabs->width() >= window.width() / 2);
-        QVERIFY(inspector->content()->width() >= ExpandableWidget::kNarrowestContent);
+        // Both panels open, and still most of a narrow window for the documents.
+        QTRY_VERIFY(tabs->width() >= window.width() * 3 / 8);
+        QVERIFY(inspector->content()->width() >= Inspector::kNarrowestRows);
 
         // The user widens the explorer by its edge; folding the properties gives their room
         // to the documents, and opening them again gives it back.

@@ -262,8 +262,10 @@ void TestScene::proxyPanel()
     const auto labels = [](const InfoSection *section) {
         QStringList texts;
         const QList<QLabel *> found = section->findChildren<QLabel *>();
-        for (const QLabel *label : found)
-            texts << label->text();
+        for (const QLabel *label : found) {
+            if (label->objectName() != QLatin1String("FieldUnit"))
+                texts << label->text();
+        }
         return texts;
     };
     QCOMPARE(labels(sections.at(0)),
