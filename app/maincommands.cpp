@@ -68,11 +68,9 @@ void MainCommands::buildFileMenu()
         connect(action, &QAction::triggered, this, command);
         return action;
     };
-    // New documents need a folder to live in; the managers refuse without one.
-    m_newActions = {
-        item("&New Scene", "Ctrl+N", [this] { m_scenes->newWorkspace(); }),
-        item("New Scrip&t", "Ctrl+Shift+N", [this] { m_scripts->newWorkspace(); }),
-    };
+    // Without a folder open a new document asks where its file goes.
+    item("&New Scene", "Ctrl+N", [this] { m_scenes->newWorkspace(); });
+    item("New Scrip&t", "Ctrl+Shift+N", [this] { m_scripts->newWorkspace(); });
     menu->addSeparator();
     item("&Open...", "Ctrl+O", [this] { openFile(); });
     m_openFolderAction = item("Open &Folder...", "Ctrl+Shift+O", [this] { m_explorer->openDir(); });
@@ -131,8 +129,6 @@ QString MainCommands::versionsText()
 
 void MainCommands::updateEnabled()
 {
-    for (QAction *action : std::as_const(m_newActions))
-        action->setEnabled(!m_scenes->workspaceDir().isEmpty());
     const bool documentOpen = m_tabs->count() > 1;
     for (QAction *action : std::as_const(m_documentActions))
         action->setEnabled(documentOpen);

@@ -48,8 +48,7 @@ private:
     Explorer *m_explorer;
     QMenu *m_fileMenu = nullptr;
     QMenu *m_editMenu = nullptr;
-    // File items enabled while a folder is open, while a document is open, while a scene is.
-    QList<QAction *> m_newActions;
+    // File items enabled while a document is open, while a scene is.
     QList<QAction *> m_documentActions;
     QAction *m_exportAction = nullptr;
     QAction *m_openFolderAction = nullptr;

@@ -26,6 +26,7 @@
 #include "workspace/explorer.h"
 #include "workspace/scenemanager.h"
 #include "workspace/scriptmanager.h"
+#include "workspace/welcomepage.h"
 
 #include <QActionGroup>
 #include <QCloseEvent>
@@ -58,12 +59,13 @@ MainWindow::MainWindow(QWidget *parent)
     setStatusBar(new QStatusBar(this));
 
     explorer = new Explorer(QStringLiteral("EXPLORER"), this);
-    explorer->setStartFolder(folder.rootDir());
+    explorer->setStartFolder(folder.dialogDir());
     connect(explorer, &Explorer::runOpened, this, &MainWindow::openRunFile);
     editorTab = new EditorTab(this);
     inspector = new Inspector(QStringLiteral("PROPERTIES"), this);
     inspector->setExpanded(false);
     buildDocuments();
+    wireWelcomePage();
     setPrompts(DialogPrompts::instance());
     new StatusFields(statusBar(), sceneManager, scriptManager, editorTab);
 
@@ -182,6 +184,8 @@ void MainWindow::setPanelWidths(int explorerWidth, int propertiesWidth)
 void MainWindow::setSessionSettings(QSettings *settings)
 {
     sessionSettings = settings;
+    recent = RecentPlaces(settings);
+    showRecent();
     if (settings)
         setPanelWidths(settings->value(QStringLiteral("panels/explorer")).toInt(),
                        settings->value(QStringLiteral("panels/properties")).toInt());
@@ -231,17 +235,52 @@ Session MainWindow::session() const
     return open;
 }
 
+void MainWindow::openDocument(const QString &path)
+{
+    if (QFileInfo(path).suffix() == scriptManager->extension())
+        scriptManager->openWorkspaceFromPath(path);
+    else
+        sceneManager->openWorkspaceFromPath(path);
+}
+
+void MainWindow::wireWelcomePage()
+{
+    WelcomePage *page = editorTab->welcomePage();
+    connect(page, &WelcomePage::newSceneRequested, sceneManager, &WorkspaceManager::newWorkspace);
+    page->setExamplesFolder(QDir(folder.rootDir()).filePath(QStringLiteral("examples")));
+    connect(page, &WelcomePage::examplesRequested, explorer, &Explorer::openFolder);
+    connect(page, &WelcomePage::recentFolderRequested, explorer, &Explorer::openFolder);
+    connect(page, &WelcomePage::recentFileRequested, this, &MainWindow::openDocument);
+    // What was opened or saved last is offered on the welcome page, also after a restart.
+    connect(explorer, &Explorer::dirOpened, this, [this](const QString &path) {
+        recent.addFolder(path);
+        showRecent();
+    });
+    for (WorkspaceManager *manager : {static_cast<WorkspaceManager *>(sceneManager),
+                                      static_cast<WorkspaceManager *>(scriptManager)}) {
+        connect(manager, &WorkspaceManager::workspaceLoaded, this, [this](Workspace *document) {
+            recent.addFile(document->filePath);
+            showRecent();
+        });
+        connect(manager, &WorkspaceManager::workspaceSaved, this, [this](Workspace *document) {
+            recent.addFile(document->filePath);
+            showRecent();
+        });
+    }
+}
+
+void MainWindow::showRecent()
+{
+    editorTab->welcomePage()->setRecent(recent.folders(), recent.files());
+}
+
 void MainWindow::openSession(const Session &session)
 {
     if (!session.folder.isEmpty() && QFileInfo(session.folder).isDir())
         explorer->openFolder(session.folder);
     for (const QString &path : session.files) {
-        if (!QFileInfo(path).isFile())
-            continue;
-        if (QFileInfo(path).suffix() == scriptManager->extension())
-            scriptManager->openWorkspaceFromPath(path);
-        else
-            sceneManager->openWorkspaceFromPath(path);
+        if (QFileInfo(path).isFile())
+            openDocument(path);
     }
     if (!session.current.isEmpty())
         editorTab->focusWorkspace(WorkspaceManager::normalizedPath(session.current));

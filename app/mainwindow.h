@@ -2,6 +2,7 @@
 
 #include "app/loadingwindow.h"
 #include "app/session.h"
+#include "core/recentplaces.h"
 #include "core/workspacefolder.h"
 
 #include <QList>
@@ -96,6 +97,11 @@ private:
     QWidget *buildTopWidget();
     QWidget *buildBody();
     void buildDocuments();
+    // The welcome page's ways to start, and the places opened last that it offers.
+    void wireWelcomePage();
+    void showRecent();
+    // A scene or a script, by its suffix.
+    void openDocument(const QString &path);
     // The side panels' content widths; 0 for the default, narrower in a narrow window.
     void setPanelWidths(int explorerWidth, int propertiesWidth);
     static constexpr int kDefaultPanelWidth = 265;
@@ -127,6 +133,7 @@ private:
     WorkspaceFolder folder;
     DocumentPrompts *prompts = nullptr;
     QSettings *sessionSettings = nullptr;
+    RecentPlaces recent;
 
     TrainingTarget *target = nullptr;
     TrainingStrip *strip = nullptr;

@@ -155,7 +155,8 @@ void TrainingStrip::setOptions(const trainingprogram::Options &options)
 void TrainingStrip::editRunSettings()
 {
     RunSettingsDialog dialog(m_options, m_algorithm, this);
-    dialog.setModelFolder(QDir(m_folder->dialogDir()).filePath(QStringLiteral("runs")));
+    const QString base = m_folder->isOpen() ? m_folder->path() : m_folder->rootDir();
+    dialog.setModelFolder(QDir(base).filePath(QStringLiteral("runs")));
     if (dialog.exec() == QDialog::Accepted)
         setOptions(dialog.options());
 }

@@ -14,5 +14,5 @@ void WorkspaceFolder::setPath(const QString &path)
 
 QString WorkspaceFolder::dialogDir() const
 {
-    return m_path.isEmpty() ? m_rootDir : m_path;
+    return m_path.isEmpty() ? QDir::homePath() : m_path;
 }

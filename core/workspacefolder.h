@@ -10,14 +10,15 @@ class WorkspaceFolder final
 public:
     explicit WorkspaceFolder(const QString &rootDir = QString());
 
-    // The folder above the executable's: file dialogs start here while no workspace is open.
+    // The folder above the executable's, which holds the examples.
     QString rootDir() const { return m_rootDir; }
     // The open workspace folder, clean and absolute; empty while none is open.
     QString path() const { return m_path; }
     bool isOpen() const { return !m_path.isEmpty(); }
     // An empty path closes the workspace.
     void setPath(const QString &path);
-    // Where file dialogs start: the workspace folder, else the program's folder.
+    // Where file dialogs start: the workspace folder, else the user's home, where their own files
+    // are (not the program's folder).
     QString dialogDir() const;
 
 private:

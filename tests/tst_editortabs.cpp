@@ -11,6 +11,7 @@
 #include "workspace/filteredtreeview.h"
 #include "workspace/scenemanager.h"
 #include "workspace/scriptmanager.h"
+#include "workspace/welcomepage.h"
 
 #include <QDir>
 #include <QFile>

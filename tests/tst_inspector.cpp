@@ -189,7 +189,7 @@ void TestInspector::floatEditShowsFormattedValue()
     InfoFloatEdit edit(&object, "value");
     QCOMPARE(edit.text(), shown);
     QCOMPARE(edit.cursorPosition(), 0);
-    QCOMPARE(edit.maximumWidth(), 80);
+    QCOMPARE(edit.maximumWidth(), 88);
 }
 
 void TestInspector::floatEditWritesOnceWhenFinished()

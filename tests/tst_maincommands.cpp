@@ -20,6 +20,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFileSystemModel>
 #include <QItemSelectionModel>
 #include <QMenu>
@@ -108,8 +109,9 @@ void TestMainCommands::menuEnabling_data()
     QTest::addColumn<QString>("state");
     QTest::addColumn<QStringList>("enabled");
 
-    const QStringList always{"Open...", "Open Folder...", "Open Run...", "Quit"};
-    const QStringList folder = QStringList{"New Scene", "New Script"} + always;
+    const QStringList always{"New Scene",      "New Script",  "Open...",
+                             "Open Folder...", "Open Run...", "Quit"};
+    const QStringList folder = always;
     const QStringList document{"New Scene",      "New Script", "Open...",    "Open Folder...",
                                "Open Run...",    "Save",       "Save As...", "Close Tab",
                                "Close All Tabs", "Quit"};
@@ -227,9 +229,15 @@ void TestMainCommands::shortcutsReachCurrentScene()
 {
     Window w;
     QVERIFY(QTest::qWaitForWindowActive(&w.window));
-    // Without a folder there is nowhere for a new file: Ctrl+N asks nothing.
+    // Without a folder Ctrl+N asks where the file goes, and makes it there.
+    const QString outside = w.dir.filePath(QStringLiteral("elsewhere/first.envscn"));
+    QVERIFY(QDir().mkpath(QFileInfo(outside).path()));
+    w.prompts.paths.append(outside);
     QTest::keyClick(&w.window, Qt::Key_N, Qt::ControlModifier);
-    QVERIFY(w.prompts.asked.isEmpty());
+    QCOMPARE(w.prompts.asked, QStringList{QStringLiteral("New Scene")});
+    QVERIFY(QFileInfo::exists(outside));
+    QVERIFY(w.scenes->currentView());
+    QCOMPARE(w.scenes->currentView()->filePath, outside);
     w.openFolder();
     w.prompts.paths.append(QStringLiteral("arena"));
     QTest::keyClick(&w.window, Qt::Key_N, Qt::ControlModifier);

@@ -1,15 +1,20 @@
 #include "app/mainwindow.h"
 #include "core/folders.h"
+#include "core/recentplaces.h"
 #include "inspector/inspector.h"
+#include "scene/scene.h"
 #include "workspace/editortab.h"
 #include "workspace/explorer.h"
+#include "workspace/welcomepage.h"
 
 #include <QComboBox>
+#include <QDataStream>
 #include <QDir>
 #include <QFile>
 #include <QIcon>
 #include <QMenuBar>
 #include <QPixmap>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QShortcut>
@@ -33,6 +38,7 @@ private slots:
     void frame();
     void menusShowKeysAndMnemonics();
     void panelsShareANarrowWindow();
+    void welcomePageOffersRecentPlaces();
     void menuBarFollowsResize_data();
     void menuBarFollowsResize();
     void pressOnMenuTitleStillOpensMenu();
@@ -222,6 +228,64 @@ void TestMainWindow::panelsShareANarrowWindow()
     again.resize(800, 600);
     QVERIFY(QTest::qWaitForWindowExposed(&again));
     QTRY_COMPARE(again.findChild<Explorer *>()->content()->width(), explorerWidth);
+}
+
+void TestMainWindow::welcomePageOffersRecentPlaces()
+{
+    QTemporaryDir dir;
+    QSettings settings(dir.filePath(QStringLiteral("qorv.ini")), QSettings::IniFormat);
+    RecentPlaces places(&settings);
+    QStringList made;
+    for (int i = 0; i < RecentPlaces::kMaxEntries + 2; ++i) {
+        made.append(dir.filePath(QStringLiteral("f%1").arg(i)));
+        QVERIFY(QDir().mkpath(made.last()));
+        places.addFolder(made.last());
+    }
+    // Newest first, at most the limit, a place opened again moves to the front.
+    places.addFolder(made.at(5));
+    QStringList folders = places.folders();
+    QCOMPARE(folders.size(), RecentPlaces::kMaxEntries);
+    QCOMPARE(folders.first(), made.at(5));
+    QCOMPARE(folders.at(1), made.last());
+    QCOMPARE(folders.count(made.at(5)), 1);
+    // What is gone from the disk is not offered.
+    QVERIFY(QDir(made.last()).removeRecursively());
+    QVERIFY(!places.folders().contains(made.last()));
+
+    const QString scene = dir.filePath(QStringLiteral("f5/arena.envscn"));
+    {
+        Scene source;
+        QFile file(scene);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QDataStream out(&file);
+        source.writeToStream(out);
+    }
+    places.addFile(scene);
+
+    MainWindow window;
+    window.setSessionSettings(&settings);
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    WelcomePage *page = window.findChild<WelcomePage *>();
+    QVERIFY(page);
+    const auto offered = [page] {
+        QList<QPushButton *> shown;
+        for (QPushButton *button : page->findChildren<QPushButton *>(QStringLiteral("RecentPlace")))
+            if (!button->isHidden())
+                shown.append(button);
+        return shown;
+    };
+    QList<QPushButton *> recent = offered();
+    QCOMPARE(recent.size(), places.folders().size() + 1);
+    // The file is offered last, under its own heading; a click opens it.
+    recent.last()->click();
+    auto *tabs = window.findChild<EditorTab *>();
+    QCOMPARE(tabs->currentTabInfo().workspace->filePath, scene);
+    // The list is rebuilt under the click that opened the file; once the page shows again, a
+    // folder opens from it too.
+    QVERIFY(tabs->closeAll());
+    recent = offered();
+    recent.first()->click();
+    QCOMPARE(window.workspaceFolder().path(), made.at(5));
 }
 
 void TestMainWindow::menuBarFollowsResize_data()

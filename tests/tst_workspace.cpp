@@ -165,7 +165,7 @@ private slots:
     void scriptLinkStorage_data();
     void scriptLinkStorage();
     void copiedProjectUsesItsOwnScript();
-    void dialogsStartInWorkspaceElseRoot();
+    void dialogsStartInWorkspaceElseHome();
 
     void scriptLinkChangesOnlyTheField_data();
     void scriptLinkChangesOnlyTheField();
@@ -256,11 +256,18 @@ void TestWorkspace::newDocumentIsWrittenFirst()
     QCOMPARE(doc->fileName, fileName);
     QCOMPARE(f.prompts.askedDirs, QStringList{f.dir.path()});
 
-    // Without an open folder there is nowhere to create anything.
+    // Without an open folder the user says where the file goes: a cancel makes nothing, a
+    // path anywhere makes the file there.
     f.folder.setPath(QString());
-    f.prompts.answers = {QStringLiteral("other")};
+    f.prompts.answers = {};
     QVERIFY(!manager.newWorkspace());
     QCOMPARE(manager.documents().size(), 1);
+    const QString elsewhere = f.path(QStringLiteral("sub/other.") + QFileInfo(fileName).suffix());
+    QVERIFY(QDir().mkpath(QFileInfo(elsewhere).path()));
+    f.prompts.answers = {elsewhere};
+    QVERIFY(manager.newWorkspace());
+    QCOMPARE(manager.documents().size(), 2);
+    QVERIFY(QFileInfo::exists(elsewhere));
 }
 
 void TestWorkspace::newRefusesTakenNames_data()
@@ -646,7 +653,7 @@ void TestWorkspace::copiedProjectUsesItsOwnScript()
     QVERIFY(!package.contains("'alive'"));
 }
 
-void TestWorkspace::dialogsStartInWorkspaceElseRoot()
+void TestWorkspace::dialogsStartInWorkspaceElseHome()
 {
     Fixture f;
     const QString scene = f.path(QStringLiteral("a.envscn"));
@@ -658,7 +665,8 @@ void TestWorkspace::dialogsStartInWorkspaceElseRoot()
         f.scenes.openWorkspace();
         f.scenes.saveWorkspaceAs();
         f.scripts.chooseScriptForScene(scene);
-        const QString expected = workspace.isEmpty() ? f.path(QStringLiteral("root")) : workspace;
+        // Without a workspace, in the user's own files: not the program's folder.
+        const QString expected = workspace.isEmpty() ? QDir::homePath() : workspace;
         QCOMPARE(f.prompts.askedDirs, QStringList({expected, expected, expected}));
     }
 }

@@ -3,14 +3,13 @@
 #include "editor/view.h"
 #include "scripteditor/scripteditor.h"
 #include "workspace/documentprompts.h"
+#include "workspace/welcomepage.h"
 #include "workspace/workspacemanager.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QPushButton>
 #include <QTabBar>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -22,25 +21,6 @@ QWidget *widgetOf(Workspace *workspace)
     return dynamic_cast<QWidget *>(workspace);
 }
 
-QWidget *makeWelcomePage(EditorTab *tabs)
-{
-    auto *page = new QWidget(tabs);
-    page->setObjectName(QStringLiteral("WelcomePage"));
-    auto *layout = new QVBoxLayout(page);
-    layout->setAlignment(Qt::AlignCenter);
-    layout->addWidget(new QLabel(QStringLiteral("Welcome to Qorv\n"), page));
-    auto *openFile = new QPushButton(QStringLiteral("Open File"), page);
-    auto *openDir = new QPushButton(QStringLiteral("Open Folder"), page);
-    for (QPushButton *button : {openFile, openDir}) {
-        button->setFlat(true);
-        button->setCursor(Qt::PointingHandCursor);
-        layout->addWidget(button);
-    }
-    QObject::connect(openFile, &QPushButton::clicked, tabs, &EditorTab::requestOpenFile);
-    QObject::connect(openDir, &QPushButton::clicked, tabs, &EditorTab::requestOpenDir);
-    return page;
-}
-
 } // namespace
 
 EditorTab::EditorTab(QWidget *parent)
@@ -49,7 +29,9 @@ EditorTab::EditorTab(QWidget *parent)
     setTabsClosable(true);
     setMovable(true);
     setContentsMargins(0, 0, 0, 0);
-    m_welcome = makeWelcomePage(this);
+    m_welcome = new WelcomePage(this);
+    connect(m_welcome, &WelcomePage::openFileRequested, this, &EditorTab::requestOpenFile);
+    connect(m_welcome, &WelcomePage::openFolderRequested, this, &EditorTab::requestOpenDir);
     addTab(m_welcome, QString());
     tabBar()->setTabButton(0, QTabBar::RightSide, nullptr);
     tabBar()->hide();

@@ -6,6 +6,7 @@
 #include <QTabWidget>
 
 class DocumentPrompts;
+class WelcomePage;
 class QWidget;
 
 // What the tabs know of one open document.
@@ -32,7 +33,7 @@ public:
     // Not owned; the program's dialogs when never set.
     void setPrompts(DocumentPrompts *prompts);
 
-    QWidget *welcomePage() const { return m_welcome; }
+    WelcomePage *welcomePage() const { return m_welcome; }
     // The record of the tab at index: an empty one for the welcome page or a bad index.
     TabInfo tabInfo(int index) const;
     TabInfo currentTabInfo() const;
@@ -101,7 +102,7 @@ private:
     // Asks the main window to save the tab; true once its mark is gone.
     bool saveTab(int index);
 
-    QWidget *m_welcome;
+    WelcomePage *m_welcome;
     DocumentPrompts *m_prompts = nullptr; // given by the window that owns the documents
     QMap<Workspace *, TabInfo> m_tabs;
 };

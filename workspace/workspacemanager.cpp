@@ -94,14 +94,22 @@ void WorkspaceManager::dropDocument(Workspace *workspace)
 
 bool WorkspaceManager::newWorkspace()
 {
-    // New files go into the open folder; without one there is nowhere to put them.
+    // New files go into the open folder by name; without one the user says where the file goes.
     const QString folder = workspaceDir();
-    if (folder.isEmpty())
-        return false;
-    const QString name = m_prompts->askNewFileName(m_window, m_newTitle, m_extension, folder);
-    if (name.isEmpty())
-        return false;
-    const QString path = normalizedPath(QDir(folder).filePath(name + u'.' + m_extension));
+    QString path;
+    if (folder.isEmpty()) {
+        const QString answer =
+            m_prompts->askSavePath(m_window, m_newTitle, dialogDir(),
+                                   m_fileFilter + QStringLiteral("All Files (*)"), m_extension);
+        if (answer.isEmpty())
+            return false;
+        path = normalizedPath(answer);
+    } else {
+        const QString name = m_prompts->askNewFileName(m_window, m_newTitle, m_extension, folder);
+        if (name.isEmpty())
+            return false;
+        path = normalizedPath(QDir(folder).filePath(name + u'.' + m_extension));
+    }
 
     // The file exists before anyone hears of the document, so a tab never shows a document
     // whose file could not be made.
