@@ -11,8 +11,7 @@ const QString kFiles = QStringLiteral("recent/files");
 
 RecentPlaces::RecentPlaces(QSettings *settings)
     : m_settings(settings)
-{
-}
+{}
 
 QStringList RecentPlaces::folders() const
 {

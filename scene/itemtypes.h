@@ -19,6 +19,7 @@ enum : int
     CircleShape = QGraphicsItem::UserType + 9,
     HandleFrame = QGraphicsItem::UserType + 10,
     ObjectLayer = QGraphicsItem::UserType + 11,
+    GroupFrame = QGraphicsItem::UserType + 12,
 };
 
 // Tag of the scene file's extension record (see SceneExtension), which follows the object records.

@@ -10,6 +10,7 @@
 #include "editor/polygongesture.h"
 #include "editor/scenecontextmenu.h"
 #include "scene/filerecords.h"
+#include "scene/groupframe.h"
 #include "scene/itemtypes.h"
 #include "scene/joint.h"
 #include "scene/objectfactory.h"
@@ -498,6 +499,34 @@ void Scene::applySelectionHighlights()
         obj->setSelectionHighlight(on);
     }
     m_offsLater.clear();
+    fitGroupFrame();
+}
+
+void Scene::fitGroupFrame()
+{
+    QList<Shape *> bodies;
+    for (SceneObject *obj : selectedObjects()) {
+        if (Shape *body = asShape(obj))
+            bodies.append(body);
+    }
+    const bool group = bodies.size() > 1 && m_mode == Mode::Select;
+    QRectF around;
+    for (Shape *body : std::as_const(bodies)) {
+        body->setHandlesShown(!group);
+        if (group)
+            around |= body->sceneBoundingRect();
+    }
+    if (!group) {
+        if (m_groupFrame)
+            m_groupFrame->hide();
+        return;
+    }
+    if (!m_groupFrame) {
+        m_groupFrame = new GroupFrame;
+        addItem(m_groupFrame);
+    }
+    m_groupFrame->fit(around);
+    m_groupFrame->show();
 }
 
 void Scene::deselectAllObjects()
@@ -563,6 +592,14 @@ void Scene::onInspectProxy()
 void Scene::itemMoved()
 {
     m_moved = true;
+    // Every moved body reports; the outline follows once they all have.
+    if (m_groupFrame && m_groupFrame->isVisible() && !m_groupFitQueued) {
+        m_groupFitQueued = true;
+        QTimer::singleShot(0, this, [this] {
+            m_groupFitQueued = false;
+            fitGroupFrame();
+        });
+    }
     // A moved body carries everything below it along, all of which Qt would otherwise look at
     // one by one.
     repaintWhole();

@@ -20,6 +20,7 @@
 #include <memory>
 #include <utility>
 
+class GroupFrame;
 class DragGesture;
 class FileRecords;
 class ObjectLayer;
@@ -210,6 +211,8 @@ private:
     QVariantList worldSettings() const;
     void unpinAll();
     void applySelectionHighlights();
+    // One outline around a selection of several bodies, in place of their own handles.
+    void fitGroupFrame();
     // Unregisters and deletes objects that were read, later ones first.
     void discardObjects(const QList<SceneObject *> &objects);
     SceneObject *readTaggedObject(QDataStream &stream, quint32 tag, bool asNew);
@@ -243,6 +246,8 @@ private:
     bool m_modified = false;
     QVariantList m_savedWorldSettings;
     QList<std::pair<QPointer<SceneObject>, bool>> m_pendingHighlights;
+    GroupFrame *m_groupFrame = nullptr; // owned by the scene as one of its items
+    bool m_groupFitQueued = false;
     QHash<const SceneObject *, int> m_offsLater; // object -> its turnings off still to come
     // The editing gestures, history and clipboard live in helpers of their own.
     std::unique_ptr<SceneHistory> m_history;

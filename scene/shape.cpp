@@ -592,6 +592,17 @@ void Shape::setSelectionHighlight(bool on)
     }
 }
 
+void Shape::setHandlesShown(bool shown)
+{
+    if (m_handleFrame)
+        m_handleFrame->setVisible(shown);
+}
+
+bool Shape::handlesShown() const
+{
+    return m_handleFrame && m_handleFrame->isVisible();
+}
+
 void Shape::resetHighlight()
 {
     if (highlightLocked())

@@ -135,6 +135,9 @@ public:
     physics::BodyId bodyId() const { return m_bodyId; }
     physics::ShapeId shapeId() const { return m_shapeId; }
     const QList<ShapeHandle *> &handles() const { return m_handles; }
+    // While the body is selected with others its handles give way to the group's outline.
+    void setHandlesShown(bool shown);
+    bool handlesShown() const;
     static void setHandleFactory(ShapeHandleFactory factory);
 
     // The body's own damping, added to the world's in the exported environment. Negative or

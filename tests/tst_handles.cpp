@@ -1,6 +1,7 @@
 #include "editor/handles/resizehandle.h"
 #include "editor/handles/rotatehandle.h"
 #include "scene/circleshape.h"
+#include "scene/groupframe.h"
 #include "scene/rectshape.h"
 #include "sceneviewfixture.h"
 
@@ -44,6 +45,7 @@ private slots:
     void childTurnsAboutItsJoint();
     void pressWithoutDragRecordsNothing();
     void handlesKeepTheirSizeOnScreen();
+    void severalBodiesShareOneOutline();
 
 private:
     ShapeHandle *handleAt(Shape *body, int type, int position = 0);
@@ -343,6 +345,53 @@ void TestHandles::handlesKeepTheirSizeOnScreen()
     fixture->select({later});
     for (ShapeHandle *handle : later->handles())
         QCOMPARE(handle->scale(), 1.0 / zoom);
+}
+
+void TestHandles::severalBodiesShareOneOutline()
+{
+    RectShape *a = fixture->rect(QPointF(-150, 0));
+    RectShape *b = fixture->rect(QPointF(0, 100));
+    RectShape *c = fixture->rect(QPointF(150, -60));
+    QVERIFY(a && b && c);
+    const auto frame = [this]() -> GroupFrame * {
+        for (QGraphicsItem *item : scene->items()) {
+            if (item->type() == ItemType::GroupFrame)
+                return static_cast<GroupFrame *>(item);
+        }
+        return nullptr;
+    };
+    const auto around = [](const QList<RectShape *> &bodies) {
+        QRectF rect;
+        for (const RectShape *body : bodies)
+            rect |= body->sceneBoundingRect();
+        return rect;
+    };
+
+    // One body: its own handles.
+    fixture->select({a});
+    QVERIFY(a->handlesShown());
+    QVERIFY(!frame() || !frame()->isVisible());
+
+    // Several: one outline around them all, no body's own handles.
+    fixture->select({a, b, c});
+    QVERIFY(frame() && frame()->isVisible());
+    QCOMPARE(frame()->frameRect(), around({a, b, c}));
+    for (const RectShape *body : {a, b, c})
+        QVERIFY(!body->handlesShown());
+
+    // A drag on one of them moves them all, with the outline, and resizes none.
+    const QSizeF size = b->sceneBoundingRect().size();
+    const QPointF start = b->pos();
+    fixture->dragBody(b->sceneBoundingRect().center(),
+                      b->sceneBoundingRect().center() + QPointF(40, 20));
+    QCOMPARE(b->pos(), start + QPointF(40, 20));
+    QCOMPARE(b->sceneBoundingRect().size(), size);
+    QTRY_COMPARE(frame()->frameRect(), around({a, b, c}));
+
+    // Back to one: the handles return and the outline goes.
+    fixture->select({c});
+    QVERIFY(c->handlesShown());
+    QVERIFY(!frame()->isVisible());
 }
 
 QTEST_MAIN(TestHandles)
