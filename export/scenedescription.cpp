@@ -2,6 +2,7 @@
 
 #include "export/jsontextwriter.h"
 #include "export/polygonpieces.h"
+#include "export/randomisedentries.h"
 #include "scene/circleshape.h"
 #include "scene/joint.h"
 #include "scene/physics.h"
@@ -114,6 +115,12 @@ SceneDescription Describer::run()
     for (Joint *joint : std::as_const(m_objects.joints))
         writeJoint(joint);
     m_writer.end();
+    // Written only when there is something to draw, so that other scenes export as they did.
+    const QList<RandomisedEntry> randomised = randomisedEntries(m_scene, m_objects);
+    if (!randomised.isEmpty()) {
+        writeRandomised(m_writer, randomised);
+        m_result.randomised = true;
+    }
     m_writer.end();
 
     m_result.json = m_writer.text();
@@ -281,10 +288,12 @@ void Describer::writeActions()
             const QString n = joint->name();
             actuate(QStringLiteral("_writer(ue.%1, \"motorSpeed\"),").arg(n),
                     QStringLiteral("%1_motor_speed,").arg(n));
+            QString speed = mapped(joint->actMinMotorSpeed(), joint->actMaxMotorSpeed());
+            // A drawn speed limit caps what the action asks of the motor.
+            if (joint->ranges().range(RandomQuantity::MaxMotorSpeed))
+                speed = QStringLiteral("_clamped(%1, self._motor_limits[\"%2\"])").arg(speed, n);
             m_result.actionCode << QStringLiteral("# %1: motor speed").arg(n)
-                                << QStringLiteral("%1_motor_speed(%2)")
-                                       .arg(n, mapped(joint->actMinMotorSpeed(),
-                                                      joint->actMaxMotorSpeed()));
+                                << QStringLiteral("%1_motor_speed(%2)").arg(n, speed);
             act(joint->actMinMotorSpeed(), joint->actMaxMotorSpeed());
         }
     }
