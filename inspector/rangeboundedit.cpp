@@ -12,7 +12,7 @@
 
 namespace {
 constexpr int kDecimals = 5;
-constexpr int kWidth = 70;
+constexpr int kWidth = 60;
 } // namespace
 
 RangeBoundEdit::RangeBoundEdit(SceneObject *object, RandomQuantity quantity, Bound bound,

@@ -71,10 +71,6 @@ def _set_speed_limit(env, entry, value):
     env._motor_limits[entry["object"]] = value
 
 
-def _clamped(value, limit):
-    return -limit if value < -limit else limit if value > limit else value
-
-
 # How each randomised quantity reaches pybox2d; the motor speed limit caps the speeds the
 # actions set.
 _APPLY = {
@@ -105,6 +101,8 @@ class _Randomiser:
         self.observed = [entry for entry in entries if entry["observe"]]
         # The observed values follow the scene's own observations, bounded by their ranges.
         self.bounds = [[entry["low"], entry["high"]] for entry in self.observed]
+        self.lows = np.array([entry["low"] for entry in entries])
+        self.highs = np.array([entry["high"] for entry in entries])
 
     def attach(self, env, obs_bounds):
         """Extends the environment's own observation space by the observed quantities."""
@@ -118,12 +116,12 @@ class _Randomiser:
         env._obs_splits = np.cumsum([_bound_size(bound) for bound in bounds])[:-1]
 
     def draw(self, env):
-        rng = env.np_random
         ue = env.ue
         env._motor_limits = {}
         drawn = {}
-        for entry in self.entries:
-            value = float(rng.uniform(entry["low"], entry["high"]))
+        # One call draws them all, in the scene's order, as many single draws would.
+        values = env.np_random.uniform(self.lows, self.highs).tolist()
+        for entry, value in zip(self.entries, values):
             drawn[entry["name"]] = value
             if entry["quantity"] == "max_motor_speed":
                 _set_speed_limit(env, entry, value)

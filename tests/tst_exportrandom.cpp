@@ -39,6 +39,9 @@ void buildCartPole(Scene &scene)
     randomise(pole, RandomQuantity::Angle, -10.0f, 20.0f, true);
     randomise(pole, RandomQuantity::AngularVelocity, -0.2f, 0.2f);
     randomise(hinge, RandomQuantity::MaxMotorTorque, 1.0f, 3.0f);
+    hinge->setProperty("actMinMotorSpeed", -5.0f);
+    hinge->setProperty("actMaxMotorSpeed", 5.0f);
+    randomise(hinge, RandomQuantity::MaxMotorSpeed, 0.5f, 1.0f);
     randomise(scene.proxy(), RandomQuantity::GravityY, -11.0f, -9.0f, true);
 }
 
@@ -93,14 +96,20 @@ void TestExportRandom::drawsAtEveryReset()
     // info["randomised"]: a flat dict of readable names, each drawn anew from the seed.
     const QJsonObject first = result.value(QStringLiteral("first")).toObject();
     QCOMPARE(first.keys(), QStringList({"cart.density", "cart.friction", "cart.velocity_x",
-                                        "cart.x", "hinge.max_motor_torque", "pole.angle",
-                                        "pole.angular_velocity", "world.gravity_y"}));
+                                        "cart.x", "hinge.max_motor_speed", "hinge.max_motor_torque",
+                                        "pole.angle", "pole.angular_velocity", "world.gravity_y"}));
     QCOMPARE(result.value(QStringLiteral("again")).toObject(), first);
     QVERIFY(result.value(QStringLiteral("other")).toObject() != first);
     QVERIFY(result.value(QStringLiteral("same_observations")).toBool());
     QCOMPARE(result.value(QStringLiteral("outside")).toArray(), QJsonArray());
     const double largest = result.value(QStringLiteral("largest_difference")).toDouble();
     QVERIFY2(largest < 1e-5, QByteArray::number(largest).constData());
+
+    // The drawn speed limit holds the motor below what a full action asks (5 rad/s).
+    const QJsonArray limited = result.value(QStringLiteral("limited")).toArray();
+    QCOMPARE(float(limited.at(0).toDouble()),
+             float(limited.at(1).toDouble())); // Box2D keeps floats
+    QVERIFY(limited.at(1).toDouble() <= 1.0);
 
     // Observed quantities follow the scene's observations in drawing order (the world's first),
     // bounded by their ranges, the angle turned into radians counter-clockwise.

@@ -84,6 +84,10 @@ def main():
             largest = max(largest, (generated.position - body.position).length,
                           abs(generated.angle - body.angle))
 
+    limit = env.reset(seed=3)[1]["randomised"]["hinge.max_motor_speed"]
+    env.step([1.0] * env.action_space.shape[0])
+    limited = [env.ue.hinge.motorSpeed, limit]
+
     observed = [entry for entry in entries if entry["observe"]]
     space = env.observation_space
     tail = len(observed)
@@ -94,6 +98,7 @@ def main():
         "same_observations": observations == observations_again,
         "outside": outside,
         "largest_difference": largest,
+        "limited": limited,
         "observed_names": [entry["name"] for entry in observed],
         "observed_low": space.low[-tail:].tolist(),
         "observed_high": space.high[-tail:].tolist(),
