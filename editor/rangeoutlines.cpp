@@ -58,7 +58,10 @@ void RangeOutlines::refresh()
     m_outlines.clear();
     m_bands.clear();
     for (const SceneObject *obj : m_scene->objectsById()) {
-        if (const Shape *body = asShape(obj); body && !body->ranges().isEmpty())
+        // Only an object that randomises something is looked at as a body.
+        if (obj->ranges().isEmpty())
+            continue;
+        if (const Shape *body = asShape(obj))
             addBody(body);
     }
     QRectF bounds;
