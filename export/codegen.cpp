@@ -122,6 +122,47 @@ QString editedLines(const ScriptMerge &merge)
     return QStringLiteral("frozenset({%1})").arg(numbers.join(QStringLiteral(", ")));
 }
 
+// The module with the drawing of the scene's randomised quantities at every reset, or, for a
+// scene without any, with its hooks taken out whole, lines and all, so that it reads as it did
+// before there were ranges.
+QString randomisedModule(QString text, const SceneDescription &d)
+{
+    const QString indent(8, QLatin1Char(' '));
+    const auto line = [&indent](const char *placeholder, bool indented = true) {
+        return (indented ? indent : QString()) + QLatin1String(placeholder) + QLatin1Char('\n');
+    };
+    if (!d.randomised) {
+        return applyReplacements(text, {{line("'<RANDOMISER>'", false), QString()},
+                                        {line("'<RANDOMISED_SPACE>'"), QString()},
+                                        {line("'<RANDOMISED_STRUCT>'"), QString()},
+                                        {line("'<RANDOMISE>'"), QString()}});
+    }
+    return applyReplacements(
+        text,
+        {
+            {line("'<RANDOMISER>'", false), readResource(QStringLiteral(":/randomiser.py"))},
+            {line("'<RANDOMISED_SPACE>'"),
+             indent
+                 + QStringLiteral(
+                     "_Randomiser(self._scene[\"randomised\"]).attach(self, obs_bounds)\n")},
+            {line("'<RANDOMISED_STRUCT>'"),
+             indent
+                 + QStringLiteral(
+                     "self._obs_struct = struct.Struct(\"=%df\" % self.n_scene_obs)\n")},
+            // Drawn before the user's reset, which may read them and override what they set.
+            {line("'<RANDOMISE>'"),
+             indent
+                 + QStringLiteral(
+                     "self.randomised = self.ue.randomised = self._randomiser.draw(self)\n")},
+            {QStringLiteral("self._log(self._init_data(), 0)"),
+             QStringLiteral(
+                 "self._log(self._init_data() + self._randomiser.values(self.randomised), 0)")},
+            {QStringLiteral("return self._observation(observation), {}\n"),
+             QStringLiteral("return self._observation(observation), {\"randomised\": "
+                            "dict(self.randomised)}\n")},
+        });
+}
+
 } // namespace
 
 bool isPythonName(const QString &name)
@@ -174,7 +215,7 @@ QString buildEnvironmentModule(const SceneDescription &d, const QString &fileNam
             "        ");
     }
 
-    return applyReplacements(text,
+    return applyReplacements(randomisedModule(text, d),
                              {
                                  {QStringLiteral("'<FILENAME>'"), fileName},
                                  {QStringLiteral("'<CLSNAME>'"), className},

@@ -2,6 +2,7 @@
 
 #include "export/jsontextwriter.h"
 #include "export/polygonpieces.h"
+#include "export/randomisedentries.h"
 #include "scene/circleshape.h"
 #include "scene/joint.h"
 #include "scene/physics.h"
@@ -114,6 +115,12 @@ SceneDescription Describer::run()
     for (Joint *joint : std::as_const(m_objects.joints))
         writeJoint(joint);
     m_writer.end();
+    // Written only when there is something to draw, so that other scenes export as they did.
+    const QList<RandomisedEntry> randomised = randomisedEntries(m_scene, m_objects);
+    if (!randomised.isEmpty()) {
+        writeRandomised(m_writer, randomised);
+        m_result.randomised = true;
+    }
     m_writer.end();
 
     m_result.json = m_writer.text();
@@ -279,12 +286,25 @@ void Describer::writeActions()
     for (const Joint *joint : std::as_const(m_objects.joints)) {
         if (joint->actMotorSpeed()) {
             const QString n = joint->name();
-            actuate(QStringLiteral("_writer(ue.%1, \"motorSpeed\"),").arg(n),
-                    QStringLiteral("%1_motor_speed,").arg(n));
-            m_result.actionCode << QStringLiteral("# %1: motor speed").arg(n)
-                                << QStringLiteral("%1_motor_speed(%2)")
-                                       .arg(n, mapped(joint->actMinMotorSpeed(),
-                                                      joint->actMaxMotorSpeed()));
+            const QString speed = mapped(joint->actMinMotorSpeed(), joint->actMaxMotorSpeed());
+            m_result.actionCode << QStringLiteral("# %1: motor speed").arg(n);
+            if (joint->ranges().range(RandomQuantity::MaxMotorSpeed)) {
+                // A drawn speed limit caps what the action asks of the motor; it is bound at
+                // every reset and compared inline, which costs a step next to nothing.
+                actuate(QStringLiteral("_writer(ue.%1, \"motorSpeed\"), "
+                                       "self._motor_limits[\"%1\"],")
+                            .arg(n),
+                        QStringLiteral("%1_motor_speed, %1_speed_limit,").arg(n));
+                m_result.actionCode
+                    << QStringLiteral("speed = ") + speed
+                    << QStringLiteral("%1_motor_speed(-%1_speed_limit if speed < -%1_speed_limit "
+                                      "else %1_speed_limit if speed > %1_speed_limit else speed)")
+                           .arg(n);
+            } else {
+                actuate(QStringLiteral("_writer(ue.%1, \"motorSpeed\"),").arg(n),
+                        QStringLiteral("%1_motor_speed,").arg(n));
+                m_result.actionCode << QStringLiteral("%1_motor_speed(%2)").arg(n, speed);
+            }
             act(joint->actMinMotorSpeed(), joint->actMaxMotorSpeed());
         }
     }

@@ -33,6 +33,8 @@ struct SceneDescription
     QStringList recordedAnchors;
     QStringList recordedValues;
     QStringList declarations;
+    // The scene randomises something: its JSON has a "randomised" array, and the module draws it.
+    bool randomised = false;
 };
 
 // The bodies and joints an export describes, each in ascending id order. A joint that has lost

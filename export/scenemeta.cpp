@@ -1,5 +1,6 @@
 #include "export/scenemeta.h"
 
+#include "export/randomisedentries.h"
 #include "export/scenedescription.h"
 #include "scene/joint.h"
 #include "scene/polygonshape.h"
@@ -35,5 +36,7 @@ SceneMeta collectSceneMeta(Scene *scene)
         if (objects.joints.at(j)->actMotorSpeed())
             meta.actions.append({0, j});
     }
+    for (const RandomisedEntry &entry : randomisedEntries(scene, objects))
+        meta.randomisedNames.append(entry.name);
     return meta;
 }

@@ -25,6 +25,8 @@ struct SceneMeta
     QList<int> polygonVertexCounts;
     QList<int> polygonBodies;
     QList<int> dynamicBodies;
+    // The randomised quantities, whose drawn values end each episode start record.
+    QStringList randomisedNames;
 };
 Q_DECLARE_METATYPE(SceneMeta)
 

@@ -274,6 +274,7 @@ def _compile_user_script(source, filename, edited):
 
 exec(_compile_user_script('<USER_SOURCE>', '<USER_FILE>', '<USER_EDITED>'))
 
+'<RANDOMISER>'
 
 class '<CLSNAME>'BaseEnv(gym.Env):
     """The scene as an environment with tuple spaces: one Box per observation or action entry."""
@@ -324,6 +325,7 @@ class '<CLSNAME>'BaseEnv(gym.Env):
         self.n_default_obs = sum(_bound_size(bound) for bound in obs_bounds)
         self.n_default_act = num_actions
         self._obs_splits = np.cumsum([_bound_size(bound) for bound in obs_bounds])[:-1]
+        '<RANDOMISED_SPACE>'
         self._create_world()
         '<OBJECTS>'
         self.bodies = []
@@ -380,6 +382,7 @@ class '<CLSNAME>'BaseEnv(gym.Env):
         # rest; a step hands out a copy.
         self.obs = np.zeros(self.n_obs, dtype=np.float32)
         self._obs_struct = struct.Struct("=%df" % self.n_default_obs)
+        '<RANDOMISED_STRUCT>'
         self._user_obs = self.obs[self.n_default_obs:]
 
     def add_observation_space(self, low, high):
@@ -536,6 +539,7 @@ class '<CLSNAME>'BaseEnv(gym.Env):
             self.joints.append(joint)
             created.append((joint, description))
         self.step_num = 0
+        '<RANDOMISE>'
         self.ue.reset()
         self._check_alive(created)
         self._bind()

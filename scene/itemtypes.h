@@ -26,6 +26,10 @@ enum : int
 // It is no item's type, so a reader that knows only object records refuses a file carrying one.
 inline constexpr int SceneExtensionTag = QGraphicsItem::UserType + 64;
 
+// Tag of an object's ranges in the history's and the clipboard's lists of records, where they
+// follow the record of the object they belong to. Never written to a scene file.
+inline constexpr int RandomRangesTag = QGraphicsItem::UserType + 65;
+
 // A body: the abstract shape or one of its three concrete classes.
 inline constexpr bool isShape(int type)
 {

@@ -6,6 +6,7 @@
 #include "inspector/infonameedit.h"
 #include "inspector/infopanel.h"
 #include "inspector/infosection.h"
+#include "inspector/rangesection.h"
 #include "scene/recordstream.h"
 #include "scene/refusals.h"
 #include "scene/scene.h"
@@ -458,6 +459,7 @@ InfoPanel *Joint::createInfoPanel()
     environment->addWidget(observation);
     environment->addWidget(action);
     panel->addSection(environment);
+    panel->addSection(new RangeSection(this));
     return panel;
 }
 

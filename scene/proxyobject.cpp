@@ -4,6 +4,7 @@
 #include "inspector/infofloatedit.h"
 #include "inspector/infopanel.h"
 #include "inspector/infosection.h"
+#include "inspector/rangesection.h"
 #include "scene/recordstream.h"
 #include "scene/refusals.h"
 
@@ -155,6 +156,7 @@ InfoPanel *ProxyObject::createInfoPanel()
                               new InfoFloatEdit(this, "posIters"));
     simulationSection->addRow(QStringLiteral("Substepping:"), new InfoCheckBox(this, "subStep"));
     panel->addSection(simulationSection);
+    panel->addSection(new RangeSection(this));
 
     return panel;
 }

@@ -8,6 +8,7 @@
 #include "editor/history/scenehistory.h"
 #include "editor/jointmaker.h"
 #include "editor/polygongesture.h"
+#include "editor/rangeoutlines.h"
 #include "editor/scenecontextmenu.h"
 #include "scene/filerecords.h"
 #include "scene/groupframe.h"
@@ -91,6 +92,15 @@ void appendTopmostFirst(SceneObject *item, const SceneObject *skip, QList<SceneO
         appendTopmostFirst(child, skip, out);
 }
 
+void writeWithRanges(QDataStream &stream, const SceneObject *obj)
+{
+    obj->writeRecord(stream);
+    if (!obj->ranges().isEmpty()) {
+        stream << quint32(ItemType::RandomRangesTag);
+        obj->ranges().write(stream);
+    }
+}
+
 } // namespace
 
 Scene::Scene()
@@ -116,6 +126,8 @@ Scene::Scene()
     m_worldId = physics::World_Create();
     addItem(m_layer);
     addItem(m_proxy);
+    m_rangeOutlines = new RangeOutlines(this);
+    addItem(m_rangeOutlines);
     m_proxy->setGravityX(0.0f);
     m_proxy->setGravityY(-10.0f);
     m_savedWorldSettings = worldSettings();
@@ -150,6 +162,7 @@ Scene::~Scene()
     clear();
     m_layer = nullptr;
     m_proxy = nullptr;
+    m_rangeOutlines = nullptr;
     physics::World_Destroy(m_worldId);
 }
 
@@ -227,6 +240,8 @@ bool Scene::readFromStream(QDataStream &stream)
     m_proxy->setGravityX(gravityX);
     m_proxy->setGravityY(gravityY);
     extension.applyTo(*this);
+    // Its refresh follows modified(), which reading a file keeps quiet.
+    m_rangeOutlines->refresh();
     rememberRecords(objects, read);
     return true;
 }
@@ -308,7 +323,16 @@ QList<SceneObject *> Scene::readObjects(QDataStream &stream, bool asNew, bool *o
     QList<SceneObject *> objects;
     bool good = stream.status() == QDataStream::Ok;
     while (good && !stream.atEnd()) {
-        SceneObject *obj = readObject(stream, asNew);
+        quint32 tag = 0;
+        stream >> tag;
+        if (tag == quint32(ItemType::RandomRangesTag)) {
+            RandomRanges ranges;
+            good = !objects.isEmpty() && ranges.read(stream, objects.constLast()->type());
+            if (good)
+                objects.constLast()->setRanges(ranges);
+            continue;
+        }
+        SceneObject *obj = readTaggedObject(stream, tag, asNew);
         if (obj)
             objects.append(obj);
         else
@@ -340,13 +364,13 @@ QList<SceneObject *> Scene::writeObjects(QDataStream &stream, const QList<SceneO
     QList<SceneObject *> written;
     for (SceneObject *obj : list) {
         if (ItemType::isShape(obj->type())) {
-            obj->writeRecord(stream);
+            writeWithRanges(stream, obj);
             written.append(obj);
         }
     }
     for (SceneObject *obj : list) {
         if (obj->type() == ItemType::Joint) {
-            obj->writeRecord(stream);
+            writeWithRanges(stream, obj);
             written.append(obj);
         }
     }

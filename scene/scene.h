@@ -26,6 +26,7 @@ class FileRecords;
 class ObjectLayer;
 class JointMaker;
 class PolygonGesture;
+class RangeOutlines;
 class SceneClipboard;
 class SceneHistory;
 
@@ -60,11 +61,14 @@ public:
     // the tag names no object class or the record cannot be read. With asNew the object takes a
     // fresh id instead of the stored one.
     SceneObject *readObject(QDataStream &stream, bool asNew);
-    // Reads records until the stream ends. On failure the objects of this call are removed and
-    // deleted again, the result is empty and *ok is false.
+    // Reads records, each object's ranges after its record, until the stream ends. On failure
+    // the objects of this call are removed and deleted again, the result is empty and *ok is
+    // false.
     QList<SceneObject *> readObjects(QDataStream &stream, bool asNew, bool *ok = nullptr);
     // Writes the records of the bodies in list, then of the joints, so that a joint's bodies
-    // exist when it is read; returns the written objects in that order.
+    // exist when it is read, each followed by its ranges when it has any (the history's and the
+    // clipboard's lists; a scene file keeps ranges in its extension record); returns the
+    // written objects in that order.
     static QList<SceneObject *> writeObjects(QDataStream &stream, const QList<SceneObject *> &list);
     // True while readFromStream reads a whole file; joints then leave linking their bodies to it.
     bool isReadingFile() const { return m_readingFile; }
@@ -141,6 +145,8 @@ public:
     QString scriptPath() const { return m_scriptPath; }
     void setScriptPath(const QString &path) { m_scriptPath = path; }
     ProxyObject *proxy() const { return m_proxy; }
+    // Where the bodies with randomised starts may start.
+    RangeOutlines *rangeOutlines() const { return m_rangeOutlines; }
     physics::WorldId worldId() const { return m_worldId; }
     double gridStepX() const { return m_gridStepX; }
     double gridStepY() const { return m_gridStepY; }
@@ -232,6 +238,7 @@ private:
     // Parent of the top-level objects (see ObjectLayer); the settings object stays outside.
     ObjectLayer *m_layer;
     ProxyObject *m_proxy;
+    RangeOutlines *m_rangeOutlines = nullptr;
     QHash<int, SceneObject *> m_objectsById;
     physics::WorldId m_worldId;
     int m_nextId = 0;

@@ -7,6 +7,7 @@
 #include "scene/shape.h"
 
 #include <QDataStream>
+#include <QMap>
 
 #include <algorithm>
 
@@ -40,6 +41,18 @@ SceneExtension SceneExtension::of(const Scene &scene)
     }
     std::sort(record.m_bodies.begin(), record.m_bodies.end(),
               [](const Body &a, const Body &b) { return a.id < b.id; });
+    QList<const SceneObject *> ranged{proxy};
+    for (const SceneObject *obj : scene.objectsById())
+        ranged.append(obj);
+    for (const SceneObject *obj : std::as_const(ranged)) {
+        const RandomRanges &ranges = obj->ranges();
+        for (RandomQuantity quantity : ranges.quantities())
+            record.m_ranges.append({obj->id(), quantity, *ranges.range(quantity)});
+    }
+    std::sort(record.m_ranges.begin(), record.m_ranges.end(),
+              [](const RangeEntry &a, const RangeEntry &b) {
+                  return std::pair(a.id, a.quantity) < std::pair(b.id, b.quantity);
+              });
     return record;
 }
 
@@ -70,6 +83,10 @@ void SceneExtension::write(QDataStream &stream) const
         stream << quint16(SubStepping) << m_subStep;
     for (const Body &body : m_bodies)
         stream << quint16(BodyDamping) << body.id << body.linear << body.angular;
+    for (const RangeEntry &entry : m_ranges) {
+        stream << quint16(Range) << entry.id;
+        RandomRanges::writeEntry(stream, entry.quantity, entry.range);
+    }
 }
 
 bool SceneExtension::read(QDataStream &stream)
@@ -80,8 +97,9 @@ bool SceneExtension::read(QDataStream &stream)
         stream >> key;
         if (stream.status() != QDataStream::Ok)
             return false;
-        // Only body entries repeat; a key out of order would make two writes of one value.
-        if (key < last || (key == last && key != BodyDamping))
+        // Only body and range entries repeat; a key out of order would make two writes of one
+        // value.
+        if (key < last || (key == last && key != BodyDamping && key != Range))
             return recordstream::fail(stream);
         if (!readEntry(stream, key))
             return recordstream::fail(stream);
@@ -125,16 +143,40 @@ bool SceneExtension::readEntry(QDataStream &stream, quint16 key)
         m_bodies.append(body);
         return true;
     }
+    case Range:
+        return readRange(stream);
     default:
         return false;
     }
 }
 
+bool SceneExtension::readRange(QDataStream &stream)
+{
+    RangeEntry entry;
+    quint8 quantity = 0;
+    stream >> entry.id >> quantity >> entry.range.min >> entry.range.max >> entry.range.observe;
+    if (stream.status() != QDataStream::Ok || entry.id < -1 || !randomquantity::isKnown(quantity)
+        || !entry.range.isValid())
+        return false;
+    entry.quantity = RandomQuantity(quantity);
+    if (!m_ranges.isEmpty()
+        && std::pair(entry.id, entry.quantity)
+               <= std::pair(m_ranges.constLast().id, m_ranges.constLast().quantity))
+        return false;
+    m_ranges.append(entry);
+    return true;
+}
+
 bool SceneExtension::fits(const Scene &scene) const
 {
-    return std::all_of(m_bodies.cbegin(), m_bodies.cend(), [&scene](const Body &body) {
+    const bool bodies = std::all_of(m_bodies.cbegin(), m_bodies.cend(), [&scene](const Body &body) {
         return asShape(scene.findObject(body.id)) != nullptr;
     });
+    return bodies
+           && std::all_of(m_ranges.cbegin(), m_ranges.cend(), [&scene](const RangeEntry &entry) {
+                  const SceneObject *obj = scene.historyObject(entry.id);
+                  return obj && randomquantity::appliesTo(entry.quantity, obj->type());
+              });
 }
 
 void SceneExtension::applyTo(Scene &scene) const
@@ -153,4 +195,12 @@ void SceneExtension::applyTo(Scene &scene) const
             shape->setAngDamp(body.angular);
         }
     }
+    proxy->setRanges({});
+    QMap<SceneObject *, RandomRanges> ranges;
+    for (const RangeEntry &entry : m_ranges) {
+        if (SceneObject *obj = scene.historyObject(entry.id))
+            ranges[obj].set(entry.quantity, entry.range);
+    }
+    for (auto it = ranges.cbegin(); it != ranges.cend(); ++it)
+        it.key()->setRanges(it.value());
 }

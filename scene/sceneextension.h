@@ -1,17 +1,19 @@
 #pragma once
 
+#include "scene/randomranges.h"
+
 #include <QList>
 #include <QtGlobal>
 
 class QDataStream;
 class Scene;
 
-// The scene file's extension record: the world settings beyond gravity and each body's own
-// damping, for which the first layout had no place. It follows the object records and is written
-// only when a value differs from its default, so a scene that uses none keeps the bytes it always
-// had. The record is its tag and then entries up to the end of the file, each a key and its
-// value, keys ascending; an unknown key is refused, so that a file written by a later Qorv is not
-// run with physics other than it holds.
+// The scene file's extension record: the world settings beyond gravity, each body's own
+// damping and the randomised quantities, for which the first layout had no place. It follows the
+// object records and is written only when a value differs from its default, so a scene that uses
+// none keeps the bytes it always had. The record is its tag and then entries up to the end of the
+// file, each a key and its value, keys ascending; an unknown key is refused, so that a file written
+// by a later Qorv is not run with physics other than it holds.
 class SceneExtension final
 {
 public:
@@ -45,6 +47,7 @@ private:
         PositionIterations = 6,
         SubStepping = 7,
         BodyDamping = 8,
+        Range = 9,
     };
 
     struct Body
@@ -56,7 +59,19 @@ private:
         bool operator==(const Body &) const = default;
     };
 
+    // One randomised quantity of the object with the id; the world's settings object has its id
+    // (-1) too.
+    struct RangeEntry
+    {
+        qint32 id = -1;
+        RandomQuantity quantity = RandomQuantity::Density;
+        RandomRange range;
+
+        bool operator==(const RangeEntry &) const = default;
+    };
+
     bool readEntry(QDataStream &stream, quint16 key);
+    bool readRange(QDataStream &stream);
 
     float m_linDamp;
     float m_angDamp;
@@ -65,5 +80,6 @@ private:
     qint32 m_velIters;
     qint32 m_posIters;
     bool m_subStep;
-    QList<Body> m_bodies; // ascending ids
+    QList<Body> m_bodies;       // ascending ids
+    QList<RangeEntry> m_ranges; // ascending ids, then quantities
 };

@@ -203,6 +203,33 @@ QByteArray SceneObject::toBytes() const
     return QByteArray(scratch.constData(), scratch.size());
 }
 
+QByteArray SceneObject::historyBytes() const
+{
+    QByteArray bytes;
+    QDataStream stream(&bytes, QIODevice::WriteOnly);
+    writeRecord(stream);
+    if (!m_ranges.isEmpty())
+        m_ranges.write(stream);
+    return bytes;
+}
+
+bool SceneObject::readRangesAfterRecord(QDataStream &stream)
+{
+    RandomRanges ranges;
+    if (!stream.atEnd() && !ranges.read(stream, type()))
+        return recordstream::fail(stream);
+    setRanges(ranges);
+    return true;
+}
+
+void SceneObject::setRanges(const RandomRanges &ranges)
+{
+    if (ranges == m_ranges)
+        return;
+    m_ranges = ranges;
+    emit rangesChanged();
+}
+
 void SceneObject::beginChange(int cause)
 {
     Q_UNUSED(cause);

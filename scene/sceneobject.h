@@ -2,6 +2,7 @@
 
 #include "scene/itemtypes.h"
 #include "scene/physics.h"
+#include "scene/randomranges.h"
 
 #include <QBrush>
 #include <QByteArray>
@@ -55,6 +56,16 @@ public:
     virtual bool readRecord(QDataStream &stream, bool asNew);
     virtual void writeRecord(QDataStream &stream) const;
     virtual QByteArray toBytes() const;
+    // The record and then, when the object randomises anything, its ranges: what the history
+    // and the clipboard keep. Scene files carry the ranges in their extension record instead,
+    // so that an object's file record keeps its bytes.
+    QByteArray historyBytes() const;
+    // Reads what follows a record in historyBytes: the ranges, or none at the end of the stream.
+    bool readRangesAfterRecord(QDataStream &stream);
+
+    // The quantities drawn anew at every reset of the exported environment.
+    const RandomRanges &ranges() const { return m_ranges; }
+    void setRanges(const RandomRanges &ranges);
 
     // Bracket an interactive change so the scene's history can record it.
     virtual void beginChange(int cause);
@@ -125,6 +136,7 @@ public:
 signals:
     void inspectObject(SceneObject *obj);
     void positionChanged();
+    void rangesChanged();
 
 protected:
     QRectF m_boundingRect;
@@ -142,6 +154,7 @@ private:
     void initItem();
 
     quint64 m_topLevelRank = 0;
+    RandomRanges m_ranges;
 };
 
 // Scene objects are told apart from handles and previews by their type number, which also

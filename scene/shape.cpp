@@ -5,6 +5,7 @@
 #include "inspector/infonameedit.h"
 #include "inspector/infopanel.h"
 #include "inspector/infosection.h"
+#include "inspector/rangesection.h"
 #include "scene/handleframe.h"
 #include "scene/joint.h"
 #include "scene/proxyobject.h"
@@ -688,6 +689,7 @@ InfoPanel *Shape::createInfoPanel()
     environment->addWidget(observation);
     environment->addWidget(action);
     panel->addSection(environment);
+    panel->addSection(new RangeSection(this));
     return panel;
 }
 

@@ -3,6 +3,7 @@
 // scripts by file name alone, relative to the scene's folder. Run: make_examples <directory>.
 
 #include "scene/proxyobject.h"
+#include "scene/randomranges.h"
 #include "tests/tst_exportscenes.h"
 
 #include <QApplication>
@@ -29,7 +30,8 @@ bool write(const QString &path, const QString &script, const std::function<void(
     return file.flush();
 }
 
-// A cart on frictionless ground, pushed along x, balancing a free pole on a hinge.
+// A cart on frictionless ground, pushed along x, balancing a free pole on a hinge; the pole's mass
+// and starting angle are randomised.
 void cartPole(Scene &scene)
 {
     RectShape *ground = addRect(scene, QStringLiteral("ground"), 0.0, -0.1, 10.0, 0.2, false);
@@ -50,6 +52,12 @@ void cartPole(Scene &scene)
     Joint *hinge = addJoint(scene, QStringLiteral("hinge"), 0.0, 0.3, pole, cart);
     hinge->setProperty("enableMotor", false);
     hinge->setProperty("actMotorSpeed", false);
+    // A policy that balances one exact pole learns that pole: its mass (through its density)
+    // and its starting lean are drawn anew at every reset.
+    RandomRanges ranges;
+    ranges.set(RandomQuantity::Density, {0.75f, 1.25f, false});
+    ranges.set(RandomQuantity::Angle, {-5.0f, 5.0f, false});
+    pole->setRanges(ranges);
 }
 
 // A pendulum on a fixed pivot whose motor is too weak to lift it straight up: it has to swing.

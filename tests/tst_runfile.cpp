@@ -103,6 +103,7 @@ class TestRunFile : public QObject
 
 private slots:
     void replayMatchesLiveRun();
+    void replayNamesTheValuesDrawn();
     void reopenedRunShowsWhatTheWindowShowed();
     void failedStartLeavesNoRun_data();
     void failedStartLeavesNoRun();
@@ -166,6 +167,48 @@ void TestRunFile::replayMatchesLiveRun()
     }
     window->close();
     QTRY_VERIFY(!window);
+}
+
+void TestRunFile::replayNamesTheValuesDrawn()
+{
+    // Each episode start ends with the values drawn at its reset.
+    RecordLayout randomised = layout();
+    randomised.randomisedNames = {QStringLiteral("box.density"), QStringLiteral("box.angle")};
+    QByteArray bytes;
+    for (const float density : {0.75f, 1.25f}) {
+        bytes += record(0, {0, 1, 0, 1, 1, 0, 0, 0, density, -0.5f});
+        bytes += record(1, {0, 1, 0, 0, 0, 0, 0.5f, 0, 1});
+    }
+    runfile::RunInfo info;
+    info.layout = randomised;
+    info.algorithm = QStringLiteral("ppo");
+    info.sceneName = QStringLiteral("box.envscn");
+    info.started = QDateTime::currentDateTime();
+    QTemporaryDir dir;
+    const QString path =
+        writeFile(dir.filePath(QStringLiteral("box.envrun")), runfile::header(info) + bytes);
+
+    QString error;
+    std::unique_ptr<Trainer> replay(openSavedRun(path, &error));
+    QVERIFY2(replay, qPrintable(error));
+    QCOMPARE(replay->layout().randomisedNames, randomised.randomisedNames);
+    QCOMPARE(replay->records().episodeCount(), 2);
+    TrainingWindow *window = replay->window();
+    const auto *drawn = window->findChild<QLabel *>(QStringLiteral("DrawnValues"));
+    QVERIFY(drawn);
+    window->seek(0);
+    QCOMPARE(drawn->text(),
+             QStringLiteral("Drawn for episode 1: box.density 0.75, box.angle -0.5"));
+    window->seek(1);
+    QCOMPARE(drawn->text(),
+             QStringLiteral("Drawn for episode 2: box.density 1.25, box.angle -0.5"));
+
+    // A run of a scene without ranges shows no such line.
+    std::unique_ptr<Trainer> plain(openSavedRun(
+        writeFile(dir.filePath(QStringLiteral("plain.envrun")), saved(stream())), &error));
+    QVERIFY2(plain, qPrintable(error));
+    plain->window()->seek(0);
+    QVERIFY(plain->window()->findChild<QLabel *>(QStringLiteral("DrawnValues"))->isHidden());
 }
 
 void TestRunFile::reopenedRunShowsWhatTheWindowShowed()

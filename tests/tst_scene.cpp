@@ -255,9 +255,10 @@ void TestScene::proxyPanel()
     Scene scene;
     std::unique_ptr<InfoPanel> panel(scene.proxy()->createInfoPanel());
     const QList<InfoSection *> sections = panel->findChildren<InfoSection *>();
-    QCOMPARE(sections.size(), 2);
+    QCOMPARE(sections.size(), 3);
     QCOMPARE(sections.at(0)->header()->text(), QStringLiteral("Physics"));
     QCOMPARE(sections.at(1)->header()->text(), QStringLiteral("Simulation"));
+    QCOMPARE(sections.at(2)->header()->text(), QStringLiteral("Randomisation"));
 
     const auto labels = [](const InfoSection *section) {
         QStringList texts;
@@ -607,9 +608,9 @@ void TestScene::readingIsAllOrNothing()
     QCOMPARE(readInto(scene, bytes), ok);
     QCOMPARE(scene.objectsById().size(), objects);
     QCOMPARE(scene.sceneObjects().size(), objects);
-    // The settings object stays, and so do the object layer and the closing preview of polygon
-    // entry.
-    QCOMPARE(scene.items().size(), objects + 3);
+    // The settings object stays, and so do the object layer, the closing preview of polygon
+    // entry and the outlines of randomised starts.
+    QCOMPARE(scene.items().size(), objects + 4);
     if (!ok) {
         QCOMPARE(scene.nextId(), 0);
         return;

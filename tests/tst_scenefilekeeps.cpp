@@ -1,12 +1,15 @@
-// What a scene file keeps beyond the object records (world settings, body damping), that saving
+// What a scene file keeps beyond the object records (world settings, body damping, randomised
+// quantities), that saving
 // an unchanged scene writes the bytes it read, that stacking survives saving and reopening, and
 // that ids running out never make a file Qorv cannot read back.
 
+#include "editor/rangeoutlines.h"
 #include "scene/circleshape.h"
 #include "scene/itemtypes.h"
 #include "scene/joint.h"
 #include "scene/polygonshape.h"
 #include "scene/proxyobject.h"
+#include "scene/randomranges.h"
 #include "scene/rectshape.h"
 #include "scene/scene.h"
 #include "tests/scenebuilder.h"
@@ -95,6 +98,7 @@ class TestSceneFileKeeps : public QObject
 private slots:
     void settingsRoundTrip();
     void extensionRecordLayout();
+    void rangesRoundTrip();
     void badExtensionIsRefused_data();
     void badExtensionIsRefused();
     void readersWithoutExtensionRefuseIt();
@@ -180,11 +184,56 @@ void TestSceneFileKeeps::extensionRecordLayout()
     QCOMPARE(save(scene).toHex(), bytes.toHex());
 }
 
+void TestSceneFileKeeps::rangesRoundTrip()
+{
+    Scene source;
+    auto *cart = add<RectShape>(source, QPointF(0, 0), 80.0, 40.0);
+    auto *pole = add<RectShape>(source, QPointF(0, -80), 10.0, 80.0);
+    Joint *hinge = join(source, QPointF(0, -40), pole, cart);
+    const QByteArray plain = save(source);
+
+    RandomRanges world;
+    world.set(RandomQuantity::GravityY, {-11.0f, -9.0f, true});
+    source.proxy()->setRanges(world);
+    RandomRanges body;
+    body.set(RandomQuantity::Density, {0.5f, 1.5f, false});
+    body.set(RandomQuantity::Angle, {-15.0f, 15.0f, true});
+    pole->setRanges(body);
+    RandomRanges motor;
+    motor.set(RandomQuantity::MaxMotorTorque, {2.0f, 2.0f, false}); // an empty range is a value
+    hinge->setRanges(motor);
+    const QByteArray bytes = save(source);
+    // The object records keep their bytes; the ranges follow them, by ascending id (the world's
+    // is -1) and quantity number.
+    QCOMPARE(bytes.toHex(),
+             (plain
+              + extension(quint16(9), qint32(-1), quint8(65), -11.0, -9.0, true, quint16(9),
+                          qint32(pole->id()), quint8(1), 0.5, 1.5, false, quint16(9),
+                          qint32(pole->id()), quint8(8), -15.0, 15.0, true, quint16(9),
+                          qint32(hinge->id()), quint8(32), 2.0, 2.0, false))
+                 .toHex());
+
+    Scene copy;
+    QVERIFY(load(copy, bytes));
+    QCOMPARE(copy.proxy()->ranges(), world);
+    QCOMPARE(copy.findObject(pole->id())->ranges(), body);
+    QCOMPARE(copy.findObject(hinge->id())->ranges(), motor);
+    QVERIFY(copy.findObject(cart->id())->ranges().isEmpty());
+    // The pole's starting angle shows at both ends of its range as soon as the file is open.
+    QCOMPARE(copy.rangeOutlines()->outlines().size(), 2);
+    QCOMPARE(save(copy), bytes);
+
+    source.proxy()->setRanges({});
+    pole->setRanges({});
+    hinge->setRanges({});
+    QCOMPARE(save(source), plain);
+}
+
 void TestSceneFileKeeps::badExtensionIsRefused_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     const QByteArray head = header(1, 1) + oldRect();
-    QTest::newRow("unknown key") << head + extension(quint16(9), 1.0);
+    QTest::newRow("unknown key") << head + extension(quint16(10), 1.0);
     QTest::newRow("key out of order") << head + extension(quint16(4), 30.0, quint16(1), 0.5);
     QTest::newRow("key twice") << head + extension(quint16(1), 0.5, quint16(1), 0.5);
     QTest::newRow("time step 0") << head + extension(quint16(4), 0.0);
@@ -198,6 +247,20 @@ void TestSceneFileKeeps::badExtensionIsRefused_data()
         << head + extension(quint16(8), qint32(0), 0.5, 0.0, quint16(8), qint32(0), 0.5, 0.0);
     QTest::newRow("cut short") << head + extension(quint16(4), 30.0).chopped(3);
     QTest::newRow("object record after it") << head + extension(quint16(4), 30.0) + oldRect();
+    // Ranges: object id, quantity number, min, max, observe.
+    const auto range = [](qint32 id, quint8 quantity, double min, double max) {
+        return raw(quint16(9), id, quantity, min, max, false);
+    };
+    QTest::newRow("range min above max") << head + extension() + range(0, 1, 2.0, 1.0);
+    QTest::newRow("NaN range") << head + extension() + range(0, 1, qQNaN(), 1.0);
+    QTest::newRow("unknown quantity") << head + extension() + range(0, 20, 0.0, 1.0);
+    QTest::newRow("gravity of a body") << head + extension() + range(0, 64, -11.0, -9.0);
+    QTest::newRow("density of the world") << head + extension() + range(-1, 1, 0.5, 1.0);
+    QTest::newRow("range of no object") << head + extension() + range(5, 1, 0.5, 1.0);
+    QTest::newRow("range twice") << head + extension() + range(0, 1, 0.5, 1.0)
+                                        + range(0, 1, 0.5, 1.0);
+    QTest::newRow("ranges out of order")
+        << head + extension() + range(0, 2, 0.5, 1.0) + range(0, 1, 0.5, 1.0);
 }
 
 void TestSceneFileKeeps::badExtensionIsRefused()

@@ -16,6 +16,7 @@ RecordLayout recordLayoutOf(const SceneMeta &meta)
     layout.polygonVertexCounts = meta.polygonVertexCounts;
     layout.polygonBodies = meta.polygonBodies;
     layout.dynamicBodyIndexes = meta.dynamicBodies;
+    layout.randomisedNames = meta.randomisedNames;
     return layout;
 }
 

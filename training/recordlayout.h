@@ -35,10 +35,12 @@ struct RecordLayout
     QList<int> polygonVertexCounts; // per polygon body
     QList<int> polygonBodies;       // body index of each polygon body
     QList<int> dynamicBodyIndexes;  // body index of each dynamic body
+    QStringList randomisedNames;    // the values drawn at the episode's reset, in order
 
     // Values per body and joint in the records. An episode start holds every body (x, y,
     // angle, width, height and three more), then every joint (x, y and two more), then the
-    // polygon bodies' outlines (x, y per vertex); a step holds every dynamic body (x, y, angle,
+    // polygon bodies' outlines (x, y per vertex), then the values drawn for the randomised
+    // quantities; a step holds every dynamic body (x, y, angle,
     // x and y velocity, angular velocity), every joint (x, y, angle, speed), the actions and
     // the rewards.
     static constexpr int kStartBodyValues = 8;
@@ -53,7 +55,7 @@ struct RecordLayout
     qint64 wideStartLength() const
     {
         return kStartBodyValues * qint64(bodies) + kStartJointValues * qint64(joints)
-               + 2 * qint64(polygonVertices);
+               + 2 * qint64(polygonVertices) + randomisedNames.size();
     }
     qint64 wideStepLength() const
     {
@@ -65,6 +67,7 @@ struct RecordLayout
     int startBodyOffset(int b) const { return kStartBodyValues * b; }
     int startJointOffset(int j) const { return startBodyOffset(bodies) + kStartJointValues * j; }
     int startVertexOffset() const { return startJointOffset(joints); }
+    int startRandomisedOffset() const { return startVertexOffset() + 2 * polygonVertices; }
     // Offsets within a step: dynamic body d, joint j, the actions and the rewards.
     int stepBodyOffset(int d) const { return kStepBodyValues * d; }
     int stepJointOffset(int j) const

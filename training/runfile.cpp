@@ -66,7 +66,7 @@ QByteArray header(const RunInfo &info)
     QJsonArray actions;
     for (const ActionRef &a : l.actions)
         actions.append(QJsonArray{a.kind, a.index});
-    const QJsonObject layout{
+    QJsonObject layout{
         {QStringLiteral("bodies"), l.bodies},
         {QStringLiteral("dynamicBodies"), l.dynamicBodies},
         {QStringLiteral("joints"), l.joints},
@@ -78,6 +78,10 @@ QByteArray header(const RunInfo &info)
         {QStringLiteral("polygonBodies"), intArray(l.polygonBodies)},
         {QStringLiteral("dynamicBodyIndexes"), intArray(l.dynamicBodyIndexes)},
     };
+    // Runs of scenes without ranges keep the header they always had.
+    if (!l.randomisedNames.isEmpty())
+        layout.insert(QStringLiteral("randomisedNames"),
+                      QJsonArray::fromStringList(l.randomisedNames));
     QJsonObject root{
         {QStringLiteral("algorithm"), info.algorithm},
         {QStringLiteral("scene"), info.sceneName},
@@ -189,6 +193,13 @@ bool readHeader(QIODevice &device, RunInfo *info, QString *error)
     for (const QJsonValue &name : l.value(QStringLiteral("rewardNames")).toArray()) {
         ok = ok && name.isString();
         layout.rewardNames.append(name.toString());
+    }
+    // Files of runs from before randomised scenes have no such list.
+    const QJsonValue randomised = l.value(QStringLiteral("randomisedNames"));
+    ok = ok && (randomised.isUndefined() || randomised.isArray());
+    for (const QJsonValue &name : randomised.toArray()) {
+        ok = ok && name.isString();
+        layout.randomisedNames.append(name.toString());
     }
     if (!ok)
         return failWith(QStringLiteral("The saved run's header is damaged."));

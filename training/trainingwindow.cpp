@@ -4,6 +4,7 @@
 #include "scene/itemtypes.h"
 #include "scene/units.h"
 #include "training/circulararrowitem.h"
+#include "training/drawnvalueslabel.h"
 #include "training/evaluationchart.h"
 #include "training/graphwidget.h"
 #include "training/linearrowitem.h"
@@ -86,6 +87,8 @@ TrainingWindow::TrainingWindow(Trainer *run, QWidget *parent)
     auto *leftLayout = new QVBoxLayout(left);
     leftLayout->addWidget(wrapper, 1);
     leftLayout->addWidget(m_controls);
+    m_drawn = new DrawnValuesLabel();
+    leftLayout->addWidget(m_drawn);
     leftLayout->addWidget(m_status);
     leftLayout->addWidget(m_settings);
 
@@ -407,6 +410,7 @@ void TrainingWindow::buildEpisode(int e)
     if (!start)
         return;
     m_currentEpisode = e;
+    m_drawn->showEpisode(m_run->layout(), e, start);
     // Arrows are children of the bodies and joints and go with them.
     qDeleteAll(m_bodyItems);
     qDeleteAll(m_jointItems);

@@ -6,6 +6,7 @@
 
 class Canvas;
 class CircularArrowItem;
+class DrawnValuesLabel;
 class EvaluationChart;
 class GraphWidget;
 class LineArrowItem;
@@ -100,6 +101,7 @@ private:
     Canvas *m_view;
     ReplayWidget *m_controls;
     QLabel *m_status;
+    DrawnValuesLabel *m_drawn = nullptr;
     GraphWidget *m_rewardGraph;
     GraphWidget *m_cumulativeGraph;
     EvaluationChart *m_evaluationChart;

@@ -51,7 +51,7 @@ QByteArray perObjectList(const QList<SceneObject *> &objects)
     QByteArray bytes;
     QDataStream stream(&bytes, QIODevice::WriteOnly);
     for (const SceneObject *obj : objects)
-        stream << obj->toBytes();
+        stream << obj->historyBytes();
     return bytes;
 }
 

@@ -112,7 +112,7 @@ EditSnapshot SceneHistory::snapshot(const QList<SceneObject *> &objects)
     EditSnapshot records;
     records.reserve(objects.size());
     for (SceneObject *obj : objects)
-        records.append({obj, obj->toBytes()});
+        records.append({obj, obj->historyBytes()});
     return records;
 }
 
@@ -126,7 +126,7 @@ bool SceneHistory::recordChange(const EditSnapshot &before)
     for (const auto &[obj, record] : before) {
         if (!obj)
             continue;
-        const QByteArray now = obj->toBytes();
+        const QByteArray now = obj->historyBytes();
         if (now == record)
             continue;
         ids.append(obj->id());
@@ -284,7 +284,8 @@ void SceneHistory::applyRecords(const QList<int> &ids, const QByteArray &data)
         stream >> tag;
         // The id may have come back as a different object only if the file was damaged; a
         // record of another class must not be read into it.
-        if (stream.status() == QDataStream::Ok && tag == quint32(obj->type()))
-            obj->readRecord(stream, false);
+        if (stream.status() == QDataStream::Ok && tag == quint32(obj->type())
+            && obj->readRecord(stream, false))
+            obj->readRangesAfterRecord(stream);
     }
 }
