@@ -1,6 +1,7 @@
 #include "cli/commandtable.h"
 
 #include "cli/exportcommand.h"
+#include "cli/playcommand.h"
 #include "cli/traincommand.h"
 
 const QList<Command> &commands()
@@ -10,6 +11,8 @@ const QList<Command> &commands()
          &ExportCommand::run},
         {QStringLiteral("train"), TrainCommand::description(), &TrainCommand::addOptions,
          &TrainCommand::run},
+        {QStringLiteral("play"), PlayCommand::description(), &PlayCommand::addOptions,
+         &PlayCommand::run},
     };
     return all;
 }

@@ -1,0 +1,194 @@
+// Playing a trained model: "qorv play" as a user runs it, against stable-baselines3's own
+// evaluation of the exported package, and the models it must refuse.
+
+#include "tests/commandrun.h"
+#include "training/savedrun.h"
+#include "training/trainer.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+using namespace commandrun;
+
+namespace {
+
+const QString kPython = QStringLiteral(QORV_VENV_PYTHON);
+
+Result qorv(const QStringList &arguments, int timeoutMs = 300000)
+{
+    QProcess process;
+    process.setProcessEnvironment(headless());
+    process.start(QStringLiteral(QORV_EXECUTABLE), arguments);
+    return finish(process, timeoutMs);
+}
+
+QString example(const QString &name)
+{
+    return QStringLiteral(QORV_SOURCE_DIR "/examples/%1.envscn").arg(name);
+}
+
+// Trains the example briefly with the built-in PPO and a fixed seed; the model's path, or empty.
+QString trainBriefly(const QString &name, int steps, const QString &out)
+{
+    const Result trained =
+        qorv({QStringLiteral("train"), example(name), QStringLiteral("--algo"),
+              QStringLiteral("ppo"), QStringLiteral("--steps"), QString::number(steps),
+              QStringLiteral("--seed"), QStringLiteral("0"), QStringLiteral("--eval-every"),
+              QStringLiteral("0"), QStringLiteral("--checkpoint-every"), QStringLiteral("0"),
+              QStringLiteral("--python"), kPython, QStringLiteral("--out"), out});
+    if (trained.exitCode != 0)
+        qWarning("%s", qPrintable(trained.err));
+    const QStringList models = QDir(out).entryList({QStringLiteral("*.zip")});
+    return models.size() == 1 ? QDir(out).filePath(models.first()) : QString();
+}
+
+// "return R/length L" per episode, in order, from the lines of either program.
+QStringList episodesIn(const QString &text)
+{
+    QStringList episodes;
+    static const QRegularExpression line(
+        QStringLiteral("^episode \\d+: return (-?[0-9.]+), length (\\d+)$"),
+        QRegularExpression::MultilineOption);
+    for (auto it = line.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        episodes << match.captured(1) + QLatin1Char('/') + match.captured(2);
+    }
+    return episodes;
+}
+
+} // namespace
+
+class TestPlay : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void returnsMatchEvaluatePolicy();
+    void refusesAnotherScenesModel();
+    void wrongUse_data();
+    void wrongUse();
+
+private:
+    QTemporaryDir dir;
+    QString cartPoleModel;
+};
+
+void TestPlay::initTestCase()
+{
+    QVERIFY(dir.isValid());
+    cartPoleModel =
+        trainBriefly(QStringLiteral("cartpole"), 2048, dir.filePath(QStringLiteral("cartpole")));
+    QVERIFY(!cartPoleModel.isEmpty());
+}
+
+// The same seed gives the same episodes as stable-baselines3's evaluate_policy on the exported
+// package, and the recorded run replays them.
+void TestPlay::returnsMatchEvaluatePolicy()
+{
+    const QString runPath = dir.filePath(QStringLiteral("played.envrun"));
+    const Result played =
+        qorv({QStringLiteral("play"), example(QStringLiteral("cartpole")), cartPoleModel,
+              QStringLiteral("--episodes"), QStringLiteral("3"), QStringLiteral("--seed"),
+              QStringLiteral("7"), QStringLiteral("--record"), runPath, QStringLiteral("--python"),
+              kPython});
+    QVERIFY2(played.exitCode == 0, qPrintable(played.err));
+    const QStringList episodes = episodesIn(played.out);
+    QCOMPARE(episodes.size(), 3);
+    QVERIFY2(played.out.contains(QStringLiteral("Played: return ")), qPrintable(played.out));
+
+    const QString package = dir.filePath(QStringLiteral("pkg/cartpole_pkg"));
+    const Result exported = qorv({QStringLiteral("export"), example(QStringLiteral("cartpole")),
+                                  QStringLiteral("--out"), package, QStringLiteral("--name"),
+                                  QStringLiteral("cart_pole")});
+    QVERIFY2(exported.exitCode == 0, qPrintable(exported.err));
+    QProcess python;
+    python.setWorkingDirectory(dir.filePath(QStringLiteral("pkg")));
+    python.start(kPython, {QStringLiteral("-c"), QStringLiteral(R"(
+import sys
+sys.path.insert(0, ".")
+from cartpole_pkg.cart_pole import make_env
+from stable_baselines3 import PPO
+from stable_baselines3.common.evaluation import evaluate_policy
+from stable_baselines3.common.vec_env import DummyVecEnv
+model = PPO.load(sys.argv[1], device="cpu")
+env = DummyVecEnv([make_env])
+env.seed(7)
+returns, lengths = evaluate_policy(model, env, n_eval_episodes=3, deterministic=True,
+                                   return_episode_rewards=True, warn=False)
+for k, (r, n) in enumerate(zip(returns, lengths)):
+    print("episode %d: return %.2f, length %d" % (k + 1, r, n))
+)"),
+                           cartPoleModel});
+    const Result evaluated = finish(python, 120000);
+    QVERIFY2(evaluated.exitCode == 0, qPrintable(evaluated.err));
+    QCOMPARE(episodes, episodesIn(evaluated.out));
+
+    QString error;
+    std::unique_ptr<Trainer> run(openSavedRun(runPath, &error));
+    QVERIFY2(run, qPrintable(error));
+    run->setOpensWindow(false);
+    qsizetype steps = 0;
+    for (const QString &episode : episodes)
+        steps += episode.section(QLatin1Char('/'), 1).toLongLong();
+    QCOMPARE(run->records().stepCount(), steps);
+    QCOMPARE(run->records().episode(2).length,
+             episodes[2].section(QLatin1Char('/'), 1).toLongLong());
+}
+
+void TestPlay::refusesAnotherScenesModel()
+{
+    const QString pendulumModel =
+        trainBriefly(QStringLiteral("pendulum"), 64, dir.filePath(QStringLiteral("pendulum")));
+    QVERIFY(!pendulumModel.isEmpty());
+    const QString runPath = dir.filePath(QStringLiteral("refused.envrun"));
+    const Result refused =
+        qorv({QStringLiteral("play"), example(QStringLiteral("cartpole")), pendulumModel,
+              QStringLiteral("--record"), runPath, QStringLiteral("--python"), kPython});
+    QCOMPARE(refused.exitCode, 1);
+    static const QRegularExpression shapes(
+        QStringLiteral("observes \\(\\d+\\) where the scene gives \\(\\d+\\)"));
+    QVERIFY2(refused.err.contains(shapes), qPrintable(refused.err));
+    QVERIFY(!refused.out.contains(QStringLiteral("episode 1")));
+    // A refused model leaves no run behind.
+    QVERIFY(!QFileInfo::exists(runPath));
+}
+
+void TestPlay::wrongUse_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("message");
+    const QString scene = example(QStringLiteral("cartpole"));
+    QTest::newRow("no model") << QStringList{scene} << 2 << "a scene file and a model are needed";
+    QTest::newRow("no episodes") << QStringList{scene, scene, QStringLiteral("--episodes"),
+                                                QStringLiteral("0")}
+                                 << 2 << "--episodes takes a whole number";
+    QTest::newRow("negative seed")
+        << QStringList{scene, scene, QStringLiteral("--seed"), QStringLiteral("-1")} << 2
+        << "--seed takes a whole number";
+    QTest::newRow("missing model") << QStringList{scene, QStringLiteral("nowhere.zip")} << 1
+                                   << "Reading the model: nowhere.zip does not exist";
+    QTest::newRow("folder") << QStringList{scene, QStringLiteral(QORV_SOURCE_DIR "/examples")} << 1
+                            << "is a folder";
+    QTest::newRow("not a model") << QStringList{scene, scene, QStringLiteral("--python"), kPython}
+                                 << 1 << "is not a saved stable-baselines3 model";
+}
+
+void TestPlay::wrongUse()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(QString, message);
+    const Result result = qorv(QStringList{QStringLiteral("play")} + arguments, 120000);
+    QCOMPARE(result.exitCode, exitCode);
+    QVERIFY2(result.err.contains(message), qPrintable(result.err));
+}
+
+QTEST_MAIN(TestPlay)
+#include "tst_play.moc"
