@@ -2,6 +2,7 @@
 
 #include "cli/exportcommand.h"
 #include "cli/playcommand.h"
+#include "cli/rendercommand.h"
 #include "cli/traincommand.h"
 
 const QList<Command> &commands()
@@ -13,6 +14,8 @@ const QList<Command> &commands()
          &TrainCommand::run},
         {QStringLiteral("play"), PlayCommand::description(), &PlayCommand::addOptions,
          &PlayCommand::run},
+        {QStringLiteral("render"), RenderCommand::description(), &RenderCommand::addOptions,
+         &RenderCommand::run},
     };
     return all;
 }
