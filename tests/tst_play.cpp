@@ -1,11 +1,18 @@
 // Playing a trained model: "qorv play" as a user runs it, against stable-baselines3's own
 // evaluation of the exported package, and the models it must refuse.
 
+#include "export/exporter.h"
+#include "export/scenereader.h"
+#include "scene/scene.h"
 #include "tests/commandrun.h"
+#include "training/playlauncher.h"
 #include "training/savedrun.h"
 #include "training/trainer.h"
+#include "training/trainingwindow.h"
 
 #include <QDir>
+#include <QLabel>
+#include <QPointer>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -70,6 +77,7 @@ class TestPlay : public QObject
 private slots:
     void initTestCase();
     void returnsMatchEvaluatePolicy();
+    void windowShowsTheEvaluation();
     void refusesAnotherScenesModel();
     void wrongUse_data();
     void wrongUse();
@@ -77,6 +85,8 @@ private slots:
 private:
     QTemporaryDir dir;
     QString cartPoleModel;
+    // What "qorv play" printed after the episodes of the model with seed 7.
+    QString playedSummary;
 };
 
 void TestPlay::initTestCase()
@@ -100,7 +110,9 @@ void TestPlay::returnsMatchEvaluatePolicy()
     QVERIFY2(played.exitCode == 0, qPrintable(played.err));
     const QStringList episodes = episodesIn(played.out);
     QCOMPARE(episodes.size(), 3);
-    QVERIFY2(played.out.contains(QStringLiteral("Played: return ")), qPrintable(played.out));
+    playedSummary = played.out.mid(played.out.indexOf(QStringLiteral("Played: ")));
+    playedSummary.truncate(playedSummary.indexOf(QStringLiteral("\nRun: ")));
+    QVERIFY2(playedSummary.startsWith(QStringLiteral("Played: return ")), qPrintable(played.out));
 
     const QString package = dir.filePath(QStringLiteral("pkg/cartpole_pkg"));
     const Result exported = qorv({QStringLiteral("export"), example(QStringLiteral("cartpole")),
@@ -139,6 +151,34 @@ for k, (r, n) in enumerate(zip(returns, lengths)):
     QCOMPARE(run->records().stepCount(), steps);
     QCOMPARE(run->records().episode(2).length,
              episodes[2].section(QLatin1Char('/'), 1).toLongLong());
+}
+
+// Played from the editor, the episodes replay in a window that sums them up as the command does.
+void TestPlay::windowShowsTheEvaluation()
+{
+    QString error;
+    const std::unique_ptr<Scene> scene = readSceneFile(example(QStringLiteral("cartpole")), &error);
+    QVERIFY2(scene, qPrintable(error));
+    PlayRequest request;
+    request.scenePath = example(QStringLiteral("cartpole"));
+    request.python = kPython;
+    request.settings.model = cartPoleModel;
+    request.settings.episodes = 3;
+    request.settings.seed = 7;
+    QObject runs;
+    PlayLauncher launcher(&runs);
+    launcher.exporter()->setAnalysisInterpreter(kPython);
+    QPointer<Trainer> run;
+    connect(&launcher, &PlayLauncher::runCreated, this,
+            [&run](Trainer *created) { run = created; });
+    launcher.launch(scene.get(), request);
+    QTRY_VERIFY_WITH_TIMEOUT(run && run->outcome() != RunOutcome::None, 120000);
+    QVERIFY2(run->outcome() == RunOutcome::Finished, qPrintable(run->errorTail()));
+    TrainingWindow *window = run->window();
+    QVERIFY(window);
+    QVERIFY2(window->windowTitle().startsWith(QStringLiteral("Qorv - Playing cartpole.envscn")),
+             qPrintable(window->windowTitle()));
+    QCOMPARE(window->evaluationLabel()->text(), playedSummary);
 }
 
 void TestPlay::refusesAnotherScenesModel()

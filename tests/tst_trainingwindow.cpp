@@ -5,6 +5,7 @@
 #include "training/graphwidget.h"
 #include "training/linearrowitem.h"
 #include "training/replayslider.h"
+#include "training/replaytoolbar.h"
 #include "training/replaywidget.h"
 #include "training/trainer.h"
 #include "training/trainingwindow.h"
@@ -15,6 +16,7 @@
 #include <QLabel>
 #include <QLineSeries>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QValueAxis>
 #include <QtTest>
 
@@ -75,6 +77,9 @@ private slots:
     void keysBeforeDataDoNothing();
     void replayFollowsTheShownStep();
     void liveRunFollowsTheNewestEpisodes();
+    void speed_data();
+    void speed();
+    void episodeChooser();
     void defaultRewardHiddenUntilUsed();
     void arrows();
     void arrowBoundsHoldTheHead();
@@ -193,6 +198,47 @@ void TestTrainingWindow::liveRunFollowsTheNewestEpisodes()
     QCOMPARE(shown.currentEpisode(), 5);
     QCOMPARE(shown.currentStep(), qsizetype(10));
     QCOMPARE(shown.replayControls()->labelText(), QStringLiteral("10/11"));
+}
+
+void TestTrainingWindow::speed_data()
+{
+    QTest::addColumn<double>("speed");
+    QTest::addColumn<int>("ticks");
+    QTest::addColumn<int>("shown");
+    // A saved run replays a step a tick at 1×; slower speeds gather the parts of a step.
+    QTest::newRow("quarter, not a step yet") << 0.25 << 3 << -1;
+    QTest::newRow("quarter, two steps") << 0.25 << 8 << 1;
+    QTest::newRow("double") << 2.0 << 2 << 3;
+    QTest::newRow("fastest shows all there is") << 0.0 << 1 << 6;
+}
+
+void TestTrainingWindow::speed()
+{
+    QFETCH(double, speed);
+    QFETCH(int, ticks);
+    QFETCH(int, shown);
+    run->acceptOutput(start() + step(1) + step(2) + step(3) + start() + step(4) + step(5) + start()
+                      + step(6) + step(7));
+    window->replayToolbar()->setSpeed(speed);
+    QCOMPARE(window->replayToolbar()->speed(), speed);
+    for (int k = 0; k < ticks; ++k)
+        window->tick();
+    QCOMPARE(window->currentStep(), qsizetype(shown));
+}
+
+void TestTrainingWindow::episodeChooser()
+{
+    QSpinBox *box = window->replayToolbar()->episodeBox();
+    run->acceptOutput(start() + step(1) + step(2) + step(3) + start() + step(4) + step(5) + start()
+                      + step(6) + step(7));
+    QCOMPARE(box->maximum(), 3);
+    box->setValue(3);
+    QCOMPARE(window->currentEpisode(), 2);
+    QCOMPARE(window->currentStep(), qsizetype(5));
+    QCOMPARE(window->replayControls()->value(), 5);
+    // The box follows the replay into the next episode.
+    window->seek(3);
+    QCOMPARE(box->value(), 2);
 }
 
 void TestTrainingWindow::defaultRewardHiddenUntilUsed()

@@ -1,12 +1,16 @@
 #include "training/trainingwindow.h"
 
 #include "editor/canvas.h"
+#include "training/agentplay.h"
 #include "training/evaluationchart.h"
 #include "training/graphwidget.h"
+#include "training/playsummary.h"
 #include "training/replaystage.h"
+#include "training/replaytoolbar.h"
 #include "training/replaywidget.h"
 #include "training/trainer.h"
 #include "training/trainingprogress.h"
+#include "training/videosaving.h"
 
 #include <QCloseEvent>
 #include <QFileInfo>
@@ -35,6 +39,7 @@ TrainingWindow::TrainingWindow(Trainer *run, QWidget *parent)
     , m_scene(new QGraphicsScene(this))
     , m_view(new Canvas())
     , m_controls(new ReplayWidget())
+    , m_toolbar(new ReplayToolbar())
     , m_status(new QLabel())
     , m_settings(new QLabel())
     , m_timer(new QTimer(this))
@@ -69,6 +74,7 @@ TrainingWindow::TrainingWindow(Trainer *run, QWidget *parent)
     auto *leftLayout = new QVBoxLayout(left);
     leftLayout->addWidget(wrapper, 1);
     leftLayout->addWidget(m_controls);
+    leftLayout->addWidget(m_toolbar);
     leftLayout->addWidget(m_status);
     leftLayout->addWidget(m_settings);
 
@@ -137,6 +143,16 @@ TrainingWindow::TrainingWindow(Trainer *run, QWidget *parent)
             resume();
     });
     connect(m_controls, &ReplayWidget::resumed, this, &TrainingWindow::resume);
+    connect(m_toolbar, &ReplayToolbar::speedChanged, this, [this] { m_stepCredit = 0; });
+    connect(m_toolbar, &ReplayToolbar::episodeChosen, this, &TrainingWindow::showEpisode);
+    connect(m_toolbar, &ReplayToolbar::saveVideoRequested, this, [this] {
+        if (m_run)
+            VideoSaving::ask(this, m_run, std::max(0, m_currentEpisode));
+    });
+    connect(m_toolbar, &ReplayToolbar::modelRequested, this, [this] {
+        if (m_run)
+            AgentPlay::offer(this, m_run);
+    });
     connect(m_controls, &ReplayWidget::paused, this, &TrainingWindow::pause);
     if (run) {
         connect(run, &Trainer::recordsRead, this, &TrainingWindow::recordsRead);
@@ -150,6 +166,9 @@ TrainingWindow::TrainingWindow(Trainer *run, QWidget *parent)
         connect(run, &Trainer::evaluated, this, &TrainingWindow::evaluated);
         showSettings();
         connect(run, &Trainer::settingsReported, this, &TrainingWindow::showSettings);
+        connect(run, &Trainer::markerRead, this, &TrainingWindow::markerRead);
+        connect(run, &Trainer::modelReported, this, &TrainingWindow::offerModel);
+        offerModel();
         connect(run, &Trainer::streamCorrupt, this, [this](const QString &message) {
             m_corruptText =
                 QStringLiteral("The training data is corrupt (%1); the replay stops there while "
@@ -228,7 +247,8 @@ void TrainingWindow::evaluated(const Evaluation &evaluation)
 
 QString TrainingWindow::titleFor(const Trainer *run)
 {
-    const QString base = QStringLiteral("Qorv - Training");
+    const QString base = run && run->isPlayer() ? QStringLiteral("Qorv - Playing")
+                                                : QStringLiteral("Qorv - Training");
     if (!run || run->sceneName().isEmpty())
         return base;
     return QStringLiteral("%1 %2 - %3").arg(base, run->sceneName(), run->runName());
@@ -252,7 +272,8 @@ QString TrainingWindow::statusText() const
 {
     QStringList parts;
     if (m_endText.isEmpty())
-        parts << QStringLiteral("Training...");
+        parts << (m_run && m_run->isPlayer() ? QStringLiteral("Playing...")
+                                             : QStringLiteral("Training..."));
     else if (m_run && !m_run->isReplay())
         parts << endingText(m_endText, m_run->savedModel());
     else
@@ -270,6 +291,10 @@ void TrainingWindow::recordsRead()
         return;
     m_lastStep = m_run->records().stepCount() - 1;
     m_controls->setNewest(int(m_lastStep));
+    m_toolbar->setEpisodeCount(m_run->records().episodeCount());
+    // The records of a played episode may come after the line that ended it.
+    if (!m_played.isEmpty())
+        showPlayed();
     // One update of the controls per read, however many records it brought.
     if (m_timer->isActive())
         syncRange();
@@ -331,6 +356,25 @@ void TrainingWindow::tick()
 {
     if (!m_run)
         return;
+    // Steps due by the run's time step at the chosen speed; as fast as it goes shows every step
+    // that came, up to a bound per tick that keeps the window responsive.
+    const double speed = m_toolbar->speed();
+    int due = 0;
+    if (speed <= 0) {
+        due = int(std::clamp<qsizetype>(m_lastStep - m_currentStep, 1, kMostStepsPerTick));
+    } else {
+        m_stepCredit += speed * kInterval / m_stepMs;
+        due = int(std::min<double>(m_stepCredit, kMostStepsPerTick));
+        m_stepCredit -= due;
+    }
+    for (int k = 0; k < due; ++k) {
+        if (!advance())
+            break;
+    }
+}
+
+bool TrainingWindow::advance()
+{
     const TrainingRecordReader &records = m_run->records();
     if (m_currentEpisode < 0 && records.episodeCount() > 0 && records.stepCount() == 0)
         buildEpisode(0);
@@ -343,13 +387,14 @@ void TrainingWindow::tick()
             next > m_lastStep || records.episodeOfStep(next) != m_currentEpisode;
         if (newest != m_currentEpisode && (m_currentEpisode < 0 || episodeOver)) {
             jumpToLatest();
-            return;
+            return true;
         }
     }
     if (next > m_lastStep || !records.step(next))
-        return;
+        return false;
     showStep(next, true);
     m_controls->setValue(int(next));
+    return true;
 }
 
 void TrainingWindow::seek(qsizetype n)
@@ -395,6 +440,7 @@ void TrainingWindow::showStep(qsizetype n, bool addPoints)
         return;
     m_currentEpisode = m_stage->episode();
     m_currentStep = n;
+    m_toolbar->showEpisode(m_currentEpisode);
     if (addPoints)
         addGraphPoints(n);
 }
@@ -411,6 +457,66 @@ void TrainingWindow::addGraphPoints(qsizetype n)
         m_rewardGraph->addPoint(i, int(n), values[offset + i]);
         m_cumulativeGraph->addPoint(i, int(n), sums[i]);
     }
+}
+
+void TrainingWindow::showEpisode(int e)
+{
+    if (!m_run || e < m_run->records().firstKeptEpisode() || e >= m_run->records().episodeCount())
+        return;
+    const TrainingRecordReader::Episode episode = m_run->records().episode(e);
+    if (episode.length == 0 || !m_run->records().step(episode.firstStep))
+        return;
+    m_controls->setFollowing(false);
+    syncRange();
+    seek(episode.firstStep);
+    m_controls->setValue(int(episode.firstStep));
+}
+
+void TrainingWindow::markerRead(const QByteArray &name, const QJsonObject &payload)
+{
+    if (name == "PLAYING") {
+        // A player's steps replay in real time by its scene's time step.
+        const double step = payload.value(QStringLiteral("time_step")).toDouble();
+        if (step > 0)
+            m_stepMs = 1000.0 * step;
+    } else if (name == "EPISODE") {
+        m_played.append({payload.value(QStringLiteral("return")).toDouble(),
+                         payload.value(QStringLiteral("length")).toInteger()});
+        showPlayed();
+    }
+}
+
+void TrainingWindow::showPlayed()
+{
+    if (!m_run)
+        return;
+    const TrainingRecordReader &records = m_run->records();
+    PlaySummary summary(m_run->layout().rewardNames);
+    for (int e = 0; e < m_played.size(); ++e) {
+        QList<double> components;
+        // Shown as far as its records came; the next read brings the rest.
+        if (e < records.episodeCount()) {
+            const float *sums = records.episodeReturns(e);
+            for (int k = 0; k < records.rewardCount(); ++k)
+                components.append(double(sums[k]));
+        }
+        summary.add(m_played[e].first, m_played[e].second, components);
+    }
+    m_evaluationText->setText(QStringLiteral("Played: ") + summary.text());
+    m_evaluationText->show();
+}
+
+void TrainingWindow::offerModel()
+{
+    if (!m_run || m_run->isPlayer())
+        return;
+    if (!m_run->isReplay() && !m_run->options().runFolder.isEmpty())
+        m_toolbar->setModelButton(QStringLiteral("Watch"),
+                                  QStringLiteral("Play the newest checkpoint or the final model "
+                                                 "beside the training"));
+    else if (!m_run->savedModel().isEmpty())
+        m_toolbar->setModelButton(QStringLiteral("Play Model"),
+                                  QStringLiteral("Play %1").arg(m_run->savedModel()));
 }
 
 void TrainingWindow::resume()

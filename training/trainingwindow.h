@@ -7,6 +7,7 @@
 #include <QPointer>
 
 #include <memory>
+#include <utility>
 
 class Canvas;
 class EvaluationChart;
@@ -18,6 +19,7 @@ class QGraphicsScene;
 class QLabel;
 class QJsonObject;
 class QTimer;
+class ReplayToolbar;
 class ReplayWidget;
 class Trainer;
 struct Evaluation;
@@ -36,6 +38,8 @@ class TrainingWindow final : public QMainWindow
 
 public:
     static constexpr int kInterval = 16;
+    // The most steps one tick shows, however fast the replay goes.
+    static constexpr int kMostStepsPerTick = 1000;
     // Pixels per metre per second of a velocity, and per unit of a force action.
     static constexpr double kVelocityScale = ReplayStage::kVelocityScale;
     static constexpr double kForceScale = ReplayStage::kForceScale;
@@ -60,6 +64,7 @@ public:
     int currentEpisode() const { return m_currentEpisode; }
     bool isPaused() const { return m_paused; }
     ReplayWidget *replayControls() const { return m_controls; }
+    ReplayToolbar *replayToolbar() const { return m_toolbar; }
     GraphWidget *rewardGraph() const { return m_rewardGraph; }
     GraphWidget *cumulativeGraph() const { return m_cumulativeGraph; }
     EvaluationChart *evaluationChart() const { return m_evaluationChart; }
@@ -72,6 +77,8 @@ public:
     const QList<QGraphicsItem *> &actionArrows() const { return m_stage->actionArrows(); }
 
     void seek(qsizetype n);
+    // Shows the first step of episode e (from 0) and stops following.
+    void showEpisode(int e);
     // Shows the first step of the newest episode and follows the newest episodes from there.
     void jumpToLatest();
 
@@ -84,6 +91,13 @@ protected:
 
 private:
     void recordsRead();
+    // Shows the next step; false when there is none yet.
+    bool advance();
+    void markerRead(const QByteArray &name, const QJsonObject &payload);
+    // The evaluation of a player's episodes so far.
+    void showPlayed();
+    // The button that plays the run's model, when there is one to play.
+    void offerModel();
     void runEnded(const QString &text);
     void evaluated(const Evaluation &evaluation);
     void showSettings();
@@ -101,6 +115,7 @@ private:
     QGraphicsScene *m_scene;
     Canvas *m_view;
     ReplayWidget *m_controls;
+    ReplayToolbar *m_toolbar;
     QLabel *m_status;
     GraphWidget *m_rewardGraph;
     GraphWidget *m_cumulativeGraph;
@@ -112,6 +127,11 @@ private:
 
     std::unique_ptr<ReplayStage> m_stage;
 
+    // Milliseconds a step lasts in real time (a player reports its scene's time step; a
+    // training run replays a step a tick), and the part of a step a tick has left over.
+    double m_stepMs = kInterval;
+    double m_stepCredit = 0;
+    QList<std::pair<double, qint64>> m_played;
     qsizetype m_currentStep = -1;
     int m_currentEpisode = -1;
     qsizetype m_lastStep = -1;
