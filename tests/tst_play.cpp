@@ -179,6 +179,10 @@ void TestPlay::windowShowsTheEvaluation()
     QVERIFY2(window->windowTitle().startsWith(QStringLiteral("Qorv - Playing cartpole.envscn")),
              qPrintable(window->windowTitle()));
     QCOMPARE(window->evaluationLabel()->text(), playedSummary);
+    QVERIFY2(window->statusText().startsWith(QStringLiteral("Playing finished\n")),
+             qPrintable(window->statusText()));
+    QVERIFY2(window->statusText().contains(QStringLiteral("3 episodes played")),
+             qPrintable(window->statusText()));
 }
 
 void TestPlay::refusesAnotherScenesModel()

@@ -15,6 +15,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 #include <cmath>
 #include <cstdlib>
 
@@ -146,6 +148,10 @@ void TestRender::videoShowsTheCanvas()
     QVERIFY2(rendered.exitCode == 0, qPrintable(rendered.err));
     QVERIFY2(rendered.out.contains(QStringLiteral("%1 frames written").arg(frames)),
              qPrintable(rendered.out));
+    // Written privately, the finished video is readable as any new file is.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    QCOMPARE(bool(QFile::permissions(out) & QFileDevice::ReadGroup), !(mask & S_IRGRP));
 
     QProcess probe;
     probe.start(QStringLiteral("ffprobe"),

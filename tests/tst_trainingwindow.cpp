@@ -15,6 +15,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineSeries>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QValueAxis>
@@ -80,6 +81,7 @@ private slots:
     void speed_data();
     void speed();
     void episodeChooser();
+    void modelButton();
     void defaultRewardHiddenUntilUsed();
     void arrows();
     void arrowBoundsHoldTheHead();
@@ -239,6 +241,32 @@ void TestTrainingWindow::episodeChooser()
     // The box follows the replay into the next episode.
     window->seek(3);
     QCOMPARE(box->value(), 2);
+}
+
+// The run's model is offered where there is one: a saved run's once it has ended, a training
+// run's (its newest checkpoint or model) while it trains; a player offers none.
+void TestTrainingWindow::modelButton()
+{
+    QPushButton *button = window->replayToolbar()->modelButton();
+    run->acceptOutput(start() + step(1));
+    QVERIFY(button->isHidden());
+    run->endReplay(QStringLiteral("Saved run"), RunOutcome::Finished, QStringLiteral("m.zip"));
+    QVERIFY(!button->isHidden());
+    QCOMPARE(button->text(), QStringLiteral("Play Model"));
+
+    for (const char *algorithm : {"ppo", "play"}) {
+        Trainer live(QStringLiteral("python3"), QString(), layout(), QString::fromLatin1(algorithm),
+                     QString());
+        live.setOpensWindow(false);
+        trainingprogram::Options options;
+        options.runFolder = QStringLiteral("runs/cart");
+        live.setOptions(options);
+        TrainingWindow shown(&live);
+        QPushButton *offered = shown.replayToolbar()->modelButton();
+        QCOMPARE(offered->isHidden(), live.isPlayer());
+        if (!offered->isHidden())
+            QCOMPARE(offered->text(), QStringLiteral("Watch"));
+    }
 }
 
 void TestTrainingWindow::defaultRewardHiddenUntilUsed()

@@ -131,15 +131,15 @@ void AgentPlay::offer(QWidget *parent, Trainer *run)
         launcher->launchExported(run->module(), run->layout(), request);
         return;
     }
-    QString scenePath = sceneOf(run->savePath(), run->sceneName());
+    QString scenePath = sceneOf(run->runFile(), run->sceneName());
     if (scenePath.isEmpty()) {
         scenePath = QFileDialog::getOpenFileName(
             parent, QStringLiteral("Where is %1?").arg(run->sceneName()),
-            QFileInfo(run->savePath()).absolutePath(), QStringLiteral("Scenes (*.envscn)"));
+            QFileInfo(run->runFile()).absolutePath(), QStringLiteral("Scenes (*.envscn)"));
         if (scenePath.isEmpty())
             return;
     }
-    request.python = interpreterFor(run->savePath());
+    request.python = interpreterFor(run->runFile());
     playSceneFile(parent, scenePath, request, run->parent());
 }
 

@@ -33,7 +33,11 @@ ReplayToolbar::ReplayToolbar(QWidget *parent)
     m_episode->setPrefix(QStringLiteral("Episode "));
     m_episode->setRange(0, 0);
     m_episode->setKeyboardTracking(false);
+    // Only a click gives it the keyboard, and a choice gives it back: Space and the arrows step
+    // the replay.
+    m_episode->setFocusPolicy(Qt::ClickFocus);
     connect(m_episode, &QSpinBox::valueChanged, this, [this](int value) {
+        m_episode->clearFocus();
         if (value > 0)
             emit episodeChosen(value - 1);
     });

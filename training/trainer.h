@@ -73,6 +73,9 @@ public:
     // and is reported by saveError().
     bool saveTo(const QString &path, const QString &sceneName, QString *error = nullptr);
     QString savePath() const { return m_savePath; }
+    // The run's file: the one it saves into, or the one a replay was read from.
+    QString runFile() const { return m_savePath.isEmpty() ? m_readFrom : m_savePath; }
+    void setReadFrom(const QString &path) { m_readFrom = path; }
     // The scene trained on and the run's name (its file's, without the suffix), for titles.
     void setNames(const QString &sceneName, const QString &runName);
     QString sceneName() const { return m_sceneName; }
@@ -174,6 +177,7 @@ private:
     qint64 m_resumedStep = 0;
     runfile::Writer m_saver;
     QString m_savePath;
+    QString m_readFrom;
     RecordLayout m_layout;
     TrainingRecordReader m_records;
     std::unique_ptr<QTemporaryDir> m_dir;

@@ -263,6 +263,13 @@ QString TrainingWindow::progressText() const
 {
     if (!m_run || m_run->isReplay() || !m_run->hasData())
         return QString();
+    if (m_run->isPlayer()) {
+        const int episodes = int(m_played.size());
+        return QStringLiteral("%1 steps · %2 episode%3 played")
+            .arg(QLocale().toString(m_run->records().stepCount()))
+            .arg(episodes)
+            .arg(episodes == 1 ? QString() : QStringLiteral("s"));
+    }
     return TrainingProgress::of(m_run->records(), m_run->environments(), m_run->options().steps,
                                 m_run->elapsedMs())
         .summary();
@@ -274,6 +281,8 @@ QString TrainingWindow::statusText() const
     if (m_endText.isEmpty())
         parts << (m_run && m_run->isPlayer() ? QStringLiteral("Playing...")
                                              : QStringLiteral("Training..."));
+    else if (m_run && m_run->isPlayer() && !m_run->isReplay())
+        parts << QString(m_endText).replace(QLatin1String("Training"), QLatin1String("Playing"));
     else if (m_run && !m_run->isReplay())
         parts << endingText(m_endText, m_run->savedModel());
     else
@@ -315,6 +324,8 @@ void TrainingWindow::syncRange()
 void TrainingWindow::runEnded(const QString &text)
 {
     m_endText = text;
+    // A saved run learns of its model as it ends.
+    offerModel();
     m_progressTimer->stop();
     const QString tail = m_run ? m_run->errorTail() : QString();
     // A finish is news enough; a stop or a crash shows what the program said last.

@@ -22,7 +22,7 @@ void VideoSaving::ask(QWidget *parent, Trainer *run, int shown)
     }
     const TrainingRecordReader &records = run->records();
     const QString folder =
-        run->savePath().isEmpty() ? QDir::currentPath() : QFileInfo(run->savePath()).absolutePath();
+        run->runFile().isEmpty() ? QDir::currentPath() : QFileInfo(run->runFile()).absolutePath();
     VideoDialog dialog(records.episodeCount(), shown, folder, parent);
     if (dialog.exec() != QDialog::Accepted)
         return;

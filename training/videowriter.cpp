@@ -10,7 +10,10 @@
 #include <QStandardPaths>
 #include <QTemporaryFile>
 
+#include <sys/stat.h>
+
 #include <cstdio>
+#include <utility>
 
 namespace {
 
@@ -20,6 +23,29 @@ constexpr qint64 kFramesAhead = 4;
 constexpr int kLeastSide = 16;
 constexpr int kMostSide = 7680;
 constexpr int kMostFps = 240;
+
+// Read and write for everyone the process's file mode creation mask allows.
+QFileDevice::Permissions newFilePermissions()
+{
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    QFileDevice::Permissions permissions;
+    const std::pair<mode_t, QFileDevice::Permission> bits[] = {
+        {S_IRUSR, QFileDevice::ReadOwner}, {S_IWUSR, QFileDevice::WriteOwner},
+        {S_IRGRP, QFileDevice::ReadGroup}, {S_IWGRP, QFileDevice::WriteGroup},
+        {S_IROTH, QFileDevice::ReadOther}, {S_IWOTH, QFileDevice::WriteOther},
+    };
+    for (const auto &[bit, permission] : bits) {
+        if (!(mask & bit))
+            permissions |= permission;
+    }
+    // Qt counts the owner twice: as the owner and as the user running the program.
+    if (permissions & QFileDevice::ReadOwner)
+        permissions |= QFileDevice::ReadUser;
+    if (permissions & QFileDevice::WriteOwner)
+        permissions |= QFileDevice::WriteUser;
+    return permissions;
+}
 
 } // namespace
 
@@ -159,6 +185,12 @@ void VideoWriter::encoderFinished(int exitCode, bool crashed)
                  .arg(said.isEmpty() ? QString() : QStringLiteral(": ") + said));
         return;
     }
+    // The partial file is private while it is written; the video gets the permissions of the one
+    // it replaces, or those of a new file.
+    const QFileInfo target(m_settings.path);
+    QFile::setPermissions(m_partial->fileName(), target.exists()
+                                                     ? QFile::permissions(target.filePath())
+                                                     : newFilePermissions());
     // rename() replaces an existing video in one step.
     const QByteArray from = QFile::encodeName(m_partial->fileName());
     const QByteArray to = QFile::encodeName(QFileInfo(m_settings.path).absoluteFilePath());
