@@ -5,6 +5,7 @@
 #include "export/scenereader.h"
 #include "scene/scene.h"
 #include "tests/commandrun.h"
+#include "training/agentplay.h"
 #include "training/playlauncher.h"
 #include "training/savedrun.h"
 #include "training/trainer.h"
@@ -79,6 +80,8 @@ private slots:
     void returnsMatchEvaluatePolicy();
     void windowShowsTheEvaluation();
     void refusesAnotherScenesModel();
+    void newestModelOfARun_data();
+    void newestModelOfARun();
     void wrongUse_data();
     void wrongUse();
 
@@ -201,6 +204,43 @@ void TestPlay::refusesAnotherScenesModel()
     QVERIFY(!refused.out.contains(QStringLiteral("episode 1")));
     // A refused model leaves no run behind.
     QVERIFY(!QFileInfo::exists(runPath));
+}
+
+void TestPlay::newestModelOfARun_data()
+{
+    QTest::addColumn<QStringList>("files"); // oldest first
+    QTest::addColumn<QString>("newest");
+    QTest::newRow("nothing yet") << QStringList{} << QString();
+    QTest::newRow("checkpoints only")
+        << QStringList{QStringLiteral("checkpoints/model_2048_steps.zip"),
+                       QStringLiteral("checkpoints/model_4096_steps.zip")}
+        << "checkpoints/model_4096_steps.zip";
+    QTest::newRow("the final model last")
+        << QStringList{QStringLiteral("checkpoints/model_2048_steps.zip"),
+                       QStringLiteral("final.zip")}
+        << "final.zip";
+    // A run resumed into the same folder writes checkpoints after an older final model.
+    QTest::newRow("a checkpoint after the final model")
+        << QStringList{QStringLiteral("final.zip"),
+                       QStringLiteral("checkpoints/model_2048_steps.zip")}
+        << "checkpoints/model_2048_steps.zip";
+}
+
+// Watch plays the newest model a training run has written so far.
+void TestPlay::newestModelOfARun()
+{
+    QFETCH(QStringList, files);
+    QFETCH(QString, newest);
+    QTemporaryDir run;
+    QVERIFY(QDir(run.path()).mkpath(QStringLiteral("checkpoints")));
+    const QDateTime start = QDateTime::currentDateTime().addSecs(-100);
+    for (qsizetype k = 0; k < files.size(); ++k) {
+        QFile file(run.filePath(files[k]));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.setFileTime(start.addSecs(10 * k), QFileDevice::FileModificationTime));
+    }
+    QCOMPARE(AgentPlay::latestModel(run.path(), run.filePath(QStringLiteral("final.zip"))),
+             newest.isEmpty() ? QString() : run.filePath(newest));
 }
 
 void TestPlay::wrongUse_data()
