@@ -77,7 +77,10 @@ int main(int argc, char **argv)
 
     std::printf("%d steps of a player, episodes of %d steps, %d bodies\n", steps, kEpisode,
                 layout.bodies);
-    std::printf("%10s %14s %14s %12s\n", "steps", "mean frame ms", "worst frame ms", "RSS MB");
+    // The run keeps its records for seeking (up to the reader's budget): the resident memory less
+    // the records is what playing costs.
+    std::printf("%10s %14s %14s %10s %12s %16s\n", "steps", "mean frame ms", "worst frame ms",
+                "RSS MB", "records MB", "RSS - records MB");
     std::vector<double> times;
     for (int shown = 0; shown < steps;) {
         if (shown % kEpisode == 0)
@@ -92,8 +95,10 @@ int main(int argc, char **argv)
             double sum = 0;
             for (double t : times)
                 sum += t;
-            std::printf("%10d %14.3f %14.3f %12.1f\n", shown, sum / double(times.size()),
-                        *std::max_element(times.begin(), times.end()), residentMegabytes());
+            const double records = double(run.records().storedBytes()) / 1e6;
+            std::printf("%10d %14.3f %14.3f %10.1f %12.1f %16.1f\n", shown,
+                        sum / double(times.size()), *std::max_element(times.begin(), times.end()),
+                        residentMegabytes(), records, residentMegabytes() - records);
             times.clear();
         }
     }
