@@ -16,6 +16,7 @@
 #include "python/itpselector.h"
 #include "scene/scene.h"
 #include "scripteditor/scripteditor.h"
+#include "training/agentplay.h"
 #include "training/runfile.h"
 #include "training/savedrun.h"
 #include "training/trainer.h"
@@ -384,6 +385,28 @@ void MainWindow::addRunActions()
     auto *openRun = new QAction(QStringLiteral("Open &Run..."), menu);
     connect(openRun, &QAction::triggered, this, &MainWindow::chooseRunFile);
     menu->insertAction(before, openRun);
+    auto *playAgent = new QAction(QStringLiteral("&Play Agent..."), menu);
+    playAgent->setObjectName(QStringLiteral("PlayAgentAction"));
+    connect(playAgent, &QAction::triggered, this, &MainWindow::playAgent);
+    // An agent plays on a scene: offered while one is shown, as the export is.
+    connect(menu, &QMenu::aboutToShow, playAgent,
+            [this, playAgent] { playAgent->setEnabled(target && target->scene()); });
+    menu->insertAction(before, playAgent);
+}
+
+void MainWindow::playAgent()
+{
+    View *view = target->scene();
+    if (!view) {
+        QMessageBox::information(this, QStringLiteral("Play Agent"),
+                                 QStringLiteral("Open a scene to play an agent on."));
+        return;
+    }
+    const QString runs = folder.path().isEmpty()
+                             ? folder.dialogDir()
+                             : QDir(folder.path()).filePath(QStringLiteral("runs"));
+    AgentPlay::askAndPlay(this, view->sceneDocument(), view->filePath, strip->interpreterPath(),
+                          runs, this);
 }
 
 void MainWindow::chooseRunFile()
@@ -426,7 +449,8 @@ bool MainWindow::confirmStopRuns()
 {
     QStringList lines;
     for (const Trainer *run : findChildren<Trainer *>(Qt::FindDirectChildrenOnly)) {
-        if (!run->isRunning())
+        // A player loses nothing when it stops.
+        if (!run->isRunning() || run->isPlayer())
             continue;
         const qint64 steps =
             run->resumedStep()

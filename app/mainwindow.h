@@ -110,6 +110,8 @@ private:
     // Saved runs: the File menu entry.
     void addRunActions();
     void chooseRunFile();
+    // File > Play Agent...: a trained model played on the scene shown.
+    void playAgent();
     // The drawing tools act on a shown scene only.
     void updateModeTools();
     // The training runs still going; asks before they are stopped. False to keep them going.

@@ -1,6 +1,8 @@
 #include "cli/commandtable.h"
 
 #include "cli/exportcommand.h"
+#include "cli/playcommand.h"
+#include "cli/rendercommand.h"
 #include "cli/traincommand.h"
 
 const QList<Command> &commands()
@@ -10,6 +12,10 @@ const QList<Command> &commands()
          &ExportCommand::run},
         {QStringLiteral("train"), TrainCommand::description(), &TrainCommand::addOptions,
          &TrainCommand::run},
+        {QStringLiteral("play"), PlayCommand::description(), &PlayCommand::addOptions,
+         &PlayCommand::run},
+        {QStringLiteral("render"), RenderCommand::description(), &RenderCommand::addOptions,
+         &RenderCommand::run},
     };
     return all;
 }

@@ -116,7 +116,8 @@ void TestMainCommands::menuEnabling_data()
                                "Open Run...",    "Save",       "Save As...", "Close Tab",
                                "Close All Tabs", "Quit"};
     QStringList scene = document;
-    scene.insert(7, QStringLiteral("Export as Gym Environment..."));
+    scene.insert(5, QStringLiteral("Play Agent..."));
+    scene.insert(8, QStringLiteral("Export as Gym Environment..."));
     const QStringList selection{"Copy", "Copy Recursively", "Cut", "Cut Recursively"};
     const QStringList deletion{"Delete", "Delete Recursively"};
 

@@ -5,6 +5,7 @@
 #include "training/graphwidget.h"
 #include "training/linearrowitem.h"
 #include "training/replayslider.h"
+#include "training/replaytoolbar.h"
 #include "training/replaywidget.h"
 #include "training/trainer.h"
 #include "training/trainingwindow.h"
@@ -14,7 +15,9 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineSeries>
+#include <QPushButton>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QValueAxis>
 #include <QtTest>
 
@@ -75,6 +78,10 @@ private slots:
     void keysBeforeDataDoNothing();
     void replayFollowsTheShownStep();
     void liveRunFollowsTheNewestEpisodes();
+    void speed_data();
+    void speed();
+    void episodeChooser();
+    void modelButton();
     void defaultRewardHiddenUntilUsed();
     void arrows();
     void arrowBoundsHoldTheHead();
@@ -193,6 +200,73 @@ void TestTrainingWindow::liveRunFollowsTheNewestEpisodes()
     QCOMPARE(shown.currentEpisode(), 5);
     QCOMPARE(shown.currentStep(), qsizetype(10));
     QCOMPARE(shown.replayControls()->labelText(), QStringLiteral("10/11"));
+}
+
+void TestTrainingWindow::speed_data()
+{
+    QTest::addColumn<double>("speed");
+    QTest::addColumn<int>("ticks");
+    QTest::addColumn<int>("shown");
+    // A saved run replays a step a tick at 1×; slower speeds gather the parts of a step.
+    QTest::newRow("quarter, not a step yet") << 0.25 << 3 << -1;
+    QTest::newRow("quarter, two steps") << 0.25 << 8 << 1;
+    QTest::newRow("double") << 2.0 << 2 << 3;
+    QTest::newRow("fastest shows all there is") << 0.0 << 1 << 6;
+}
+
+void TestTrainingWindow::speed()
+{
+    QFETCH(double, speed);
+    QFETCH(int, ticks);
+    QFETCH(int, shown);
+    run->acceptOutput(start() + step(1) + step(2) + step(3) + start() + step(4) + step(5) + start()
+                      + step(6) + step(7));
+    window->replayToolbar()->setSpeed(speed);
+    QCOMPARE(window->replayToolbar()->speed(), speed);
+    for (int k = 0; k < ticks; ++k)
+        window->tick();
+    QCOMPARE(window->currentStep(), qsizetype(shown));
+}
+
+void TestTrainingWindow::episodeChooser()
+{
+    QSpinBox *box = window->replayToolbar()->episodeBox();
+    run->acceptOutput(start() + step(1) + step(2) + step(3) + start() + step(4) + step(5) + start()
+                      + step(6) + step(7));
+    QCOMPARE(box->maximum(), 3);
+    box->setValue(3);
+    QCOMPARE(window->currentEpisode(), 2);
+    QCOMPARE(window->currentStep(), qsizetype(5));
+    QCOMPARE(window->replayControls()->value(), 5);
+    // The box follows the replay into the next episode.
+    window->seek(3);
+    QCOMPARE(box->value(), 2);
+}
+
+// The run's model is offered where there is one: a saved run's once it has ended, a training
+// run's (its newest checkpoint or model) while it trains; a player offers none.
+void TestTrainingWindow::modelButton()
+{
+    QPushButton *button = window->replayToolbar()->modelButton();
+    run->acceptOutput(start() + step(1));
+    QVERIFY(button->isHidden());
+    run->endReplay(QStringLiteral("Saved run"), RunOutcome::Finished, QStringLiteral("m.zip"));
+    QVERIFY(!button->isHidden());
+    QCOMPARE(button->text(), QStringLiteral("Play Model"));
+
+    for (const char *algorithm : {"ppo", "play"}) {
+        Trainer live(QStringLiteral("python3"), QString(), layout(), QString::fromLatin1(algorithm),
+                     QString());
+        live.setOpensWindow(false);
+        trainingprogram::Options options;
+        options.runFolder = QStringLiteral("runs/cart");
+        live.setOptions(options);
+        TrainingWindow shown(&live);
+        QPushButton *offered = shown.replayToolbar()->modelButton();
+        QCOMPARE(offered->isHidden(), live.isPlayer());
+        if (!offered->isHidden())
+            QCOMPARE(offered->text(), QStringLiteral("Watch"));
+    }
 }
 
 void TestTrainingWindow::defaultRewardHiddenUntilUsed()

@@ -65,6 +65,7 @@ Trainer *openSavedRun(const QString &path, QString *error, QObject *parent)
 
     auto *run = new Trainer(QString(), QString(), info.layout, info.algorithm, QString(), parent);
     run->setNames(info.sceneName, QFileInfo(path).completeBaseName());
+    run->setReadFrom(QFileInfo(path).absoluteFilePath());
     // In pieces, so a long run is never held twice in memory.
     constexpr qint64 kPiece = qint64(1) << 20;
     while (!file.atEnd()) {

@@ -86,8 +86,16 @@ bool Trainer::isRunning() const
 void Trainer::setOptions(const trainingprogram::Options &options)
 {
     m_options = options;
+    if (m_scriptGiven)
+        return;
     m_script = trainingprogram::compose(
         m_module, trainingCode(m_algorithm, m_customTrainFile, options), options, m_algorithm);
+}
+
+void Trainer::setProgram(const QString &script)
+{
+    m_script = script;
+    m_scriptGiven = true;
 }
 
 bool Trainer::saveTo(const QString &path, const QString &sceneName, QString *error)
@@ -107,6 +115,8 @@ bool Trainer::saveTo(const QString &path, const QString &sceneName, QString *err
     };
     if (!options.resumeFrom.isEmpty())
         info.settings.insert(QStringLiteral("resumedFrom"), options.resumeFrom);
+    if (!m_runSettings.isEmpty())
+        info.settings = m_runSettings;
     if (!m_saver.open(path, info, error))
         return false;
     m_savePath = path;
@@ -238,6 +248,7 @@ void Trainer::readMarker(const QByteArray &name, const QJsonObject &payload)
         m_savedModel = payload.value(QStringLiteral("path")).toString();
         emit modelReported();
     }
+    emit markerRead(name, payload);
 }
 
 void Trainer::writeSettings()

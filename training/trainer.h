@@ -57,6 +57,10 @@ public:
     // reports are also written there as "settings.json".
     void setOptions(const trainingprogram::Options &options);
     const trainingprogram::Options &options() const { return m_options; }
+    // Runs this program instead of a training program (a player); setOptions keeps it.
+    void setProgram(const QString &script);
+    // What the run file's header records of how the run went, in place of the training settings.
+    void setRunSettings(const QJsonObject &settings) { m_runSettings = settings; }
     // The environments the run trains side by side, the algorithm's default filled in.
     int environments() const
     {
@@ -69,10 +73,18 @@ public:
     // and is reported by saveError().
     bool saveTo(const QString &path, const QString &sceneName, QString *error = nullptr);
     QString savePath() const { return m_savePath; }
+    // The run's file: the one it saves into, or the one a replay was read from.
+    QString runFile() const { return m_savePath.isEmpty() ? m_readFrom : m_savePath; }
+    void setReadFrom(const QString &path) { m_readFrom = path; }
     // The scene trained on and the run's name (its file's, without the suffix), for titles.
     void setNames(const QString &sceneName, const QString &runName);
     QString sceneName() const { return m_sceneName; }
     QString runName() const { return m_runName; }
+    // A run of a player (algorithm "play"), which plays a saved model instead of training one.
+    bool isPlayer() const { return m_algorithm == QLatin1String("play"); }
+    // The interpreter and the environment module the run was started with; empty for a replay.
+    QString interpreter() const { return m_program; }
+    QString module() const { return m_module; }
     // A saved run read back has no program: nothing more will come.
     bool isReplay() const { return m_program.isEmpty(); }
     QString saveError() const { return m_saver.error(); }
@@ -132,6 +144,8 @@ signals:
     void streamCorrupt(const QString &message);
     void settingsReported(const QJsonObject &settings);
     void evaluated(const Evaluation &evaluation);
+    // Every marker the program writes, the ones read above included.
+    void markerRead(const QByteArray &name, const QJsonObject &payload);
     // The program stopped learning early (stopped) or saved its model.
     void modelReported();
     void ended(const QString &text);
@@ -155,12 +169,15 @@ private:
     QString m_module;
     QString m_customTrainFile;
     QString m_script;
+    bool m_scriptGiven = false;
+    QJsonObject m_runSettings;
     trainingprogram::Options m_options;
     QList<Evaluation> m_evaluations;
     QJsonObject m_settings;
     qint64 m_resumedStep = 0;
     runfile::Writer m_saver;
     QString m_savePath;
+    QString m_readFrom;
     RecordLayout m_layout;
     TrainingRecordReader m_records;
     std::unique_ptr<QTemporaryDir> m_dir;

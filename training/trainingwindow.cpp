@@ -1,22 +1,20 @@
 #include "training/trainingwindow.h"
 
 #include "editor/canvas.h"
-#include "scene/itemtypes.h"
-#include "scene/units.h"
-#include "training/circulararrowitem.h"
+#include "training/agentplay.h"
 #include "training/drawnvalueslabel.h"
 #include "training/evaluationchart.h"
 #include "training/graphwidget.h"
-#include "training/linearrowitem.h"
+#include "training/playsummary.h"
+#include "training/replaystage.h"
+#include "training/replaytoolbar.h"
 #include "training/replaywidget.h"
 #include "training/trainer.h"
 #include "training/trainingprogress.h"
+#include "training/videosaving.h"
 
 #include <QCloseEvent>
 #include <QFileInfo>
-#include <QGraphicsEllipseItem>
-#include <QGraphicsPolygonItem>
-#include <QGraphicsRectItem>
 #include <QGraphicsScene>
 #include <QHBoxLayout>
 #include <QJsonObject>
@@ -31,20 +29,8 @@
 
 namespace {
 
-// A joint speed of 5 rad/s, or an action of 5, is a full turn.
-constexpr double kDegreesPerUnit = 72.0;
 // How often the progress under the replay is brought up to date.
 constexpr int kProgressIntervalMs = 1000;
-
-const QColor kBodyFill(QStringLiteral("#b0b0b0"));
-const QColor kOutline(QStringLiteral("#6c6c6c"));
-const QColor kJointFill(QStringLiteral("#eaeaea"));
-const QColor kVelocity(QStringLiteral("#4d7db8"));
-
-QPointF toPixels(float x, float y)
-{
-    return units::toScene(QPointF(x, y));
-}
 
 } // namespace
 
@@ -54,6 +40,7 @@ TrainingWindow::TrainingWindow(Trainer *run, QWidget *parent)
     , m_scene(new QGraphicsScene(this))
     , m_view(new Canvas())
     , m_controls(new ReplayWidget())
+    , m_toolbar(new ReplayToolbar())
     , m_status(new QLabel())
     , m_settings(new QLabel())
     , m_timer(new QTimer(this))
@@ -66,6 +53,7 @@ TrainingWindow::TrainingWindow(Trainer *run, QWidget *parent)
 
     m_scene->setSceneRect(-5000, -5000, 10000, 10000);
     m_view->setScene(m_scene);
+    m_stage = std::make_unique<ReplayStage>(m_scene, run ? run->layout() : RecordLayout());
     m_view->setFocusPolicy(Qt::NoFocus);
     auto *wrapper = new QWidget();
     wrapper->setObjectName(QStringLiteral("ViewWrapper"));
@@ -87,6 +75,7 @@ TrainingWindow::TrainingWindow(Trainer *run, QWidget *parent)
     auto *leftLayout = new QVBoxLayout(left);
     leftLayout->addWidget(wrapper, 1);
     leftLayout->addWidget(m_controls);
+    leftLayout->addWidget(m_toolbar);
     m_drawn = new DrawnValuesLabel();
     leftLayout->addWidget(m_drawn);
     leftLayout->addWidget(m_status);
@@ -157,6 +146,16 @@ TrainingWindow::TrainingWindow(Trainer *run, QWidget *parent)
             resume();
     });
     connect(m_controls, &ReplayWidget::resumed, this, &TrainingWindow::resume);
+    connect(m_toolbar, &ReplayToolbar::speedChanged, this, [this] { m_stepCredit = 0; });
+    connect(m_toolbar, &ReplayToolbar::episodeChosen, this, &TrainingWindow::showEpisode);
+    connect(m_toolbar, &ReplayToolbar::saveVideoRequested, this, [this] {
+        if (m_run)
+            VideoSaving::ask(this, m_run, std::max(0, m_currentEpisode));
+    });
+    connect(m_toolbar, &ReplayToolbar::modelRequested, this, [this] {
+        if (m_run)
+            AgentPlay::offer(this, m_run);
+    });
     connect(m_controls, &ReplayWidget::paused, this, &TrainingWindow::pause);
     if (run) {
         connect(run, &Trainer::recordsRead, this, &TrainingWindow::recordsRead);
@@ -170,6 +169,9 @@ TrainingWindow::TrainingWindow(Trainer *run, QWidget *parent)
         connect(run, &Trainer::evaluated, this, &TrainingWindow::evaluated);
         showSettings();
         connect(run, &Trainer::settingsReported, this, &TrainingWindow::showSettings);
+        connect(run, &Trainer::markerRead, this, &TrainingWindow::markerRead);
+        connect(run, &Trainer::modelReported, this, &TrainingWindow::offerModel);
+        offerModel();
         connect(run, &Trainer::streamCorrupt, this, [this](const QString &message) {
             m_corruptText =
                 QStringLiteral("The training data is corrupt (%1); the replay stops there while "
@@ -248,7 +250,8 @@ void TrainingWindow::evaluated(const Evaluation &evaluation)
 
 QString TrainingWindow::titleFor(const Trainer *run)
 {
-    const QString base = QStringLiteral("Qorv - Training");
+    const QString base = run && run->isPlayer() ? QStringLiteral("Qorv - Playing")
+                                                : QStringLiteral("Qorv - Training");
     if (!run || run->sceneName().isEmpty())
         return base;
     return QStringLiteral("%1 %2 - %3").arg(base, run->sceneName(), run->runName());
@@ -263,6 +266,13 @@ QString TrainingWindow::progressText() const
 {
     if (!m_run || m_run->isReplay() || !m_run->hasData())
         return QString();
+    if (m_run->isPlayer()) {
+        const int episodes = int(m_played.size());
+        return QStringLiteral("%1 steps · %2 episode%3 played")
+            .arg(QLocale().toString(m_run->records().stepCount()))
+            .arg(episodes)
+            .arg(episodes == 1 ? QString() : QStringLiteral("s"));
+    }
     return TrainingProgress::of(m_run->records(), m_run->environments(), m_run->options().steps,
                                 m_run->elapsedMs())
         .summary();
@@ -272,7 +282,10 @@ QString TrainingWindow::statusText() const
 {
     QStringList parts;
     if (m_endText.isEmpty())
-        parts << QStringLiteral("Training...");
+        parts << (m_run && m_run->isPlayer() ? QStringLiteral("Playing...")
+                                             : QStringLiteral("Training..."));
+    else if (m_run && m_run->isPlayer() && !m_run->isReplay())
+        parts << QString(m_endText).replace(QLatin1String("Training"), QLatin1String("Playing"));
     else if (m_run && !m_run->isReplay())
         parts << endingText(m_endText, m_run->savedModel());
     else
@@ -290,6 +303,10 @@ void TrainingWindow::recordsRead()
         return;
     m_lastStep = m_run->records().stepCount() - 1;
     m_controls->setNewest(int(m_lastStep));
+    m_toolbar->setEpisodeCount(m_run->records().episodeCount());
+    // The records of a played episode may come after the line that ended it.
+    if (!m_played.isEmpty())
+        showPlayed();
     // One update of the controls per read, however many records it brought.
     if (m_timer->isActive())
         syncRange();
@@ -310,6 +327,8 @@ void TrainingWindow::syncRange()
 void TrainingWindow::runEnded(const QString &text)
 {
     m_endText = text;
+    // A saved run learns of its model as it ends.
+    offerModel();
     m_progressTimer->stop();
     const QString tail = m_run ? m_run->errorTail() : QString();
     // A finish is news enough; a stop or a crash shows what the program said last.
@@ -351,6 +370,25 @@ void TrainingWindow::tick()
 {
     if (!m_run)
         return;
+    // Steps due by the run's time step at the chosen speed; as fast as it goes shows every step
+    // that came, up to a bound per tick that keeps the window responsive.
+    const double speed = m_toolbar->speed();
+    int due = 0;
+    if (speed <= 0) {
+        due = int(std::clamp<qsizetype>(m_lastStep - m_currentStep, 1, kMostStepsPerTick));
+    } else {
+        m_stepCredit += speed * kInterval / m_stepMs;
+        due = int(std::min<double>(m_stepCredit, kMostStepsPerTick));
+        m_stepCredit -= due;
+    }
+    for (int k = 0; k < due; ++k) {
+        if (!advance())
+            break;
+    }
+}
+
+bool TrainingWindow::advance()
+{
     const TrainingRecordReader &records = m_run->records();
     if (m_currentEpisode < 0 && records.episodeCount() > 0 && records.stepCount() == 0)
         buildEpisode(0);
@@ -363,13 +401,14 @@ void TrainingWindow::tick()
             next > m_lastStep || records.episodeOfStep(next) != m_currentEpisode;
         if (newest != m_currentEpisode && (m_currentEpisode < 0 || episodeOver)) {
             jumpToLatest();
-            return;
+            return true;
         }
     }
     if (next > m_lastStep || !records.step(next))
-        return;
+        return false;
     showStep(next, true);
     m_controls->setValue(int(next));
+    return true;
 }
 
 void TrainingWindow::seek(qsizetype n)
@@ -405,132 +444,19 @@ void TrainingWindow::seek(qsizetype n)
 
 void TrainingWindow::buildEpisode(int e)
 {
-    const TrainingRecordReader &records = m_run->records();
-    const float *start = records.startRecord(e);
-    if (!start)
-        return;
-    m_currentEpisode = e;
-    m_drawn->showEpisode(m_run->layout(), e, start);
-    // Arrows are children of the bodies and joints and go with them.
-    qDeleteAll(m_bodyItems);
-    qDeleteAll(m_jointItems);
-    m_bodyItems.clear();
-    m_jointItems.clear();
-    m_velocityArrows.clear();
-    m_jointArrows.clear();
-    m_actionArrows.clear();
-
-    const RecordLayout &layout = m_run->layout();
-    for (int b = 0; b < layout.bodies; ++b) {
-        const float *d = start + layout.startBodyOffset(b);
-        const double w = units::toPixels(d[3]);
-        const double h = units::toPixels(d[4]);
-        const QRectF rect(-w / 2.0, -h / 2.0, w, h);
-        QAbstractGraphicsShapeItem *item = nullptr;
-        switch (layout.bodyTypes.value(b)) {
-        case ItemType::PolygonShape:
-            item = new QGraphicsPolygonItem();
-            break;
-        case ItemType::CircleShape:
-            item = new QGraphicsEllipseItem(rect);
-            break;
-        default:
-            item = new QGraphicsRectItem(rect);
-            break;
-        }
-        item->setPos(toPixels(d[0], d[1]));
-        item->setRotation(units::toSceneDegrees(d[2]));
-        item->setBrush(kBodyFill);
-        item->setPen(QPen(kOutline, 1));
-        m_scene->addItem(item);
-        m_bodyItems.append(item);
-        auto *arrow = new LineArrowItem(0, 0, kVelocity, true, item);
-        arrow->setZValue(100);
-        m_velocityArrows.append(arrow);
-    }
-    for (int j = 0; j < layout.joints; ++j) {
-        const float *d = start + layout.startJointOffset(j);
-        auto *item = new QGraphicsEllipseItem(-5, -5, 10, 10);
-        item->setPos(toPixels(d[0], d[1]));
-        item->setBrush(kJointFill);
-        item->setPen(QPen(kOutline, 1));
-        item->setZValue(50);
-        m_scene->addItem(item);
-        m_jointItems.append(item);
-        auto *arrow = new CircularArrowItem(10, 0, false, Qt::red, item);
-        arrow->setZValue(100);
-        m_jointArrows.append(arrow);
-    }
-    const float *vertex = start + layout.startVertexOffset();
-    for (qsizetype p = 0; p < layout.polygonBodies.size(); ++p) {
-        QPolygonF outline;
-        for (int k = 0; k < layout.polygonVertexCounts.value(p); ++k, vertex += 2)
-            outline << toPixels(vertex[0], vertex[1]);
-        if (auto *item =
-                dynamic_cast<QGraphicsPolygonItem *>(m_bodyItems.value(layout.polygonBodies[p])))
-            item->setPolygon(outline);
-    }
-    for (qsizetype k = 0; k < layout.actions.size(); ++k) {
-        const ActionRef action = layout.actions[k];
-        QGraphicsItem *parent = action.kind == ActionRef::JointMotor
-                                    ? static_cast<QGraphicsItem *>(m_jointItems.value(action.index))
-                                    : m_bodyItems.value(action.index);
-        QGraphicsItem *arrow = nullptr;
-        if (action.kind == ActionRef::JointMotor || action.kind == ActionRef::Torque) {
-            arrow = new CircularArrowItem(10, 0, false, Qt::green, parent);
-        } else if (action.kind == ActionRef::ForceY && k > 0
-                   && layout.actions[k - 1].kind == ActionRef::ForceX
-                   && layout.actions[k - 1].index == action.index) {
-            arrow = m_actionArrows.last(); // one arrow for both components
-        } else {
-            arrow = new LineArrowItem(0, 0, Qt::green, false, parent);
-        }
-        arrow->setZValue(100);
-        m_actionArrows.append(arrow);
-    }
+    m_stage->buildEpisode(m_run->records(), e);
+    m_currentEpisode = m_stage->episode();
+    if (const float *start = m_run->records().startRecord(e))
+        m_drawn->showEpisode(m_run->layout(), e, start);
 }
 
 void TrainingWindow::showStep(qsizetype n, bool addPoints)
 {
-    const TrainingRecordReader &records = m_run->records();
-    const float *d = records.step(n);
-    if (!d)
+    if (!m_stage->showStep(m_run->records(), n))
         return;
-    const int e = records.episodeOfStep(n);
-    if (e != m_currentEpisode)
-        buildEpisode(e);
+    m_currentEpisode = m_stage->episode();
     m_currentStep = n;
-    const RecordLayout &layout = m_run->layout();
-    for (int j = 0; j < layout.dynamicBodies; ++j) {
-        const int b = layout.dynamicBodyIndexes.value(j, -1);
-        if (b < 0 || b >= m_bodyItems.size())
-            continue;
-        const float *v = d + layout.stepBodyOffset(j);
-        m_bodyItems[b]->setPos(toPixels(v[0], v[1]));
-        m_bodyItems[b]->setRotation(units::toSceneDegrees(v[2]));
-        m_velocityArrows[b]->setVector(kVelocityScale * v[3], kVelocityScale * v[4]);
-    }
-    for (int j = 0; j < layout.joints && j < m_jointItems.size(); ++j) {
-        const float *v = d + layout.stepJointOffset(j);
-        m_jointItems[j]->setPos(toPixels(v[0], v[1]));
-        m_jointArrows[j]->setSpan(v[3] * kDegreesPerUnit);
-    }
-    const float *actions = d + layout.actionOffset();
-    for (qsizetype k = 0; k < layout.actions.size() && k < m_actionArrows.size(); ++k) {
-        const float u = actions[k];
-        switch (layout.actions[k].kind) {
-        case ActionRef::JointMotor:
-        case ActionRef::Torque:
-            static_cast<CircularArrowItem *>(m_actionArrows[k])->setSpan(u * kDegreesPerUnit);
-            break;
-        case ActionRef::ForceX:
-            static_cast<LineArrowItem *>(m_actionArrows[k])->setDx(kForceScale * u);
-            break;
-        case ActionRef::ForceY:
-            static_cast<LineArrowItem *>(m_actionArrows[k])->setDy(kForceScale * u);
-            break;
-        }
-    }
+    m_toolbar->showEpisode(m_currentEpisode);
     if (addPoints)
         addGraphPoints(n);
 }
@@ -547,6 +473,66 @@ void TrainingWindow::addGraphPoints(qsizetype n)
         m_rewardGraph->addPoint(i, int(n), values[offset + i]);
         m_cumulativeGraph->addPoint(i, int(n), sums[i]);
     }
+}
+
+void TrainingWindow::showEpisode(int e)
+{
+    if (!m_run || e < m_run->records().firstKeptEpisode() || e >= m_run->records().episodeCount())
+        return;
+    const TrainingRecordReader::Episode episode = m_run->records().episode(e);
+    if (episode.length == 0 || !m_run->records().step(episode.firstStep))
+        return;
+    m_controls->setFollowing(false);
+    syncRange();
+    seek(episode.firstStep);
+    m_controls->setValue(int(episode.firstStep));
+}
+
+void TrainingWindow::markerRead(const QByteArray &name, const QJsonObject &payload)
+{
+    if (name == "PLAYING") {
+        // A player's steps replay in real time by its scene's time step.
+        const double step = payload.value(QStringLiteral("time_step")).toDouble();
+        if (step > 0)
+            m_stepMs = 1000.0 * step;
+    } else if (name == "EPISODE") {
+        m_played.append({payload.value(QStringLiteral("return")).toDouble(),
+                         payload.value(QStringLiteral("length")).toInteger()});
+        showPlayed();
+    }
+}
+
+void TrainingWindow::showPlayed()
+{
+    if (!m_run)
+        return;
+    const TrainingRecordReader &records = m_run->records();
+    PlaySummary summary(m_run->layout().rewardNames);
+    for (int e = 0; e < m_played.size(); ++e) {
+        QList<double> components;
+        // Shown as far as its records came; the next read brings the rest.
+        if (e < records.episodeCount()) {
+            const float *sums = records.episodeReturns(e);
+            for (int k = 0; k < records.rewardCount(); ++k)
+                components.append(double(sums[k]));
+        }
+        summary.add(m_played[e].first, m_played[e].second, components);
+    }
+    m_evaluationText->setText(QStringLiteral("Played: ") + summary.text());
+    m_evaluationText->show();
+}
+
+void TrainingWindow::offerModel()
+{
+    if (!m_run || m_run->isPlayer())
+        return;
+    if (!m_run->isReplay() && !m_run->options().runFolder.isEmpty())
+        m_toolbar->setModelButton(QStringLiteral("Watch"),
+                                  QStringLiteral("Play the newest checkpoint or the final model "
+                                                 "beside the training"));
+    else if (!m_run->savedModel().isEmpty())
+        m_toolbar->setModelButton(QStringLiteral("Play Model"),
+                                  QStringLiteral("Play %1").arg(m_run->savedModel()));
 }
 
 void TrainingWindow::resume()

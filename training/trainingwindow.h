@@ -1,22 +1,26 @@
 #pragma once
 
+#include "training/replaystage.h"
+
 #include <QList>
 #include <QMainWindow>
 #include <QPointer>
 
+#include <memory>
+#include <utility>
+
 class Canvas;
-class CircularArrowItem;
 class DrawnValuesLabel;
 class EvaluationChart;
 class GraphWidget;
 class LineArrowItem;
 class QAbstractGraphicsShapeItem;
-class QGraphicsEllipseItem;
 class QGraphicsItem;
 class QGraphicsScene;
 class QLabel;
 class QJsonObject;
 class QTimer;
+class ReplayToolbar;
 class ReplayWidget;
 class Trainer;
 struct Evaluation;
@@ -35,9 +39,11 @@ class TrainingWindow final : public QMainWindow
 
 public:
     static constexpr int kInterval = 16;
+    // The most steps one tick shows, however fast the replay goes.
+    static constexpr int kMostStepsPerTick = 1000;
     // Pixels per metre per second of a velocity, and per unit of a force action.
-    static constexpr double kVelocityScale = 20.0;
-    static constexpr double kForceScale = 40.0;
+    static constexpr double kVelocityScale = ReplayStage::kVelocityScale;
+    static constexpr double kForceScale = ReplayStage::kForceScale;
     // Time a run that saves a model gets to save it when asked to stop.
     static constexpr int kStopGraceMs = 15000;
 
@@ -59,6 +65,7 @@ public:
     int currentEpisode() const { return m_currentEpisode; }
     bool isPaused() const { return m_paused; }
     ReplayWidget *replayControls() const { return m_controls; }
+    ReplayToolbar *replayToolbar() const { return m_toolbar; }
     GraphWidget *rewardGraph() const { return m_rewardGraph; }
     GraphWidget *cumulativeGraph() const { return m_cumulativeGraph; }
     EvaluationChart *evaluationChart() const { return m_evaluationChart; }
@@ -66,11 +73,13 @@ public:
     QLabel *settingsLabel() const { return m_settings; }
     QString statusText() const;
     Canvas *view() const { return m_view; }
-    const QList<QAbstractGraphicsShapeItem *> &bodyItems() const { return m_bodyItems; }
-    const QList<LineArrowItem *> &velocityArrows() const { return m_velocityArrows; }
-    const QList<QGraphicsItem *> &actionArrows() const { return m_actionArrows; }
+    const QList<QAbstractGraphicsShapeItem *> &bodyItems() const { return m_stage->bodyItems(); }
+    const QList<LineArrowItem *> &velocityArrows() const { return m_stage->velocityArrows(); }
+    const QList<QGraphicsItem *> &actionArrows() const { return m_stage->actionArrows(); }
 
     void seek(qsizetype n);
+    // Shows the first step of episode e (from 0) and stops following.
+    void showEpisode(int e);
     // Shows the first step of the newest episode and follows the newest episodes from there.
     void jumpToLatest();
 
@@ -83,6 +92,13 @@ protected:
 
 private:
     void recordsRead();
+    // Shows the next step; false when there is none yet.
+    bool advance();
+    void markerRead(const QByteArray &name, const QJsonObject &payload);
+    // The evaluation of a player's episodes so far.
+    void showPlayed();
+    // The button that plays the run's model, when there is one to play.
+    void offerModel();
     void runEnded(const QString &text);
     void evaluated(const Evaluation &evaluation);
     void showSettings();
@@ -100,6 +116,7 @@ private:
     QGraphicsScene *m_scene;
     Canvas *m_view;
     ReplayWidget *m_controls;
+    ReplayToolbar *m_toolbar;
     QLabel *m_status;
     DrawnValuesLabel *m_drawn = nullptr;
     GraphWidget *m_rewardGraph;
@@ -110,12 +127,13 @@ private:
     QTimer *m_timer;
     QTimer *m_progressTimer;
 
-    QList<QAbstractGraphicsShapeItem *> m_bodyItems;
-    QList<QGraphicsEllipseItem *> m_jointItems;
-    QList<LineArrowItem *> m_velocityArrows;
-    QList<CircularArrowItem *> m_jointArrows;
-    QList<QGraphicsItem *> m_actionArrows;
+    std::unique_ptr<ReplayStage> m_stage;
 
+    // Milliseconds a step lasts in real time (a player reports its scene's time step; a
+    // training run replays a step a tick), and the part of a step a tick has left over.
+    double m_stepMs = kInterval;
+    double m_stepCredit = 0;
+    QList<std::pair<double, qint64>> m_played;
     qsizetype m_currentStep = -1;
     int m_currentEpisode = -1;
     qsizetype m_lastStep = -1;

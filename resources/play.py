@@ -1,0 +1,79 @@
+# Plays a saved stable-baselines3 model (PPO or SAC) on the scene's environment. This fragment
+# follows the environment module in the program Qorv composes, so the first environment that
+# resets sends its records to the editor as a training run's environment 0 does. The episodes
+# run as stable-baselines3's evaluate_policy runs them: one vectorised environment seeded once,
+# resetting by itself between episodes, so that the returns of both are the same.
+import json as _qorv_json
+import sys as _qorv_sys
+import zipfile as _qorv_zipfile
+
+# What to play, one JSON object: "model", "episodes", "deterministic", "seed" (null: none).
+_QORV_PLAY = _qorv_json.loads('<SETTINGS>')
+
+
+def _qorv_marker(name, payload=None):
+    """Tells the editor something on standard error, one line: <<NAME>> and a JSON object."""
+    _qorv_sys.stderr.flush()
+    _qorv_sys.stderr.write("<<%s>>%s\n" % (name, _qorv_json.dumps(payload or {}, allow_nan=False)))
+    _qorv_sys.stderr.flush()
+
+
+def _qorv_algorithm_of(path):
+    """PPO or SAC, read from what the model's archive holds: SAC's own policy classes, PPO's
+    clipping range."""
+    from stable_baselines3 import PPO, SAC
+    try:
+        with _qorv_zipfile.ZipFile(path) as archive:
+            data = _qorv_json.loads(archive.read("data"))
+        module = data["policy_class"]["__module__"]
+    except (OSError, KeyError, ValueError, TypeError, _qorv_zipfile.BadZipFile) as error:
+        raise SystemExit("%s is not a saved stable-baselines3 model: %s" % (path, error))
+    if ".sac." in module:
+        return SAC
+    if "clip_range" in data:
+        return PPO
+    raise SystemExit("%s holds a model Qorv does not play (PPO and SAC only)" % path)
+
+
+def _qorv_shape(space):
+    return list(getattr(space, "shape", None) or ())
+
+
+def _qorv_play():
+    from stable_baselines3.common.utils import set_random_seed
+    from stable_baselines3.common.vec_env import DummyVecEnv
+    from __main__ import DummyFlatEnv
+    settings = _QORV_PLAY
+    model = _qorv_algorithm_of(settings["model"]).load(settings["model"], device="cpu")
+    env = DummyVecEnv([lambda: DummyFlatEnv(render_mode=None)])
+    fits = {
+        "model_observation": _qorv_shape(model.observation_space),
+        "scene_observation": _qorv_shape(env.observation_space),
+        "model_action": _qorv_shape(model.action_space),
+        "scene_action": _qorv_shape(env.action_space),
+    }
+    if (fits["model_observation"] != fits["scene_observation"]
+            or fits["model_action"] != fits["scene_action"]):
+        _qorv_marker("MISFIT", fits)
+        raise SystemExit(3)
+    seed = settings["seed"]
+    if seed is not None:
+        set_random_seed(seed)
+        env.seed(seed)
+    _qorv_marker("PLAYING", dict(fits, time_step=float(env.envs[0].unwrapped.time_step)))
+    observation = env.reset()
+    episode_return, length = 0.0, 0
+    done_episodes = 0
+    while done_episodes < settings["episodes"]:
+        action, _ = model.predict(observation, deterministic=settings["deterministic"])
+        observation, reward, done, infos = env.step(action)
+        episode_return += float(reward[0])
+        length += 1
+        if done[0]:
+            # The components of the return are in the records; the return itself is summed here
+            # as evaluate_policy sums it.
+            _qorv_marker("EPISODE", {"episode": done_episodes, "return": episode_return,
+                                     "length": length})
+            done_episodes += 1
+            episode_return, length = 0.0, 0
+    env.close()

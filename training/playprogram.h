@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+
+namespace playprogram {
+
+// What a player child plays: a saved model, for some episodes, on one environment.
+struct Settings
+{
+    // A stable-baselines3 model (.zip) of PPO or SAC.
+    QString model;
+    int episodes = 1;
+    // The policy's most likely action; false samples from it.
+    bool deterministic = true;
+    // Negative: no fixed seed.
+    qint64 seed = -1;
+};
+
+// The exit code of a player that refused a model whose spaces do not fit the scene.
+constexpr int kMisfitExitCode = 3;
+
+// The program a player runs: the environment module (the training variant, whose environment
+// sends the records), then the player, called under the main guard after the import marker.
+QString compose(const QString &module, const Settings &settings);
+
+} // namespace playprogram
