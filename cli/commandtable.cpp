@@ -1,5 +1,6 @@
 #include "cli/commandtable.h"
 
+#include "cli/checkcommand.h"
 #include "cli/exportcommand.h"
 #include "cli/traincommand.h"
 
@@ -10,6 +11,8 @@ const QList<Command> &commands()
          &ExportCommand::run},
         {QStringLiteral("train"), TrainCommand::description(), &TrainCommand::addOptions,
          &TrainCommand::run},
+        {QStringLiteral("check"), CheckCommand::description(), &CheckCommand::addOptions,
+         &CheckCommand::run},
     };
     return all;
 }

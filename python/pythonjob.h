@@ -15,6 +15,9 @@ struct PythonJob
     // Written, then stdin is closed; when empty, stdin is the null device. Long texts go here:
     // Linux refuses a single argument over 128 KiB.
     QByteArray standardInput;
+    // True: stdin stays open for PythonRunner::write() while the child runs (standardInput is
+    // written first), for a child that is talked to.
+    bool interactiveInput = false;
     // Empty: the child inherits the program's working folder.
     QString workingDirectory;
     // 0: no limit; past it the process is killed and the job fails.

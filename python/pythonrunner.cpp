@@ -62,7 +62,7 @@ void PythonRunner::start(const PythonJob &newJob)
         process->setWorkingDirectory(job.workingDirectory);
     if (!job.environment.isEmpty())
         process->setProcessEnvironment(job.environment);
-    if (job.standardInput.isEmpty())
+    if (job.standardInput.isEmpty() && !job.interactiveInput)
         process->setStandardInputFile(QProcess::nullDevice());
     if (job.ownProcessGroup) {
         const pid_t parentPid = getpid();
@@ -97,10 +97,10 @@ void PythonRunner::start(const PythonJob &newJob)
         // reaches the group; refused harmlessly once the child has done it and exec'd.
         setpgid(static_cast<pid_t>(pid), static_cast<pid_t>(pid));
     }
-    if (!job.standardInput.isEmpty()) {
+    if (!job.standardInput.isEmpty())
         process->write(job.standardInput);
+    if (!job.standardInput.isEmpty() && !job.interactiveInput)
         process->closeWriteChannel();
-    }
     if (job.timeoutMs > 0)
         timer->start(job.timeoutMs);
 }
@@ -159,6 +159,13 @@ void PythonRunner::interrupt()
 bool PythonRunner::isRunning() const
 {
     return process && process->state() != QProcess::NotRunning;
+}
+
+bool PythonRunner::write(const QByteArray &bytes)
+{
+    if (!job.interactiveInput || !isRunning())
+        return false;
+    return process->write(bytes) == bytes.size();
 }
 
 qint64 PythonRunner::processId() const

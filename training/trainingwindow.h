@@ -1,16 +1,18 @@
 #pragma once
 
+#include "training/episodedrawing.h"
+
 #include <QList>
 #include <QMainWindow>
 #include <QPointer>
 
+#include <memory>
+
 class Canvas;
-class CircularArrowItem;
 class EvaluationChart;
 class GraphWidget;
 class LineArrowItem;
 class QAbstractGraphicsShapeItem;
-class QGraphicsEllipseItem;
 class QGraphicsItem;
 class QGraphicsScene;
 class QLabel;
@@ -35,8 +37,8 @@ class TrainingWindow final : public QMainWindow
 public:
     static constexpr int kInterval = 16;
     // Pixels per metre per second of a velocity, and per unit of a force action.
-    static constexpr double kVelocityScale = 20.0;
-    static constexpr double kForceScale = 40.0;
+    static constexpr double kVelocityScale = EpisodeDrawing::kVelocityScale;
+    static constexpr double kForceScale = EpisodeDrawing::kForceScale;
     // Time a run that saves a model gets to save it when asked to stop.
     static constexpr int kStopGraceMs = 15000;
 
@@ -65,9 +67,9 @@ public:
     QLabel *settingsLabel() const { return m_settings; }
     QString statusText() const;
     Canvas *view() const { return m_view; }
-    const QList<QAbstractGraphicsShapeItem *> &bodyItems() const { return m_bodyItems; }
-    const QList<LineArrowItem *> &velocityArrows() const { return m_velocityArrows; }
-    const QList<QGraphicsItem *> &actionArrows() const { return m_actionArrows; }
+    const QList<QAbstractGraphicsShapeItem *> &bodyItems() const;
+    const QList<LineArrowItem *> &velocityArrows() const;
+    const QList<QGraphicsItem *> &actionArrows() const;
 
     void seek(qsizetype n);
     // Shows the first step of the newest episode and follows the newest episodes from there.
@@ -108,11 +110,7 @@ private:
     QTimer *m_timer;
     QTimer *m_progressTimer;
 
-    QList<QAbstractGraphicsShapeItem *> m_bodyItems;
-    QList<QGraphicsEllipseItem *> m_jointItems;
-    QList<LineArrowItem *> m_velocityArrows;
-    QList<CircularArrowItem *> m_jointArrows;
-    QList<QGraphicsItem *> m_actionArrows;
+    std::unique_ptr<EpisodeDrawing> m_drawing;
 
     qsizetype m_currentStep = -1;
     int m_currentEpisode = -1;
