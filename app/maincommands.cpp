@@ -1,6 +1,7 @@
 #include "app/maincommands.h"
 
 #include "app/mainwindow.h"
+#include "app/trainingstrip.h"
 #include "editor/view.h"
 #include "inspector/baselineedit.h"
 #include "scene/physics.h"
@@ -31,6 +32,7 @@ MainCommands::MainCommands(MainWindow *window, SceneManager *scenes, ScriptManag
     m_editMenu = window->menuBar()->addMenu(QStringLiteral("Edit"));
     buildFileMenu();
     buildEditMenu();
+    buildSceneMenu();
     QMenu *help = window->menuBar()->addMenu(QStringLiteral("Help"));
     help->addAction(QStringLiteral("About Qorv"), this, [this] {
         QMessageBox::about(m_window, QStringLiteral("About Qorv"),
@@ -68,6 +70,15 @@ void MainCommands::buildFileMenu()
     m_documentActions.append(
         menu->addAction(QStringLiteral("Close All Tabs"), m_tabs, &EditorTab::closeAll));
     menu->addAction(QStringLiteral("Close Window"), m_window, &QWidget::close);
+}
+
+void MainCommands::buildSceneMenu()
+{
+    m_sceneMenu = m_window->menuBar()->addMenu(QStringLiteral("Scene"));
+    m_tryAction = m_sceneMenu->addAction(QStringLiteral("Try"), this,
+                                         [this] { m_window->trainingStrip()->startTry(); });
+    m_tryAction->setShortcut(QKeySequence(QStringLiteral("Ctrl+T")));
+    m_tryAction->setShortcutContext(Qt::WindowShortcut);
 }
 
 void MainCommands::buildEditMenu()

@@ -98,12 +98,11 @@ int CheckCommand::run(const QCommandLineParser &parser)
     out.flush();
     CommandSession session(kCommand);
     EnvironmentCheck check;
-    QObject::connect(&check, &EnvironmentCheck::finished, &session,
-                     [&session](const EnvCheckReport &report) {
-                         QTextStream(stdout) << report.table() << Qt::endl;
-                         session.finish(report.hasErrors() ? CommandSession::kFailed
-                                                           : CommandSession::kDone);
-                     });
+    QObject::connect(
+        &check, &EnvironmentCheck::finished, &session, [&session](const EnvCheckReport &report) {
+            QTextStream(stdout) << report.table() << Qt::endl;
+            session.finish(report.hasErrors() ? CommandSession::kFailed : CommandSession::kDone);
+        });
     tryprogram::Settings settings;
     settings.mode = tryprogram::Mode::Check;
     settings.episodes = int(episodes);

@@ -49,18 +49,20 @@ void TestEnvCheck::verdicts_data()
     QTest::addColumn<QString>("finding");
 
     const QByteArray head = "class CartPole(BaseEnv):\n    def step(self, action, step_num):\n";
-    QTest::newRow("fine") << head + "        reward(1, 'alive')\n"
-                                    "        if abs(self.hinge.angle) > 0.25:\n"
-                                    "            terminate()\n"
-                                    "        if step_num + 1 >= 30:\n"
-                                    "            truncate()\n"
+    QTest::newRow("fine") << head
+                                 + "        reward(1, 'alive')\n"
+                                   "        if abs(self.hinge.angle) > 0.25:\n"
+                                   "            terminate()\n"
+                                   "        if step_num + 1 >= 30:\n"
+                                   "            truncate()\n"
                           << 0 << "0 errors, 0 warnings";
     QTest::newRow("non-finite reward")
         << head + "        reward(float('nan'), 'alive')\n        terminate()\n"
         << 1 << "error    non-finite values";
     QTest::newRow("never ends") << head + "        reward(1, 'alive')\n"
-                                << 0 << "3 of 3 episodes did not end within 40 steps; call "
-                                        "truncate()";
+                                << 0
+                                << "3 of 3 episodes did not end within 40 steps; call "
+                                   "truncate()";
     QTest::newRow("ends at its first step") << head + "        terminate()\n"
                                             << 1 << "3 of 3 episodes ended at their first step";
     QTest::newRow("script error") << head + "        raise ValueError('no track')\n"
@@ -75,9 +77,9 @@ void TestEnvCheck::verdicts()
     QTemporaryDir dir;
     const QString scene = cartPoleWith(dir, script);
     QVERIFY(!scene.isEmpty());
-    const commandrun::Result result = check(
-        {scene, QStringLiteral("--episodes"), QStringLiteral("3"), QStringLiteral("--steps"),
-         QStringLiteral("40")});
+    const commandrun::Result result =
+        check({scene, QStringLiteral("--episodes"), QStringLiteral("3"), QStringLiteral("--steps"),
+               QStringLiteral("40")});
     const QString expected = finding.contains(QLatin1String("%1"))
                                  ? finding.arg(dir.filePath(QStringLiteral("cartpole.py")))
                                  : finding;

@@ -399,8 +399,8 @@ void TestMainCommands::tabSwitchKeepsSelection()
 void TestMainCommands::helpAboutAndQuit()
 {
     Window w;
-    QCOMPARE(w.menu(2)->title(), QStringLiteral("Help"));
-    QCOMPARE(w.menu(2)->actions().constFirst()->text(), QStringLiteral("About Qorv"));
+    QCOMPARE(w.menu(3)->title(), QStringLiteral("Help"));
+    QCOMPARE(w.menu(3)->actions().constFirst()->text(), QStringLiteral("About Qorv"));
     const QString versions = MainCommands::versionsText();
     QVERIFY2(versions.contains(QStringLiteral("Qt ") + QString::fromLatin1(qVersion()))
                  && versions.contains(QStringLiteral("Box2D 2.4.")),

@@ -104,10 +104,11 @@ void TestMainWindow::frame()
     QVERIFY(!window.menuBar()->isNativeMenuBar());
 
     const QList<QAction *> menus = window.menuBar()->actions();
-    QCOMPARE(menus.size(), 3);
+    QCOMPARE(menus.size(), 4);
     QCOMPARE(menus.at(0)->text(), QStringLiteral("File"));
     QCOMPARE(menus.at(1)->text(), QStringLiteral("Edit"));
-    QCOMPARE(menus.at(2)->text(), QStringLiteral("Help"));
+    QCOMPARE(menus.at(2)->text(), QStringLiteral("Scene"));
+    QCOMPARE(menus.at(3)->text(), QStringLiteral("Help"));
     // The package export is offered only while a scene is shown: not on the welcome page.
     const QList<QAction *> fileEntries = menus.at(0)->menu()->actions();
     const auto exportEntry =

@@ -91,7 +91,8 @@ void TestTrySession::sameObservationsAsThePackage()
     QProcess exporter;
     exporter.setProcessEnvironment(commandrun::headless());
     exporter.start(QStringLiteral(QORV_EXECUTABLE),
-                   {QStringLiteral("export"), QStringLiteral(QORV_SOURCE_DIR "/examples/cartpole.envscn"),
+                   {QStringLiteral("export"),
+                    QStringLiteral(QORV_SOURCE_DIR "/examples/cartpole.envscn"),
                     QStringLiteral("--out"), dir.filePath(QStringLiteral("pkg")),
                     QStringLiteral("--name"), QStringLiteral("cart")});
     QCOMPARE(commandrun::finish(exporter, 60000).exitCode, 0);
@@ -146,9 +147,10 @@ void TestTrySession::endingCallIsNamed()
     QTemporaryDir dir;
     Tried tried;
     QVERIFY(readWithScript(tried.scene, dir,
-                           kHead + "        reward(1, 'alive')\n"
-                                   "        if step_num >= 2:\n"
-                                   "            truncate()\n"));
+                           kHead
+                               + "        reward(1, 'alive')\n"
+                                 "        if step_num >= 2:\n"
+                                 "            truncate()\n"));
     QVERIFY(tried.start());
     tried.reset(0);
     QVERIFY(!tried.step({0.0}).truncated);

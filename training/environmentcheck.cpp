@@ -12,6 +12,7 @@ EnvironmentCheck::EnvironmentCheck(QObject *parent)
     , m_runner(new PythonRunner(this))
 {
     connect(m_exporter, &Exporter::exported, this, &EnvironmentCheck::exported);
+    connect(m_exporter, &Exporter::statusChanged, this, &EnvironmentCheck::statusChanged);
     connect(m_exporter, &Exporter::failed, this, [this](const QString &message) {
         m_exporting = false;
         finish(EnvCheckReport::failure(QStringLiteral("export"), message));
@@ -21,10 +22,11 @@ EnvironmentCheck::EnvironmentCheck(QObject *parent)
         if (marker && marker->name == "CHECK")
             finish(EnvCheckReport::fromJson(marker->payload));
     });
-    connect(m_runner, &PythonRunner::finished, this, [this](const QByteArray &, const QByteArray &) {
-        finish(EnvCheckReport::failure(QStringLiteral("check"),
-                                       QStringLiteral("The check ended without a report.")));
-    });
+    connect(m_runner, &PythonRunner::finished, this,
+            [this](const QByteArray &, const QByteArray &) {
+                finish(EnvCheckReport::failure(
+                    QStringLiteral("check"), QStringLiteral("The check ended without a report.")));
+            });
     connect(m_runner, &PythonRunner::failed, this,
             [this](const QString &message, int, bool, const QByteArray &tail) {
                 const QString text = QString::fromUtf8(tail).trimmed();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/status.h"
 #include "training/envcheckreport.h"
 #include "training/tryprogram.h"
 
@@ -35,6 +36,8 @@ public:
 
 signals:
     void finished(const EnvCheckReport &report);
+    // The export's stages, as a training start reports them.
+    void statusChanged(Status status);
 
 private:
     void exported(const QString &module, const SceneMeta &meta);

@@ -165,8 +165,8 @@ bool TrySession::step(const QList<double> &action)
     QJsonArray values;
     for (double value : action)
         values.append(value);
-    return send({{QStringLiteral("op"), QStringLiteral("step")}, {QStringLiteral("action"), values}},
-                true);
+    return send(
+        {{QStringLiteral("op"), QStringLiteral("step")}, {QStringLiteral("action"), values}}, true);
 }
 
 bool TrySession::check(int episodes, int steps)
