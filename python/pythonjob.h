@@ -26,6 +26,9 @@ struct PythonJob
     qint64 maxStandardOutput = 64 * 1024 * 1024;
     // Only the last bytes of standard error are kept for the outcome.
     qint64 standardErrorTail = 64 * 1024;
+    // A line of standard error longer than this is cut, so a child writing without line ends
+    // cannot make the program hold all of it.
+    qsizetype errorLineLimit = 64 * 1024;
     // True: standard output arrives through outputRead() chunks and is not kept.
     bool streamOutput = false;
     // True: the child leads its own process group, which stop() signals as a whole, and it is

@@ -11,9 +11,6 @@
 
 namespace {
 
-// A line of standard error longer than this is cut, so a child writing without line ends cannot
-// make the program hold all of it.
-constexpr qsizetype maxErrorLine = 64 * 1024;
 // How long a killed child may take to be reaped before the program stops waiting for it.
 constexpr int reapMs = 5000;
 
@@ -217,7 +214,7 @@ void PythonRunner::takeError(const QByteArray &chunk)
     while (from < chunk.size()) {
         const qsizetype end = chunk.indexOf('\n', from);
         const qsizetype lineEnd = end < 0 ? chunk.size() : end;
-        const qsizetype room = maxErrorLine - pendingErrorLine.size();
+        const qsizetype room = job.errorLineLimit - pendingErrorLine.size();
         if (room > 0)
             pendingErrorLine += chunk.mid(from, qMin(room, lineEnd - from));
         if (end < 0)

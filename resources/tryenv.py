@@ -16,10 +16,11 @@ _QORV_TRY = _qorv_json.loads('<SETTINGS>')
 
 
 def _qorv_number(value):
-    """A float as JSON carries it: NaN and the infinities as text."""
+    """A float as JSON carries it: NaN and the infinities as text. Nine significant digits give
+    a float32, which every observation and reward of the environment is, back exactly."""
     value = float(value)
     if _qorv_math.isfinite(value):
-        return value
+        return float("%.9g" % value)
     return "nan" if value != value else ("inf" if value > 0 else "-inf")
 
 
@@ -385,7 +386,9 @@ def _qorv_try():
             action = np.asarray(command.get("action", []), dtype=np.float32)
             flags.clear()
             try:
+                started = _qorv_time.perf_counter()
                 observation, reward, terminated, truncated, info = env.step(action)
+                seconds = _qorv_time.perf_counter() - started
             except Exception as error:
                 ready = False
                 _qorv_tell("TRY_ERROR", _qorv_error(error, "step"))
@@ -397,6 +400,7 @@ def _qorv_try():
                 "terminated": bool(terminated),
                 "truncated": bool(truncated),
                 "step": int(env.step_num),
+                "seconds": seconds,
                 "endFile": where[0],
                 "endLine": where[1],
             })

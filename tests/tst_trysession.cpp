@@ -4,6 +4,7 @@
 #include "commandrun.h"
 #include "exampleexport.h"
 #include "scene/scene.h"
+#include "scenebuilder.h"
 #include "training/trysession.h"
 
 #include <QFileInfo>
@@ -26,6 +27,10 @@ private slots:
     void scriptErrorNamesTheLine();
     void blockedStepIsReported();
     void closingLeavesNothing();
+    void longEpisodeKeepsLittle();
+    void sceneWithoutActions();
+    void deadChildIsReported();
+    void checkFromTheSession();
 };
 
 namespace {
@@ -86,7 +91,8 @@ void TestTrySession::sameObservationsAsThePackage()
     for (double action : actions)
         seen.append(tried.step({action}).observation);
 
-    // The exported package stepped with the same seed and actions.
+    // The exported package stepped with the same seed and actions; the values are float32s,
+    // as the environment makes them.
     QTemporaryDir dir;
     QProcess exporter;
     exporter.setProcessEnvironment(commandrun::headless());
@@ -116,7 +122,7 @@ void TestTrySession::sameObservationsAsThePackage()
         const QJsonArray row = expected[i].toArray();
         QCOMPARE(seen[i].size(), row.size());
         for (qsizetype k = 0; k < row.size(); ++k)
-            QCOMPARE(seen[i][k], row[k].toDouble());
+            QCOMPARE(float(seen[i][k]), float(row[k].toDouble()));
     }
     // Each step came back as a record too, its action as the child applied it.
     QTRY_COMPARE(tried.session->records().stepCount(), qsizetype(actions.size()));
@@ -217,6 +223,79 @@ void TestTrySession::closingLeavesNothing()
     tried.session.reset();
     QVERIFY(!commandrun::isRunning(pid));
     QVERIFY(!QFileInfo::exists(folder));
+}
+
+void TestTrySession::longEpisodeKeepsLittle()
+{
+    QTemporaryDir dir;
+    Tried tried;
+    QVERIFY(readWithScript(tried.scene, dir, kHead + "        reward(1, 'alive')\n"));
+    QVERIFY(tried.start());
+    tried.reset(0);
+    const TrainingRecordReader *first = &tried.session->records();
+    QTRY_COMPARE(first->episodeCount(), 1);
+    const std::vector<float> start(first->startRecord(0),
+                                   first->startRecord(0) + first->startLength());
+    // Room for a few steps only.
+    tried.session->setRecordBudget(4 * 1024);
+    QSignalSpy restarted(tried.session.get(), &TrySession::recordsRestarted);
+    for (int i = 0; i < 60; ++i)
+        QVERIFY(!tried.step({1.0}).observation.isEmpty());
+    QTRY_VERIFY(restarted.size() > 0);
+    const TrainingRecordReader &records = tried.session->records();
+    QVERIFY(records.storedBytes() <= 4 * 1024 + 1024);
+    QCOMPARE(records.episodeCount(), 1);
+    QVERIFY(std::equal(start.cbegin(), start.cend(), records.startRecord(0)));
+}
+
+void TestTrySession::sceneWithoutActions()
+{
+    Tried tried;
+    scenebuilder::addRect(tried.scene, QStringLiteral("box"), 0, 2, 1, 1);
+    QVERIFY(tried.start());
+    QVERIFY(tried.session->info().actionLow.isEmpty());
+    QVERIFY(!tried.reset(0).isEmpty());
+    const TryStep step = tried.step({});
+    QCOMPARE(step.step, 1);
+    QTRY_COMPARE(tried.session->records().stepCount(), qsizetype(1));
+}
+
+void TestTrySession::deadChildIsReported()
+{
+    QTemporaryDir dir;
+    Tried tried;
+    QVERIFY(readWithScript(tried.scene, dir,
+                           kHead
+                               + "        import os, sys\n"
+                                 "        print('the cart fell off', file=sys.stderr)\n"
+                                 "        sys.stderr.flush()\n"
+                                 "        os._exit(3)\n"));
+    QVERIFY(tried.start());
+    tried.reset(0);
+    QSignalSpy ended(tried.session.get(), &TrySession::ended);
+    QVERIFY(tried.session->step({0.0}));
+    QVERIFY(ended.wait(10000));
+    QVERIFY2(ended.first().at(0).toString().contains(QLatin1String("exited with code 3")),
+             qPrintable(ended.first().at(0).toString()));
+    QVERIFY(ended.first().at(1).toString().contains(QLatin1String("the cart fell off")));
+    QVERIFY(!tried.session->waiting());
+}
+
+void TestTrySession::checkFromTheSession()
+{
+    QTemporaryDir dir;
+    Tried tried;
+    QVERIFY(readWithScript(tried.scene, dir, kHead + "        reward(float('nan'))\n"));
+    QVERIFY(tried.start());
+    tried.reset(0);
+    QSignalSpy checked(tried.session.get(), &TrySession::checked);
+    QVERIFY(tried.session->check(2, 20));
+    QVERIFY(checked.wait(60000));
+    const EnvCheckReport report = checked.first().first().value<EnvCheckReport>();
+    QVERIFY2(report.hasErrors(), qPrintable(report.table()));
+    QVERIFY(report.errorText().contains(QLatin1String("non-finite values")));
+    // The try goes on where it was.
+    QVERIFY(!tried.step({0.0}).observation.isEmpty());
 }
 
 QTEST_MAIN(TestTrySession)

@@ -2,6 +2,7 @@
 
 #include <QJsonObject>
 #include <QList>
+#include <QMetaType>
 #include <QString>
 
 // What a check of an environment found: one row per finding, as the check program reports it
@@ -29,3 +30,4 @@ struct EnvCheckReport
     // The errors alone, one a line: what a refused start says.
     QString errorText() const;
 };
+Q_DECLARE_METATYPE(EnvCheckReport)

@@ -77,10 +77,10 @@ void TryActionPanel::setActions(const QStringList &names, const QList<double> &l
         auto *label = new QLabel(this);
         label->setMinimumWidth(110);
         const QPair<int, int> keys = keysOf(i);
-        auto *keyLabel = new QLabel(keys.first ? keyText(keys.first) + QStringLiteral(" ")
-                                                     + keyText(keys.second)
-                                               : QString(),
-                                    this);
+        auto *keyLabel =
+            new QLabel(keys.first ? keyText(keys.first) + QStringLiteral(" ") + keyText(keys.second)
+                                  : QString(),
+                       this);
         keyLabel->setToolTip(QStringLiteral("Hold to push to the lower or upper bound"));
         m_grid->addWidget(name, i, 0);
         m_grid->addWidget(slider, i, 1);

@@ -58,6 +58,9 @@ PythonJob job(const QString &python, const QString &program, QTemporaryDir &dir,
     job.streamOutput = true;
     job.ownProcessGroup = true;
     job.interactiveInput = mode == Mode::Try;
+    // A step's answer carries every observation value on one line: a scene of many bodies
+    // observes thousands.
+    job.errorLineLimit = 16 * 1024 * 1024;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     // A scene without actions is still tried and checked, with an empty action.
     environment.insert(QStringLiteral("QORV_TRY_BY_HAND"), QStringLiteral("1"));

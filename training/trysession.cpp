@@ -235,8 +235,26 @@ void TrySession::readOutput(const QByteArray &bytes)
         at += length;
     }
     m_pending.remove(0, at);
+    if (m_records->storedBytes() > m_recordBudget)
+        restartRecords();
     if (added)
         emit recordsRead();
+}
+
+void TrySession::restartRecords()
+{
+    const int episode = m_records->episodeCount() - 1;
+    const float *start = m_records->startRecord(episode);
+    QByteArray record;
+    if (start) {
+        record.append(char(0));
+        record.append(reinterpret_cast<const char *>(start),
+                      qsizetype(sizeof(float)) * m_layout.startLength());
+    }
+    m_records = std::make_unique<TrainingRecordReader>(
+        m_layout.startLength(), m_layout.stepLength(), m_layout.rewardCount());
+    m_records->feed(record);
+    emit recordsRestarted();
 }
 
 void TrySession::readErrorLine(const QByteArray &line)
@@ -284,6 +302,7 @@ void TrySession::readErrorLine(const QByteArray &line)
         step.terminated = payload.value(QStringLiteral("terminated")).toBool();
         step.truncated = payload.value(QStringLiteral("truncated")).toBool();
         step.step = payload.value(QStringLiteral("step")).toInt();
+        step.stepSeconds = payload.value(QStringLiteral("seconds")).toDouble();
         step.endFile = payload.value(QStringLiteral("endFile")).toString();
         step.endLine = payload.value(QStringLiteral("endLine")).toInt();
         answered();

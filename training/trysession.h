@@ -48,6 +48,8 @@ struct TryStep
     bool truncated = false;
     // Steps of the episode so far, this one included.
     int step = 0;
+    // The environment's own step() alone, timed in the child.
+    double stepSeconds = 0;
     // Where the script's terminate() or truncate() call that ended the episode stands.
     QString endFile;
     int endLine = 0;
@@ -81,6 +83,9 @@ class TrySession final : public QObject
 
 public:
     static constexpr int kDefaultStepTimeoutMs = 5000;
+    // Steps kept for drawing; past it the reader starts again from the current episode's start,
+    // so that an episode driven for hours holds no more memory than a short one.
+    static constexpr qint64 kRecordBudgetBytes = qint64(8) << 20;
 
     explicit TrySession(QObject *parent = nullptr);
     ~TrySession() override;
@@ -91,6 +96,7 @@ public:
     void restart();
     void stop();
     void setStepTimeout(int ms) { m_stepTimeoutMs = ms; }
+    void setRecordBudget(qint64 bytes) { m_recordBudget = bytes; }
     // The interpreter of the export's script analysis; empty: the program's own choice.
     void setAnalysisInterpreter(const QString &path);
 
@@ -125,6 +131,9 @@ signals:
     void scriptFailed(const TryError &error);
     void checked(const EnvCheckReport &report);
     void recordsRead();
+    // The reader was started again from the current episode's start: earlier steps are gone
+    // from it, and episode and step numbers begin anew.
+    void recordsRestarted();
     // No answer within the step timeout; the child has been ended.
     void stalled(int ms);
     // The child ended by itself (or crashed): why, with the tail of its standard error.
@@ -137,6 +146,7 @@ private:
     void readOutput(const QByteArray &bytes);
     void readErrorLine(const QByteArray &line);
     void answered();
+    void restartRecords();
     void timedOut();
 
     Exporter *m_exporter;
@@ -153,6 +163,7 @@ private:
     RecordLayout m_layout;
     TryInfo m_info;
     int m_stepTimeoutMs = kDefaultStepTimeoutMs;
+    qint64 m_recordBudget = kRecordBudgetBytes;
     bool m_waiting = false;
     bool m_ready = false;
 };

@@ -19,11 +19,14 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -82,9 +85,8 @@ TryWindow::TryWindow(Scene *scene, const QString &python, const QString &sceneNa
     , m_observations(table({QStringLiteral("Observation"), QStringLiteral("Value"),
                             QStringLiteral("Declared range")},
                            this))
-    , m_rewards(table({QStringLiteral("Reward"), QStringLiteral("This step"),
-                       QStringLiteral("Episode")},
-                      this))
+    , m_rewards(table(
+          {QStringLiteral("Reward"), QStringLiteral("This step"), QStringLiteral("Episode")}, this))
     , m_status(new QLabel(QStringLiteral("Starting the environment...")))
     , m_message(new QLabel())
     , m_report(new QPlainTextEdit())
@@ -94,6 +96,7 @@ TryWindow::TryWindow(Scene *scene, const QString &python, const QString &sceneNa
     , m_recordButton(button(QStringLiteral("Record"), this))
     , m_restartButton(button(QStringLiteral("Restart"), this))
     , m_timer(new QTimer(this))
+    , m_frameTimer(new QTimer(this))
     , m_sceneName(sceneName)
     , m_runsFolder(runsFolder)
 {
@@ -104,11 +107,13 @@ TryWindow::TryWindow(Scene *scene, const QString &python, const QString &sceneNa
     m_actionNames = names.actions;
 
     m_scene->setSceneRect(-5000, -5000, 10000, 10000);
+    // Every body moves every frame: an index would be rebuilt for nothing.
+    m_scene->setItemIndexMethod(QGraphicsScene::NoIndex);
     m_view->setScene(m_scene);
     m_view->setFocusPolicy(Qt::NoFocus);
 
-    m_modeBox->addItems({QStringLiteral("Hand"), QStringLiteral("Zero actions"),
-                         QStringLiteral("Random actions")});
+    m_modeBox->addItems(
+        {QStringLiteral("Hand"), QStringLiteral("Zero actions"), QStringLiteral("Random actions")});
     m_modeBox->setFocusPolicy(Qt::NoFocus);
     for (double speed : speeds())
         m_speedBox->addItem(speed > 0 ? QStringLiteral("%1×").arg(speed)
@@ -148,9 +153,9 @@ TryWindow::TryWindow(Scene *scene, const QString &python, const QString &sceneNa
     m_report->hide();
 
     auto *controls = new QHBoxLayout();
-    for (QWidget *widget : std::initializer_list<QWidget *>{
-             m_playButton, stepButton, m_speedBox, newSeed, sameSeed, m_modeBox, m_recordButton,
-             checkButton, m_restartButton})
+    for (QWidget *widget :
+         std::initializer_list<QWidget *>{m_playButton, stepButton, m_speedBox, newSeed, sameSeed,
+                                          m_modeBox, m_recordButton, checkButton, m_restartButton})
         controls->addWidget(widget);
     controls->addStretch();
     auto *left = new QVBoxLayout();
@@ -167,22 +172,32 @@ TryWindow::TryWindow(Scene *scene, const QString &python, const QString &sceneNa
     layout->addLayout(left, 3);
     layout->addLayout(right, 2);
 
-    m_timer->setSingleShot(true);
     m_timer->setTimerType(Qt::PreciseTimer);
     connect(m_timer, &QTimer::timeout, this, &TryWindow::tick);
 
     connect(m_session, &TrySession::ready, this, &TryWindow::ready);
     connect(m_session, &TrySession::resetDone, this, &TryWindow::resetDone);
     connect(m_session, &TrySession::stepped, this, &TryWindow::stepped);
-    connect(m_session, &TrySession::recordsRead, this, &TryWindow::drawNewest);
+    m_frameTimer->setSingleShot(true);
+    connect(m_frameTimer, &QTimer::timeout, this, [this] {
+        if (std::exchange(m_drawDue, false)) {
+            drawNewest();
+            showVisibleObservations();
+            m_frameTimer->start(kFrameMs);
+        }
+    });
+    connect(m_observations->verticalScrollBar(), &QScrollBar::valueChanged, this,
+            &TryWindow::showVisibleObservations);
+    connect(m_session, &TrySession::recordsRead, this, &TryWindow::recordsRead);
+    connect(m_session, &TrySession::recordsRestarted, this, [this] { m_drawnEpisode = -1; });
     connect(m_session, &TrySession::failed, this, [this](const QString &message) {
         m_status->setText(QStringLiteral("The environment could not be started."));
         showMessage(message.toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>")));
     });
     connect(m_session, &TrySession::scriptFailed, this, [this](const TryError &error) {
         m_over = true;
-        QString text = QStringLiteral("%1() failed: %2")
-                           .arg(error.doing, error.message.toHtmlEscaped());
+        QString text =
+            QStringLiteral("%1() failed: %2").arg(error.doing, error.message.toHtmlEscaped());
         if (error.line > 0)
             text += QStringLiteral(" <a href=\"%1:%2\">%3, line %2</a>")
                         .arg(error.file.toHtmlEscaped())
@@ -249,8 +264,8 @@ void TryWindow::ready(const TryInfo &info)
     for (int i = 0; i < info.observationLow.size(); ++i) {
         setCell(m_observations, i, 0, SpaceNames::nameOf(m_observationNames, i));
         setCell(m_observations, i, 2,
-                QStringLiteral("%1 … %2")
-                    .arg(numberText(info.observationLow[i]), numberText(info.observationHigh[i])));
+                QStringLiteral("%1 … %2").arg(numberText(info.observationLow[i]),
+                                              numberText(info.observationHigh[i])));
     }
     m_rewards->setRowCount(int(info.rewardNames.size()) + 1);
     for (int i = 0; i < info.rewardNames.size(); ++i)
@@ -295,10 +310,10 @@ void TryWindow::stepped(const TryStep &step)
     setCell(m_rewards, last, 2, numberText(episodeTotal));
     if (step.terminated || step.truncated) {
         m_over = true;
-        m_ending = QStringLiteral("%1 at step %2")
-                       .arg(step.terminated ? QStringLiteral("Terminated")
-                                            : QStringLiteral("Truncated"))
-                       .arg(step.step);
+        m_ending =
+            QStringLiteral("%1 at step %2")
+                .arg(step.terminated ? QStringLiteral("Terminated") : QStringLiteral("Truncated"))
+                .arg(step.step);
         if (step.endLine > 0)
             m_ending += QStringLiteral(" by %1, line %2")
                             .arg(QFileInfo(step.endFile).fileName())
@@ -311,20 +326,50 @@ void TryWindow::stepped(const TryStep &step)
 
 void TryWindow::showObservation(const QList<double> &observation)
 {
+    m_observation = observation;
+    // A scene of many bodies observes thousands of values: only the rows in view are filled,
+    // at most once a frame.
+    if (m_frameTimer->isActive()) {
+        m_drawDue = true;
+        return;
+    }
+    showVisibleObservations();
+    m_frameTimer->start(kFrameMs);
+}
+
+void TryWindow::showVisibleObservations()
+{
     const TryInfo &info = m_session->info();
-    for (int i = 0; i < observation.size() && i < m_observations->rowCount(); ++i) {
-        const double value = observation[i];
+    const int rows = std::min(int(m_observation.size()), m_observations->rowCount());
+    if (rows == 0)
+        return;
+    int first = m_observations->rowAt(0);
+    int last = m_observations->rowAt(m_observations->viewport()->height() - 1);
+    first = first < 0 ? 0 : first;
+    last = last < 0 ? rows - 1 : std::min(last, rows - 1);
+    for (int i = first; i <= last; ++i) {
+        const double value = m_observation[i];
         setCell(m_observations, i, 1, numberText(value));
         const bool outside = !std::isfinite(value) || value < info.observationLow.value(i)
                              || value > info.observationHigh.value(i);
         for (int column = 0; column < 3; ++column) {
-            QTableWidgetItem *item = m_observations->item(i, column);
-            if (item)
+            if (QTableWidgetItem *item = m_observations->item(i, column))
                 item->setBackground(outside ? QBrush(kOutside) : QBrush());
         }
-        m_observations->item(i, 1)->setToolTip(outside ? QStringLiteral("Outside its declared range")
-                                                       : QString());
+        m_observations->item(i, 1)->setToolTip(
+            outside ? QStringLiteral("Outside its declared range") : QString());
     }
+}
+
+void TryWindow::recordsRead()
+{
+    if (m_frameTimer->isActive()) {
+        m_drawDue = true;
+        return;
+    }
+    drawNewest();
+    showVisibleObservations();
+    m_frameTimer->start(kFrameMs);
 }
 
 void TryWindow::drawNewest()
@@ -364,20 +409,41 @@ QList<double> TryWindow::nextAction()
 
 void TryWindow::tick()
 {
-    if (m_playing && !m_over && m_session->isReady() && !m_session->waiting())
-        m_session->step(nextAction());
+    if (!m_playing || m_over || !m_session->isReady())
+        return;
+    // A step still under way: the next one goes as soon as it is answered, so that a slow
+    // answer delays one step instead of every one after it.
+    if (m_session->waiting()) {
+        m_stepDue = true;
+        return;
+    }
+    m_stepDue = false;
+    m_session->step(nextAction());
 }
 
 void TryWindow::scheduleNext()
 {
     if (!m_playing || m_over) {
         m_timer->stop();
+        m_stepDue = false;
         return;
     }
     const double speed = speeds().value(m_speedBox->currentIndex(), 1.0);
+    if (speed <= 0) {
+        // As fast as it goes: the next step as soon as the last one is answered.
+        m_timer->setSingleShot(true);
+        m_timer->start(0);
+        return;
+    }
+    if (m_stepDue)
+        tick();
     const double stepsPerSecond = std::max(1.0, m_session->info().stepsPerSecond);
-    // As fast as it goes: the next step as soon as the last one is answered.
-    m_timer->start(speed > 0 ? int(std::lround(1000.0 / (stepsPerSecond * speed))) : 0);
+    const int interval = std::max(1, int(std::lround(1000.0 / (stepsPerSecond * speed))));
+    // At a set speed the steps keep their own beat, whenever the answers come.
+    if (!m_timer->isActive() || m_timer->isSingleShot() || m_timer->interval() != interval) {
+        m_timer->setSingleShot(false);
+        m_timer->start(interval);
+    }
 }
 
 void TryWindow::setMode(Mode mode)
@@ -429,16 +495,18 @@ void TryWindow::setRecording(bool on)
         return;
     }
     QString error;
-    const QString path =
-        QDir(m_runsFolder).filePath(runfile::fileNameFor(m_sceneName + QStringLiteral("-try"),
-                                                         QDateTime::currentDateTime()));
+    const QString path = QDir(m_runsFolder)
+                             .filePath(runfile::fileNameFor(
+                                 QFileInfo(m_sceneName).completeBaseName() + QStringLiteral("-try"),
+                                 QDateTime::currentDateTime()));
     if (!QDir().mkpath(m_runsFolder) || !m_session->startRecording(path, m_sceneName, &error)) {
         showMessage(QStringLiteral("Cannot record to %1: %2").arg(path, error).toHtmlEscaped());
         const QSignalBlocker blocker(m_recordButton);
         m_recordButton->setChecked(false);
         return;
     }
-    showMessage(QStringLiteral("Recording to %1").arg(QDir::toNativeSeparators(path)).toHtmlEscaped());
+    showMessage(
+        QStringLiteral("Recording to %1").arg(QDir::toNativeSeparators(path)).toHtmlEscaped());
     // A recording starts with an episode of its own.
     if (!m_session->reset(m_seed = QRandomGenerator::global()->bounded(1 << 30)))
         showMessage(QStringLiteral("Recording starts with the next reset."));
@@ -460,10 +528,8 @@ void TryWindow::showMessage(const QString &text)
 
 void TryWindow::updateStatus()
 {
-    QString text = QStringLiteral("Episode %1 · step %2 · seed %3")
-                       .arg(m_episode + 1)
-                       .arg(m_step)
-                       .arg(m_seed);
+    QString text =
+        QStringLiteral("Episode %1 · step %2 · seed %3").arg(m_episode + 1).arg(m_step).arg(m_seed);
     if (!m_ending.isEmpty())
         text += QStringLiteral(" · ") + m_ending;
     if (m_actions->count() == 0)

@@ -53,6 +53,9 @@ public:
     QString reportText() const;
     bool isPlaying() const { return m_playing; }
     EpisodeDrawing *drawing() const { return m_drawing.get(); }
+    Canvas *view() const { return m_view; }
+    // The shortest time between two drawings: steps that come faster are drawn once a frame.
+    static constexpr int kFrameMs = 16;
 
     void setMode(Mode mode);
     // Index into speeds().
@@ -81,7 +84,9 @@ private:
     void resetDone(const QList<double> &observation, int episode);
     void stepped(const TryStep &step);
     void showObservation(const QList<double> &observation);
+    void showVisibleObservations();
     void drawNewest();
+    void recordsRead();
     void tick();
     void scheduleNext();
     void showMessage(const QString &text);
@@ -103,11 +108,16 @@ private:
     QPushButton *m_recordButton;
     QPushButton *m_restartButton;
     QTimer *m_timer;
+    QTimer *m_frameTimer;
+    bool m_drawDue = false;
+    // A beat of the timer came while a step was still under way.
+    bool m_stepDue = false;
     QString m_sceneName;
     QString m_runsFolder;
     QStringList m_observationNames;
     QStringList m_actionNames;
     QList<double> m_episodeSums;
+    QList<double> m_observation;
     qint64 m_seed = 0;
     int m_episode = -1;
     int m_step = 0;
