@@ -10,8 +10,8 @@
 
 #include <QFileInfo>
 #include <QPointer>
-#include <QSlider>
 #include <QSignalSpy>
+#include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
 
