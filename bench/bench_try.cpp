@@ -127,8 +127,8 @@ void roundTrips(const QString &python, int count, QTextStream &out)
         needReset = answer.terminated || answer.truncated;
     }
     const double median = percentile(trips, 0.5);
-    out << "Round trip, action sent to its record read back (cart-pole, " << count
-        << " steps, " << episodes << " episodes):\n"
+    out << "Round trip, action sent to its record read back (cart-pole, " << count << " steps, "
+        << episodes << " episodes):\n"
         << "  round trip: median " << QString::number(median, 'f', 3) << " ms, 99th percentile "
         << QString::number(percentile(trips, 0.99), 'f', 3) << " ms (goal: median <= 2 ms)\n"
         << "  bare step in the child: median " << QString::number(percentile(bare, 0.5), 'f', 3)
@@ -211,8 +211,8 @@ void frames(const QString &python, int longSteps, QTextStream &out)
     frameTimer.stop();
     std::vector<double> lastFrames(frameMs.end() - std::min<std::size_t>(200, frameMs.size()),
                                    frameMs.end());
-    out << "  long run: " << done << " steps in " << QString::number(wall.elapsed() / 1000.0, 'f', 1)
-        << " s; frame median, first 200 frames "
+    out << "  long run: " << done << " steps in "
+        << QString::number(wall.elapsed() / 1000.0, 'f', 1) << " s; frame median, first 200 frames "
         << QString::number(percentile(firstFrames, 0.5), 'f', 2) << " ms, last 200 "
         << QString::number(percentile(lastFrames, 0.5), 'f', 2) << " ms\n"
         << "  resident memory, editor: " << QString::number(editorBefore, 'f', 1) << " -> "
@@ -228,8 +228,7 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
-    const QString python =
-        args.value(1, QStringLiteral(QORV_SOURCE_DIR "/.venv/bin/python"));
+    const QString python = args.value(1, QStringLiteral(QORV_SOURCE_DIR "/.venv/bin/python"));
     const int trips = args.value(2, QStringLiteral("2000")).toInt();
     const int longSteps = args.value(3, QStringLiteral("100000")).toInt();
     QTextStream out(stdout);
