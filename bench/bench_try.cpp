@@ -9,7 +9,6 @@
 #include "scene/rectshape.h"
 #include "scene/scene.h"
 #include "scene/units.h"
-#include "training/episodedrawing.h"
 #include "training/trysession.h"
 #include "training/trywindow.h"
 
@@ -88,6 +87,34 @@ void buildCrowd(Scene &scene)
     }
 }
 
+// Times each paint event of the watched widget: the event is handed on from here, inside the
+// timer, and not handed on again.
+class PaintTimer final : public QObject
+{
+public:
+    explicit PaintTimer(std::vector<double> *times)
+        : m_times(times)
+    {}
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::Paint || m_inside)
+            return false;
+        m_inside = true;
+        QElapsedTimer clock;
+        clock.start();
+        QCoreApplication::sendEvent(watched, event);
+        m_times->push_back(clock.nsecsElapsed() / 1e6);
+        m_inside = false;
+        return true;
+    }
+
+private:
+    std::vector<double> *m_times;
+    bool m_inside = false;
+};
+
 void roundTrips(const QString &python, int count, QTextStream &out)
 {
     Scene scene;
@@ -151,22 +178,11 @@ void frames(const QString &python, int longSteps, QTextStream &out)
         return;
     }
     TrySession *session = window.session();
-    // A frame: the drawing moved to the newest step and the canvas painted, as the window does
-    // at most once every 16 ms.
+    // A frame: the canvas painted as the window asks for it (at most once every 16 ms), the
+    // paint event timed as the view handles it.
     std::vector<double> frameMs;
-    QElapsedTimer clock;
-    auto frame = [&] {
-        const TrainingRecordReader &records = session->records();
-        const float *step = records.step(records.stepCount() - 1);
-        if (!step)
-            return;
-        clock.start();
-        window.drawing()->show(session->layout(), step);
-        window.view()->viewport()->repaint();
-        frameMs.push_back(clock.nsecsElapsed() / 1e6);
-    };
-    QTimer frameTimer;
-    QObject::connect(&frameTimer, &QTimer::timeout, frame);
+    PaintTimer paints(&frameMs);
+    window.view()->viewport()->installEventFilter(&paints);
     std::vector<double> stepMs;
     QObject::connect(session, &TrySession::stepped,
                      [&stepMs](const TryStep &step) { stepMs.push_back(step.stepSeconds * 1000); });
@@ -178,7 +194,6 @@ void frames(const QString &python, int longSteps, QTextStream &out)
     QElapsedTimer wall;
     wall.start();
     const qsizetype startSteps = session->records().stepCount();
-    frameTimer.start(TryWindow::kFrameMs);
     waitFor([] { return false; }, 10000);
     const double realTimeRate =
         (session->records().stepCount() - startSteps) / (wall.elapsed() / 1000.0);
@@ -208,7 +223,7 @@ void frames(const QString &python, int longSteps, QTextStream &out)
             return done >= longSteps;
         },
         3600 * 1000);
-    frameTimer.stop();
+    window.view()->viewport()->removeEventFilter(&paints);
     std::vector<double> lastFrames(frameMs.end() - std::min<std::size_t>(200, frameMs.size()),
                                    frameMs.end());
     out << "  long run: " << done << " steps in "

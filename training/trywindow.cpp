@@ -10,7 +10,6 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
-#include <QFontDatabase>
 #include <QGraphicsScene>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -149,17 +148,24 @@ TryWindow::TryWindow(Scene *scene, const QString &python, const QString &sceneNa
     });
     m_report->setReadOnly(true);
     m_report->setFocusPolicy(Qt::NoFocus);
-    m_report->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    // A table of columns: the style sheet gives it a fixed-width font.
+    m_report->setObjectName(QStringLiteral("TryReport"));
     m_report->hide();
 
+    // Time on one row, what is sent and kept on the other, so a small screen holds them.
+    auto *time = new QHBoxLayout();
+    for (QWidget *widget :
+         std::initializer_list<QWidget *>{m_playButton, stepButton, m_speedBox, newSeed, sameSeed})
+        time->addWidget(widget);
+    time->addStretch();
     auto *controls = new QHBoxLayout();
     for (QWidget *widget :
-         std::initializer_list<QWidget *>{m_playButton, stepButton, m_speedBox, newSeed, sameSeed,
-                                          m_modeBox, m_recordButton, checkButton, m_restartButton})
+         std::initializer_list<QWidget *>{m_modeBox, m_recordButton, checkButton, m_restartButton})
         controls->addWidget(widget);
     controls->addStretch();
     auto *left = new QVBoxLayout();
     left->addWidget(m_view, 1);
+    left->addLayout(time);
     left->addLayout(controls);
     left->addWidget(m_status);
     left->addWidget(m_message);
