@@ -212,12 +212,12 @@ void frames(const QString &python, int longSteps, QTextStream &out)
     const double editorBefore = residentMiB(QCoreApplication::applicationPid());
     const double childBefore = residentMiB(session->processId());
     std::vector<double> firstFrames;
-    const qsizetype from = session->records().stepCount();
+    // Counted as answered: the window's reader starts again past its memory budget.
     qint64 done = 0;
+    QObject::connect(session, &TrySession::stepped, [&done] { ++done; });
     wall.start();
     waitFor(
         [&] {
-            done = session->records().stepCount() - from;
             if (firstFrames.empty() && frameMs.size() >= 200)
                 firstFrames = frameMs;
             return done >= longSteps;
