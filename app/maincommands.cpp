@@ -1,6 +1,7 @@
 #include "app/maincommands.h"
 
 #include "app/mainwindow.h"
+#include "app/trainingstrip.h"
 #include "editor/view.h"
 #include "inspector/baselineedit.h"
 #include "scene/physics.h"
@@ -30,6 +31,7 @@ MainCommands::MainCommands(MainWindow *window, SceneManager *scenes, ScriptManag
     m_editMenu = window->menuBar()->addMenu(QStringLiteral("&Edit"));
     buildFileMenu();
     buildEditMenu();
+    buildSceneMenu();
     for (QMenu *menu : {m_fileMenu, m_editMenu}) {
         connect(menu, &QMenu::aboutToShow, this, &MainCommands::updateEnabled);
         // An item greyed out when its menu was last open must not swallow its shortcut later:
@@ -85,6 +87,15 @@ void MainCommands::buildFileMenu()
     m_documentActions.append(
         item("Close A&ll Tabs", "Ctrl+Shift+W", [this] { m_tabs->closeAll(); }));
     item("&Quit", "Ctrl+Q", [this] { m_window->close(); });
+}
+
+void MainCommands::buildSceneMenu()
+{
+    m_sceneMenu = m_window->menuBar()->addMenu(QStringLiteral("&Scene"));
+    m_tryAction =
+        addItem(m_sceneMenu, QStringLiteral("&Try"), QKeySequence(QStringLiteral("Ctrl+T")));
+    connect(m_tryAction, &QAction::triggered, this,
+            [this] { m_window->trainingStrip()->startTry(); });
 }
 
 void MainCommands::buildEditMenu()

@@ -25,6 +25,7 @@ public:
     // File > Open Folder: the other ways of opening go beside it.
     QAction *openFolderAction() const { return m_openFolderAction; }
     QMenu *editMenu() const { return m_editMenu; }
+    QMenu *sceneMenu() const { return m_sceneMenu; }
     // "Qorv 0.1, Qt 6.x, Box2D 2.4.x": what Help > About names.
     static QString versionsText();
     // An item of menu whose keys work while the window is active.
@@ -39,6 +40,8 @@ public:
 private:
     void buildFileMenu();
     void buildEditMenu();
+    // Try, which opens the try window on the scene Train would train.
+    void buildSceneMenu();
     void requestSave(bool as);
 
     MainWindow *m_window;
@@ -48,6 +51,8 @@ private:
     Explorer *m_explorer;
     QMenu *m_fileMenu = nullptr;
     QMenu *m_editMenu = nullptr;
+    QMenu *m_sceneMenu = nullptr;
+    QAction *m_tryAction = nullptr;
     // File items enabled while a document is open, while a scene is.
     QList<QAction *> m_documentActions;
     QAction *m_exportAction = nullptr;

@@ -150,6 +150,16 @@ QWidget *MainWindow::buildTopWidget()
     connect(strip, &TrainingStrip::startFailed, this, &MainWindow::handleLoadFailure);
     connect(strip, &TrainingStrip::startSucceeded, this, &MainWindow::closeLoadingWindow);
     connect(strip, &TrainingStrip::message, statusBar(), &QStatusBar::showMessage);
+    connect(strip, &TrainingStrip::scriptLineRequested, this,
+            [this](const QString &file, int line) {
+                scriptManager->openWorkspaceFromPath(file);
+                if (auto *editor = qobject_cast<ScriptEditor *>(editorTab->currentWidget())) {
+                    editor->setCursorPosition(line - 1, 0);
+                    editor->ensureLineVisible(line - 1);
+                    activateWindow();
+                    editor->setFocus();
+                }
+            });
     layout->addWidget(strip);
     return top;
 }

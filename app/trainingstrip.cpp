@@ -8,8 +8,11 @@
 #include "export/exporter.h"
 #include "python/analysisinterpreter.h"
 #include "python/itpselector.h"
+#include "scene/scene.h"
+#include "training/environmentcheck.h"
 #include "training/trainer.h"
 #include "training/traininglauncher.h"
+#include "training/trywindow.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -35,6 +38,7 @@ TrainingStrip::TrainingStrip(TrainingTarget *target, const WorkspaceFolder *fold
     , m_interpreterButton(new QToolButton(this))
     , m_runSettingsButton(new QToolButton(this))
     , m_trainButton(new QToolButton(this))
+    , m_tryButton(new QToolButton(this))
     , m_options(trainingprogram::defaults())
 {
     m_customFileButton->setText(QStringLiteral("No file selected"));
@@ -75,6 +79,9 @@ TrainingStrip::TrainingStrip(TrainingTarget *target, const WorkspaceFolder *fold
 
     m_trainButton->setText(QStringLiteral("▶ Train"));
     connect(m_trainButton, &QToolButton::clicked, this, &TrainingStrip::startTraining);
+    m_tryButton->setText(QStringLiteral("Try"));
+    m_tryButton->setObjectName(QStringLiteral("TryButton"));
+    connect(m_tryButton, &QToolButton::clicked, this, &TrainingStrip::startTry);
     updateTrainButton();
     connect(m_target, &TrainingTarget::changed, this, &TrainingStrip::updateTrainButton);
 
@@ -100,6 +107,7 @@ TrainingStrip::TrainingStrip(TrainingTarget *target, const WorkspaceFolder *fold
     layout->addWidget(m_algorithmBox);
     layout->addWidget(m_interpreterButton);
     layout->addWidget(m_runSettingsButton);
+    layout->addWidget(m_tryButton);
     layout->addWidget(m_trainButton);
 }
 
@@ -169,6 +177,8 @@ void TrainingStrip::updateTrainButton()
     const QString name =
         view && !view->fileName.isEmpty() ? view->fileName : QStringLiteral("the scene");
     m_trainButton->setToolTip(view ? QStringLiteral("Train %1").arg(name) : QString());
+    m_tryButton->setEnabled(view != nullptr);
+    m_tryButton->setToolTip(view ? QStringLiteral("Try %1 by hand (Ctrl+T)").arg(name) : QString());
 }
 
 void TrainingStrip::finishStart()
@@ -183,6 +193,7 @@ void TrainingStrip::cancelStart()
     if (!m_starting)
         return;
     m_launcher->exporter()->cancel();
+    delete m_precheck.data();
     if (Trainer *run = m_startingRun) {
         // Nothing of it may reach the strip any more: no late failure, no first data.
         disconnect(run, nullptr, this, nullptr);
@@ -240,14 +251,57 @@ void TrainingStrip::startTraining()
     request.trainingFile = m_customTrainFile;
     request.python = m_interpreterPath;
     request.options = m_options;
+    request.runsFolder = runsFolder(request.scenePath);
+
+    // The cheap part of the environment check first, one reset and one step: a wrong shape or
+    // a non-finite value is refused here rather than shown minutes later as a flat curve.
+    auto *precheck = new EnvironmentCheck(this);
+    m_precheck = precheck;
+    connect(precheck, &EnvironmentCheck::statusChanged, this, &TrainingStrip::stageReached);
+    QPointer<Scene> scene = view->sceneDocument();
+    connect(precheck, &EnvironmentCheck::finished, this,
+            [this, precheck, scene, request](const EnvCheckReport &report) {
+                precheck->deleteLater();
+                if (report.hasErrors() || !scene) {
+                    finishStart();
+                    emit startFailed(
+                        scene ? QStringLiteral("The environment fails the check made before "
+                                               "training:\n\n")
+                                    + report.errorText()
+                              : QStringLiteral("The scene was closed before its training began."));
+                    return;
+                }
+                m_launcher->launch(scene, request);
+            });
+    tryprogram::Settings settings;
+    settings.mode = tryprogram::Mode::PreCheck;
+    precheck->start(scene, request.python, settings);
+}
+
+QString TrainingStrip::runsFolder(const QString &scenePath) const
+{
     // Into the open folder, else beside the scene; a scene never saved has no folder of its own.
     QString folder = m_folder->path();
     if (folder.isEmpty())
-        folder = request.scenePath.isEmpty()
+        folder = scenePath.isEmpty()
                      ? QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)
-                     : QFileInfo(request.scenePath).absolutePath();
-    request.runsFolder = QDir(folder).filePath(QStringLiteral("runs"));
-    m_launcher->launch(view->sceneDocument(), request);
+                     : QFileInfo(scenePath).absolutePath();
+    return QDir(folder).filePath(QStringLiteral("runs"));
+}
+
+void TrainingStrip::startTry()
+{
+    View *view = m_target->scene();
+    if (!view || !m_target->settleScript(view, m_prompts, window()))
+        return;
+    const QString name = view->fileName.isEmpty() ? QStringLiteral("untitled") : view->fileName;
+    auto *tryWindow =
+        new TryWindow(view->sceneDocument(), m_interpreterPath, name, runsFolder(view->filePath));
+    connect(tryWindow, &TryWindow::scriptLineRequested, this, &TrainingStrip::scriptLineRequested);
+    // A window of its own, ended with the program: the strip's window owns it.
+    tryWindow->setParent(window(), Qt::Window);
+    tryWindow->resize(1100, 700);
+    tryWindow->show();
 }
 
 void TrainingStrip::runCreated(Trainer *run)

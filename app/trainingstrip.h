@@ -9,6 +9,7 @@
 #include <QWidget>
 
 class DocumentPrompts;
+class EnvironmentCheck;
 class ItpSelector;
 class Trainer;
 class TrainingLauncher;
@@ -52,8 +53,11 @@ public slots:
     // Starts a training run on the target's scene; refused while another run is starting, and
     // with a message while "Custom" has no training file.
     void startTraining();
-    // Gives up the start under way: its script analysis or its run before the first data.
+    // Gives up the start under way: its check, its script analysis or its run before the first
+    // data.
     void cancelStart();
+    // Opens a try window on the target's scene, the script settled as for training.
+    void startTry();
     // The shown document changed: Train is there to press only with a scene to train.
     void updateTrainButton();
 
@@ -65,12 +69,15 @@ signals:
     void startSucceeded();
     // A note for the status bar.
     void message(const QString &text, int timeoutMs);
+    // A try window asks to show a line of a script.
+    void scriptLineRequested(const QString &file, int line);
 
 private:
     void chooseCustomFile();
     void algorithmChosen(int index);
     void finishStart();
     void runCreated(Trainer *run);
+    QString runsFolder(const QString &scenePath) const;
 
     TrainingTarget *m_target;
     const WorkspaceFolder *m_folder;
@@ -82,6 +89,7 @@ private:
     QToolButton *m_interpreterButton;
     QToolButton *m_runSettingsButton;
     QToolButton *m_trainButton;
+    QToolButton *m_tryButton;
 
     QString m_interpreterPath;
     QString m_algorithm = QStringLiteral("ppo");
@@ -90,4 +98,6 @@ private:
     bool m_starting = false;
     // The run of the start under way, once made.
     QPointer<Trainer> m_startingRun;
+    // The check of the start under way, before its launch.
+    QPointer<EnvironmentCheck> m_precheck;
 };

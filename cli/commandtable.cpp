@@ -1,5 +1,6 @@
 #include "cli/commandtable.h"
 
+#include "cli/checkcommand.h"
 #include "cli/exportcommand.h"
 #include "cli/playcommand.h"
 #include "cli/rendercommand.h"
@@ -16,6 +17,8 @@ const QList<Command> &commands()
          &PlayCommand::run},
         {QStringLiteral("render"), RenderCommand::description(), &RenderCommand::addOptions,
          &RenderCommand::run},
+        {QStringLiteral("check"), CheckCommand::description(), &CheckCommand::addOptions,
+         &CheckCommand::run},
     };
     return all;
 }

@@ -11,9 +11,6 @@
 
 namespace {
 
-// A line of standard error longer than this is cut, so a child writing without line ends cannot
-// make the program hold all of it.
-constexpr qsizetype maxErrorLine = 64 * 1024;
 // How long a killed child may take to be reaped before the program stops waiting for it.
 constexpr int reapMs = 5000;
 
@@ -62,7 +59,7 @@ void PythonRunner::start(const PythonJob &newJob)
         process->setWorkingDirectory(job.workingDirectory);
     if (!job.environment.isEmpty())
         process->setProcessEnvironment(job.environment);
-    if (job.standardInput.isEmpty())
+    if (job.standardInput.isEmpty() && !job.interactiveInput)
         process->setStandardInputFile(QProcess::nullDevice());
     if (job.ownProcessGroup) {
         const pid_t parentPid = getpid();
@@ -97,10 +94,10 @@ void PythonRunner::start(const PythonJob &newJob)
         // reaches the group; refused harmlessly once the child has done it and exec'd.
         setpgid(static_cast<pid_t>(pid), static_cast<pid_t>(pid));
     }
-    if (!job.standardInput.isEmpty()) {
+    if (!job.standardInput.isEmpty())
         process->write(job.standardInput);
+    if (!job.standardInput.isEmpty() && !job.interactiveInput)
         process->closeWriteChannel();
-    }
     if (job.timeoutMs > 0)
         timer->start(job.timeoutMs);
 }
@@ -161,6 +158,13 @@ bool PythonRunner::isRunning() const
     return process && process->state() != QProcess::NotRunning;
 }
 
+bool PythonRunner::write(const QByteArray &bytes)
+{
+    if (!job.interactiveInput || !isRunning())
+        return false;
+    return process->write(bytes) == bytes.size();
+}
+
 qint64 PythonRunner::processId() const
 {
     return isRunning() ? pid : 0;
@@ -210,7 +214,7 @@ void PythonRunner::takeError(const QByteArray &chunk)
     while (from < chunk.size()) {
         const qsizetype end = chunk.indexOf('\n', from);
         const qsizetype lineEnd = end < 0 ? chunk.size() : end;
-        const qsizetype room = maxErrorLine - pendingErrorLine.size();
+        const qsizetype room = job.errorLineLimit - pendingErrorLine.size();
         if (room > 0)
             pendingErrorLine += chunk.mid(from, qMin(room, lineEnd - from));
         if (end < 0)

@@ -36,6 +36,9 @@ public:
     void interrupt();
     bool isRunning() const;
     qint64 processId() const;
+    // Sends bytes to the standard input of an interactiveInput job's child; false when there is
+    // no running child to take them.
+    bool write(const QByteArray &bytes);
 
 signals:
     void started();

@@ -772,8 +772,8 @@ class '<CLSNAME>'FlatEnv('<CLSNAME>'BaseEnv):
 
 
 # A training run needs something to act on: report an empty action space and stop before
-# training starts.
-if RECORD_STREAM and '<CLSNAME>'FlatEnv(render_mode=None).action_space.shape[0] == 0:
+# training starts. Trying a scene by hand goes on: gravity alone still moves it.
+if RECORD_STREAM and not os.environ.get("QORV_TRY_BY_HAND") and '<CLSNAME>'FlatEnv(render_mode=None).action_space.shape[0] == 0:
     sys.stderr.flush()
     sys.stderr.write("<<ACTION_SPACE>>\n")
     sys.stderr.flush()

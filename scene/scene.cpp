@@ -530,7 +530,7 @@ void Scene::fitGroupFrame()
 {
     QList<Shape *> bodies;
     for (SceneObject *obj : selectedObjects()) {
-        if (Shape *body = asShape(obj))
+        if (auto *body = dynamic_cast<Shape *>(obj))
             bodies.append(body);
     }
     const bool group = bodies.size() > 1 && m_mode == Mode::Select;

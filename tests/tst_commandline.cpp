@@ -91,8 +91,8 @@ void TestCommandLine::helpAndVersion_data()
                        QStringLiteral("--class"), QStringLiteral("None")}
         << 2 << QStringLiteral("--class must be a Python class name");
     // Without a command the program opens its window, but only for arguments it understands.
-    QTest::newRow("unknown command") << QStringList{QStringLiteral("check")} << 2
-                                     << QStringLiteral("qorv: unknown command 'check'\nTry 'qorv "
+    QTest::newRow("unknown command") << QStringList{QStringLiteral("chekc")} << 2
+                                     << QStringLiteral("qorv: unknown command 'chekc'\nTry 'qorv "
                                                        "--help'.");
     QTest::newRow("unknown start option") << QStringList{QStringLiteral("--bogus")} << 2
                                           << QStringLiteral("qorv: unknown option '--bogus'\nTry "

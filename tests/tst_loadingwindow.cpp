@@ -182,6 +182,8 @@ void TestLoadingWindow::escapeStopsTheStart()
     if (withScript) {
         QCOMPARE(loading->status(), ParsingScript);
     } else {
+        // The check before training comes first; the run starts once it passes.
+        QTRY_VERIFY_WITH_TIMEOUT(main.findChild<Trainer *>(), 60000);
         QPointer<Trainer> run = main.findChild<Trainer *>();
         QVERIFY(run && run->isRunning());
         pid = run->processId();

@@ -124,6 +124,7 @@ void TestMainWindow::frame()
     QCOMPARE(titles.constLast(), QStringLiteral("&Help"));
     QVERIFY(titles.contains(QStringLiteral("&Edit")));
     QVERIFY(titles.contains(QStringLiteral("&View")));
+    QVERIFY(titles.contains(QStringLiteral("&Scene")));
     // The package export is offered only while a scene is shown: not on the welcome page.
     emit menus.at(0)->menu()->aboutToShow();
     const QList<QAction *> fileEntries = menus.at(0)->menu()->actions();

@@ -46,8 +46,8 @@ void TestStartup::arguments_data()
     QTest::newRow("Qt's options pass")
         << QStringList{"-platform", "offscreen", "--style=Fusion", "-reverse", "<dir>/a.envscn"}
         << "" << QStringList{"<dir>/a.envscn"} << QStringList() << "";
-    QTest::newRow("unknown command") << QStringList{"check"} << "" << QStringList() << QStringList()
-                                     << "unknown command 'check'";
+    QTest::newRow("unknown command") << QStringList{"chekc"} << "" << QStringList() << QStringList()
+                                     << "unknown command 'chekc'";
     QTest::newRow("unknown option") << QStringList{"--bogus"} << "" << QStringList()
                                     << QStringList() << "unknown option '--bogus'";
     QTest::newRow("Qt option without its value")

@@ -17,8 +17,10 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -80,6 +82,7 @@ private slots:
     void unsavedScriptIsSavedFirst_data();
     void unsavedScriptIsSavedFirst();
     void closeAsksWhileTraining();
+    void failingCheckRefusesTheStart();
 };
 
 void TestTrainStart::trainFollowsTheShownDocument()
@@ -203,6 +206,8 @@ void TestTrainStart::closeAsksWhileTraining()
         d.copy(QStringLiteral("cartpole.envscn"), QStringLiteral("cartpole.envscn")));
     d.useVenv();
     d.strip->startTraining();
+    // The check before training comes first; the run starts once it passes.
+    QTRY_VERIFY_WITH_TIMEOUT(d.window.findChild<Trainer *>(), 60000);
     QPointer<Trainer> run = d.window.findChild<Trainer *>();
     QVERIFY(run && run->isRunning());
     const qint64 pid = run->processId();
@@ -223,6 +228,36 @@ void TestTrainStart::closeAsksWhileTraining()
     QVERIFY(d.window.close());
     QVERIFY(!run);
     QVERIFY(!commandrun::isRunning(pid));
+}
+
+void TestTrainStart::failingCheckRefusesTheStart()
+{
+    Desk d;
+    const QString scene =
+        d.copy(QStringLiteral("cartpole.envscn"), QStringLiteral("cartpole.envscn"));
+    QFile script(d.dir.filePath(QStringLiteral("cartpole.py")));
+    QVERIFY(script.open(QIODevice::WriteOnly));
+    script.write("class CartPole(BaseEnv):\n    def step(self, action, step_num):\n"
+                 "        reward(float('inf'))\n");
+    script.close();
+    d.scenes->openWorkspaceFromPath(scene);
+    d.useVenv();
+    // The failure's box is modal: it is read and closed as it comes.
+    QTimer boxes;
+    connect(&boxes, &QTimer::timeout, this, [] {
+        if (QWidget *box = QApplication::activeModalWidget())
+            box->close();
+    });
+    boxes.start(100);
+    QSignalSpy failed(d.strip, &TrainingStrip::startFailed);
+    d.strip->startTraining();
+    QVERIFY(failed.wait(60000));
+    const QString message = failed.first().first().toString();
+    QVERIFY2(message.contains(QLatin1String("the first step's reward is inf")),
+             qPrintable(message));
+    QVERIFY(!d.strip->isStarting());
+    QVERIFY(!d.window.findChild<Trainer *>());
+    QVERIFY(!QDir(d.dir.filePath(QStringLiteral("runs"))).exists());
 }
 
 QTEST_MAIN(TestTrainStart)
