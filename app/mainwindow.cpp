@@ -41,6 +41,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QSettings>
 #include <QSplitter>
 #include <QStatusBar>
@@ -184,7 +185,8 @@ void MainWindow::setPanelWidths(int explorerWidth, int propertiesWidth)
 {
     // A narrow window keeps most of its width for the scene; each panel stays wide enough for
     // its rows.
-    const int share = width() / 5;
+    // The window is maximized later by the window manager: its screen says how wide it will be.
+    const int share = qMax(width(), screen() ? screen()->availableGeometry().width() : 0) / 5;
     const auto fit = [share](int wanted, int floor) {
         return qMax(floor, wanted > 0 ? wanted : qMin(kDefaultPanelWidth, share));
     };
