@@ -83,7 +83,8 @@ int main(int argc, char *argv[])
             scene.selectAllObjects();
             QApplication::processEvents();
         });
-        std::printf("  deselect and select all 2,000, outline and repaint         %7.2f\n", outline);
+        std::printf("  deselect and select all 2,000, outline and repaint         %7.2f\n",
+                    outline);
     }
     {
         View view;

@@ -562,8 +562,20 @@ void Shape::onZoomChanged(double zoom)
 {
     if (!(zoom > 0.0) || !std::isfinite(zoom))
         return;
+    m_zoom = zoom;
+    // Hidden handles catch up when they are shown: a zoom of a large scene would otherwise
+    // rescale the handles of every body.
+    if (m_handleFrame && m_handleFrame->isVisible())
+        scaleHandles();
+}
+
+void Shape::scaleHandles()
+{
+    if (m_handleZoom == m_zoom)
+        return;
+    m_handleZoom = m_zoom;
     for (ShapeHandle *handle : std::as_const(m_handles))
-        handle->setScale(1.0 / zoom);
+        handle->setScale(1.0 / m_zoom);
     if (m_handleFrame)
         m_handleFrame->fitHandles();
 }
@@ -573,6 +585,7 @@ void Shape::setSelectionHighlight(bool on)
     if (highlightLocked())
         return;
     if (on) {
+        scaleHandles();
         updateHandles();
         if (m_handleFrame)
             m_handleFrame->show();
@@ -595,6 +608,8 @@ void Shape::setSelectionHighlight(bool on)
 
 void Shape::setHandlesShown(bool shown)
 {
+    if (shown)
+        scaleHandles();
     if (m_handleFrame)
         m_handleFrame->setVisible(shown);
 }

@@ -57,6 +57,8 @@ public:
     void destroyObject() override;
     void syncToWorld() override;
     void onZoomChanged(double zoom) override;
+    // Scales the handles for the view's zoom when they are not yet.
+    void scaleHandles();
     void setSelectionHighlight(bool on) override;
     void resetHighlight() override;
     void attachToParent(SceneObject *parent) override;
@@ -230,6 +232,9 @@ private:
     mutable QPointF m_localPos;
     mutable double m_localRotation = 0.0;
     QList<ShapeHandle *> m_handles;
+    // The view's zoom, and the one the handles are scaled for (they keep their size on screen).
+    double m_zoom = 1.0;
+    double m_handleZoom = 1.0;
     HandleFrame *m_handleFrame = nullptr; // holds m_handles; shown while the body is selected
     physics::BodyId m_bodyId;
     physics::ShapeId m_shapeId;
