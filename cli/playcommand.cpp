@@ -195,18 +195,7 @@ PlaySummary PlayCommand::summary() const
 {
     // The records and the markers come by separate pipes: only at the end are the records of
     // every reported episode surely read.
-    const TrainingRecordReader &records = m_run->records();
-    PlaySummary summary(m_run->layout().rewardNames);
-    for (int e = 0; e < m_played.size(); ++e) {
-        QList<double> components;
-        if (e < records.episodeCount()) {
-            const float *sums = records.episodeReturns(e);
-            for (int k = 0; k < records.rewardCount(); ++k)
-                components.append(double(sums[k]));
-        }
-        summary.add(m_played[e].first, m_played[e].second, components);
-    }
-    return summary;
+    return PlaySummary::of(m_run->records(), m_run->layout().rewardNames, m_played);
 }
 
 void PlayCommand::runEnded()

@@ -1,11 +1,29 @@
 #include "training/playsummary.h"
 
+#include "training/trainingrecordreader.h"
+
 #include <cmath>
 
 PlaySummary::PlaySummary(const QStringList &componentNames)
     : m_names(componentNames)
     , m_components(componentNames.size())
 {}
+
+PlaySummary PlaySummary::of(const TrainingRecordReader &records, const QStringList &componentNames,
+                            const QList<std::pair<double, qint64>> &played)
+{
+    PlaySummary summary(componentNames);
+    for (int e = 0; e < played.size(); ++e) {
+        QList<double> components;
+        if (e < records.episodeCount()) {
+            const float *sums = records.episodeReturns(e);
+            for (int k = 0; k < records.rewardCount(); ++k)
+                components.append(double(sums[k]));
+        }
+        summary.add(played[e].first, played[e].second, components);
+    }
+    return summary;
+}
 
 void PlaySummary::add(double episodeReturn, qint64 length, const QList<double> &components)
 {

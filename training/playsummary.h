@@ -4,6 +4,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <utility>
+
+class TrainingRecordReader;
+
 // The evaluation of played episodes: each episode's return and length and the return of each
 // reward component, and their mean with its spread (the standard deviation over the episodes).
 class PlaySummary
@@ -16,6 +20,11 @@ public:
     };
 
     explicit PlaySummary(const QStringList &componentNames = {});
+
+    // The episodes played, each (return, length) as the player reported it, with each reward
+    // component's return taken from the run's records as far as they have been read.
+    static PlaySummary of(const TrainingRecordReader &records, const QStringList &componentNames,
+                          const QList<std::pair<double, qint64>> &played);
 
     // An episode; components holds one value per component name (missing ones count as 0).
     void add(double episodeReturn, qint64 length, const QList<double> &components = {});

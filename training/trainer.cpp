@@ -239,6 +239,11 @@ void Trainer::readMarker(const QByteArray &name, const QJsonObject &payload)
         m_evaluations.append(evaluation);
         writeSummary();
         emit evaluated(evaluation);
+    } else if (name == "PLAYING") {
+        m_playTimeStep = payload.value(QStringLiteral("time_step")).toDouble();
+    } else if (name == "EPISODE") {
+        m_played.append({payload.value(QStringLiteral("return")).toDouble(),
+                         payload.value(QStringLiteral("length")).toInteger()});
     } else if (name == "RESUMED") {
         m_resumedStep = payload.value(QStringLiteral("step")).toInteger();
     } else if (name == "STOPPED") {

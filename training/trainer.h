@@ -15,6 +15,7 @@
 #include <QString>
 
 #include <memory>
+#include <utility>
 
 class PythonRunner;
 
@@ -107,6 +108,11 @@ public:
     const RecordLayout &layout() const { return m_layout; }
     const TrainingRecordReader &records() const { return m_records; }
     const QList<Evaluation> &evaluations() const { return m_evaluations; }
+    // A player's episodes as it reported them, (return, length) each, and its scene's time step
+    // in seconds (0 until reported). Kept here: the reports come on their own pipe and may come
+    // before the first records open the window.
+    const QList<std::pair<double, qint64>> &played() const { return m_played; }
+    double playTimeStep() const { return m_playTimeStep; }
     // What the program reported of itself: seed, environments, threads, algorithm, versions.
     QJsonObject settings() const { return m_settings; }
     // The step a resumed run continued from; 0 for a new model.
@@ -173,6 +179,8 @@ private:
     QJsonObject m_runSettings;
     trainingprogram::Options m_options;
     QList<Evaluation> m_evaluations;
+    QList<std::pair<double, qint64>> m_played;
+    double m_playTimeStep = 0;
     QJsonObject m_settings;
     qint64 m_resumedStep = 0;
     runfile::Writer m_saver;

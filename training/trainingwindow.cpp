@@ -170,6 +170,8 @@ TrainingWindow::TrainingWindow(Trainer *run, QWidget *parent)
         showSettings();
         connect(run, &Trainer::settingsReported, this, &TrainingWindow::showSettings);
         connect(run, &Trainer::markerRead, this, &TrainingWindow::markerRead);
+        // What the player reported before this window opened.
+        followPlayTimeStep();
         connect(run, &Trainer::modelReported, this, &TrainingWindow::offerModel);
         offerModel();
         connect(run, &Trainer::streamCorrupt, this, [this](const QString &message) {
@@ -267,7 +269,7 @@ QString TrainingWindow::progressText() const
     if (!m_run || m_run->isReplay() || !m_run->hasData())
         return QString();
     if (m_run->isPlayer()) {
-        const int episodes = int(m_played.size());
+        const int episodes = int(m_run->played().size());
         return QStringLiteral("%1 steps · %2 episode%3 played")
             .arg(QLocale().toString(m_run->records().stepCount()))
             .arg(episodes)
@@ -305,7 +307,7 @@ void TrainingWindow::recordsRead()
     m_controls->setNewest(int(m_lastStep));
     m_toolbar->setEpisodeCount(m_run->records().episodeCount());
     // The records of a played episode may come after the line that ended it.
-    if (!m_played.isEmpty())
+    if (!m_run->played().isEmpty())
         showPlayed();
     // One update of the controls per read, however many records it brought.
     if (m_timer->isActive())
@@ -490,34 +492,27 @@ void TrainingWindow::showEpisode(int e)
 
 void TrainingWindow::markerRead(const QByteArray &name, const QJsonObject &payload)
 {
-    if (name == "PLAYING") {
-        // A player's steps replay in real time by its scene's time step.
-        const double step = payload.value(QStringLiteral("time_step")).toDouble();
-        if (step > 0)
-            m_stepMs = 1000.0 * step;
-    } else if (name == "EPISODE") {
-        m_played.append({payload.value(QStringLiteral("return")).toDouble(),
-                         payload.value(QStringLiteral("length")).toInteger()});
+    Q_UNUSED(payload);
+    if (name == "PLAYING")
+        followPlayTimeStep();
+    else if (name == "EPISODE")
         showPlayed();
-    }
+}
+
+void TrainingWindow::followPlayTimeStep()
+{
+    // A player's steps replay in real time by its scene's time step.
+    if (m_run && m_run->playTimeStep() > 0)
+        m_stepMs = 1000.0 * m_run->playTimeStep();
 }
 
 void TrainingWindow::showPlayed()
 {
     if (!m_run)
         return;
-    const TrainingRecordReader &records = m_run->records();
-    PlaySummary summary(m_run->layout().rewardNames);
-    for (int e = 0; e < m_played.size(); ++e) {
-        QList<double> components;
-        // Shown as far as its records came; the next read brings the rest.
-        if (e < records.episodeCount()) {
-            const float *sums = records.episodeReturns(e);
-            for (int k = 0; k < records.rewardCount(); ++k)
-                components.append(double(sums[k]));
-        }
-        summary.add(m_played[e].first, m_played[e].second, components);
-    }
+    // Shown as far as the records came; the next read brings the rest.
+    const PlaySummary summary =
+        PlaySummary::of(m_run->records(), m_run->layout().rewardNames, m_run->played());
     m_evaluationText->setText(QStringLiteral("Played: ") + summary.text());
     m_evaluationText->show();
 }

@@ -97,6 +97,7 @@ private:
     void markerRead(const QByteArray &name, const QJsonObject &payload);
     // The evaluation of a player's episodes so far.
     void showPlayed();
+    void followPlayTimeStep();
     // The button that plays the run's model, when there is one to play.
     void offerModel();
     void runEnded(const QString &text);
@@ -133,7 +134,6 @@ private:
     // training run replays a step a tick), and the part of a step a tick has left over.
     double m_stepMs = kInterval;
     double m_stepCredit = 0;
-    QList<std::pair<double, qint64>> m_played;
     qsizetype m_currentStep = -1;
     int m_currentEpisode = -1;
     qsizetype m_lastStep = -1;
