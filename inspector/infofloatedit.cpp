@@ -25,10 +25,7 @@ InfoFloatEdit::InfoFloatEdit(QObject *object, const char *property, int maxWidth
     , m_property(property)
     , m_edit(object)
 {
-    auto *validator = new QDoubleValidator(-1000000000.0, 1000000000.0, kDecimals, this);
-    validator->setNotation(QDoubleValidator::StandardNotation);
-    // Typed numbers use "." whatever the system locale, like the stored text.
-    validator->setLocale(QLocale::c());
+    QDoubleValidator *validator = inspector::numberValidator(kDecimals, this);
     setValidator(validator);
     m_maxWidth = maxWidth > 0 ? maxWidth : kDefaultMaxWidth;
     setMaximumWidth(m_maxWidth);

@@ -1,10 +1,20 @@
 #include "inspector/numberformat.h"
 
+#include <QDoubleValidator>
+#include <QLocale>
 #include <QRegularExpression>
 
 #include <cmath>
 
 namespace inspector {
+
+QDoubleValidator *numberValidator(int decimals, QObject *parent)
+{
+    auto *validator = new QDoubleValidator(-1000000000.0, 1000000000.0, decimals, parent);
+    validator->setNotation(QDoubleValidator::StandardNotation);
+    validator->setLocale(QLocale::c());
+    return validator;
+}
 
 QString formatNumber(const QString &text, int decimals, bool pointAlways)
 {

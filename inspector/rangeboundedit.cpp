@@ -23,10 +23,7 @@ RangeBoundEdit::RangeBoundEdit(SceneObject *object, RandomQuantity quantity, Bou
     , m_bound(bound)
     , m_edit(object)
 {
-    auto *validator = new QDoubleValidator(-1000000000.0, 1000000000.0, kDecimals, this);
-    validator->setNotation(QDoubleValidator::StandardNotation);
-    validator->setLocale(QLocale::c());
-    setValidator(validator);
+    setValidator(inspector::numberValidator(kDecimals, this));
     setMaximumWidth(kWidth);
     setPlaceholderText(bound == Min ? QStringLiteral("min") : QStringLiteral("max"));
     refresh();
