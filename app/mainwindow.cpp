@@ -17,6 +17,7 @@
 #include "scene/scene.h"
 #include "scripteditor/scripteditor.h"
 #include "training/agentplay.h"
+#include "training/comparisonwindow.h"
 #include "training/runfile.h"
 #include "training/savedrun.h"
 #include "training/trainer.h"
@@ -63,6 +64,7 @@ MainWindow::MainWindow(QWidget *parent)
     explorer = new Explorer(QStringLiteral("EXPLORER"), this);
     explorer->setStartFolder(folder.dialogDir());
     connect(explorer, &Explorer::runOpened, this, &MainWindow::openRunFile);
+    connect(explorer, &Explorer::compareRequested, this, &MainWindow::compareRuns);
     editorTab = new EditorTab(this);
     inspector = new Inspector(QStringLiteral("PROPERTIES"), this);
     inspector->setExpanded(false);
@@ -404,6 +406,25 @@ void MainWindow::addRunActions()
     connect(menu, &QMenu::aboutToShow, playAgent,
             [this, playAgent] { playAgent->setEnabled(target && target->scene()); });
     menu->insertAction(before, playAgent);
+    auto *compare = new QAction(QStringLiteral("Co&mpare Runs..."), menu);
+    connect(compare, &QAction::triggered, this, &MainWindow::chooseRunsToCompare);
+    menu->insertAction(before, compare);
+}
+
+void MainWindow::chooseRunsToCompare()
+{
+    const QStringList paths = QFileDialog::getOpenFileNames(
+        this, QStringLiteral("Compare Runs"), folder.dialogDir(),
+        QStringLiteral("Saved training runs (*.%1)").arg(QLatin1String(runfile::kSuffix)));
+    if (!paths.isEmpty())
+        compareRuns(paths);
+}
+
+ComparisonWindow *MainWindow::compareRuns(const QStringList &paths)
+{
+    auto *window = new ComparisonWindow(paths, this);
+    window->show();
+    return window;
 }
 
 void MainWindow::playAgent()

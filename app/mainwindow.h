@@ -11,6 +11,7 @@
 #include <QSet>
 #include <QString>
 
+class ComparisonWindow;
 class DocumentPrompts;
 class DocumentRecovery;
 class DocumentWiring;
@@ -84,6 +85,8 @@ public slots:
     // Opens a saved training run in its replay window; a file that does not read is reported.
     // Returns the run, or null.
     Trainer *openRunFile(const QString &path);
+    // Opens the saved runs' evaluation curves in one chart window.
+    ComparisonWindow *compareRuns(const QStringList &paths);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -110,6 +113,7 @@ private:
     // Saved runs: the File menu entry.
     void addRunActions();
     void chooseRunFile();
+    void chooseRunsToCompare();
     // File > Play Agent...: a trained model played on the scene shown.
     void playAgent();
     // The drawing tools act on a shown scene only.

@@ -1,6 +1,7 @@
 #include "cli/commandtable.h"
 
 #include "cli/checkcommand.h"
+#include "cli/comparecommand.h"
 #include "cli/exportcommand.h"
 #include "cli/playcommand.h"
 #include "cli/rendercommand.h"
@@ -17,6 +18,8 @@ const QList<Command> &commands()
          &PlayCommand::run},
         {QStringLiteral("render"), RenderCommand::description(), &RenderCommand::addOptions,
          &RenderCommand::run},
+        {QStringLiteral("compare"), CompareCommand::description(), &CompareCommand::addOptions,
+         &CompareCommand::run},
         {QStringLiteral("check"), CheckCommand::description(), &CheckCommand::addOptions,
          &CheckCommand::run},
     };

@@ -273,6 +273,12 @@ QMenu *Explorer::createMenu(const QModelIndex &index)
         menu->addSeparator();
         addNewFolder(path);
     }
+    if (const QStringList runs = selectedRuns(index); !runs.isEmpty()) {
+        menu->addSeparator();
+        menu->addAction(runs.size() == 1 ? QStringLiteral("Compare Runs")
+                                         : QStringLiteral("Compare %1 Runs").arg(runs.size()),
+                        this, [this, runs] { emit compareRequested(runs); });
+    }
     if (!m_model->isDir(index) && FilteredTreeView::isSceneFile(path)) {
         const bool hasScript = FilteredTreeView::sceneHasScript(path);
         menu->addSeparator();
@@ -366,6 +372,27 @@ QString Explorer::newFolder(const QString &parent)
     m_view->setCurrentIndex(made);
     m_view->edit(made);
     return cleanPath(m_model->filePath(made));
+}
+
+QStringList Explorer::selectedRuns(const QModelIndex &index) const
+{
+    const auto isRun = [this](const QModelIndex &row) {
+        return row.isValid() && !m_model->isDir(row)
+               && m_model->fileInfo(row).suffix() == QLatin1String("envrun");
+    };
+    if (!isRun(index))
+        return {};
+    QStringList runs;
+    QItemSelectionModel *selection = m_view->selectionModel();
+    QModelIndexList rows = selection ? selection->selectedRows() : QModelIndexList();
+    // A click on a row outside the selection acts on that row alone, as in file managers.
+    if (!rows.contains(index.siblingAtColumn(0)))
+        rows = {index.siblingAtColumn(0)};
+    for (const QModelIndex &row : std::as_const(rows))
+        if (isRun(row))
+            runs.append(cleanPath(m_model->filePath(row)));
+    runs.sort();
+    return runs;
 }
 
 bool Explorer::deleteSelected()

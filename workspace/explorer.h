@@ -52,6 +52,8 @@ public:
     // Makes a folder named "New Folder" (or "New Folder 2", ...) in parent and starts its rename;
     // returns its path, empty when it could not be made.
     QString newFolder(const QString &parent);
+    // The saved runs among the selected rows and the row at index, in the tree's order.
+    QStringList selectedRuns(const QModelIndex &index) const;
     // Acts on a click on the row, as a click in the tree does.
     void activate(const QModelIndex &index);
 
@@ -61,6 +63,8 @@ signals:
     void scriptOpened(QString path);
     // A saved training run, to be replayed.
     void runOpened(QString path);
+    // Saved training runs whose evaluations are to be drawn in one chart.
+    void compareRequested(QStringList paths);
     void fileRenamed(QString path, QString oldName, QString newName);
     // The file or folder at path (clean and absolute) was deleted here.
     void pathDeleted(QString path);
