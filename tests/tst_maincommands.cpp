@@ -109,15 +109,15 @@ void TestMainCommands::menuEnabling_data()
     QTest::addColumn<QString>("state");
     QTest::addColumn<QStringList>("enabled");
 
-    const QStringList always{"New Scene",      "New Script",  "Open...",
-                             "Open Folder...", "Open Run...", "Quit"};
+    const QStringList always{"New Scene",   "New Script",      "Open...", "Open Folder...",
+                             "Open Run...", "Compare Runs...", "Quit"};
     const QStringList folder = always;
-    const QStringList document{"New Scene",      "New Script", "Open...",    "Open Folder...",
-                               "Open Run...",    "Save",       "Save As...", "Close Tab",
-                               "Close All Tabs", "Quit"};
+    const QStringList document{"New Scene",   "New Script",      "Open...", "Open Folder...",
+                               "Open Run...", "Compare Runs...", "Save",    "Save As...",
+                               "Close Tab",   "Close All Tabs",  "Quit"};
     QStringList scene = document;
     scene.insert(5, QStringLiteral("Play Agent..."));
-    scene.insert(8, QStringLiteral("Export as Gym Environment..."));
+    scene.insert(9, QStringLiteral("Export as Gym Environment..."));
     const QStringList selection{"Copy", "Copy Recursively", "Cut", "Cut Recursively"};
     const QStringList deletion{"Delete", "Delete Recursively"};
 
