@@ -527,6 +527,21 @@ void TestEditorTabs::explorerListing()
     QVERIFY(run.open(QIODevice::WriteOnly));
     run.close();
     QTRY_VERIFY(shownRows(desk.explorer, top).contains(QStringLiteral("cartpole.envrun")));
+    // Folders first, then files by name whatever their case; a new file takes its place.
+    QVERIFY(QFile(QDir(ws).filePath(QStringLiteral("aa.py"))).open(QIODevice::WriteOnly));
+    const auto order = [&desk, model, top] {
+        QStringList names;
+        for (int row = 0; row < model->rowCount(top); ++row)
+            if (!desk.explorer.view()->isRowHidden(row, top))
+                names.append(model->index(row, 0, top).data().toString());
+        return names;
+    };
+    QTRY_COMPARE(order(), (QStringList{"link", "sub", "a.envscn", "aa.py", "B.ENVSCN", "b.py",
+                                       "cartpole.envrun"}));
+    QVERIFY(desk.explorer.rename(model->index(QDir(ws).filePath(QStringLiteral("aa.py"))),
+                                 QStringLiteral("d.py")));
+    QTRY_COMPARE(order(), (QStringList{"link", "sub", "a.envscn", "B.ENVSCN", "b.py",
+                                       "cartpole.envrun", "d.py"}));
     QSignalSpy runsOpened(&desk.explorer, &Explorer::runOpened);
     desk.explorer.activate(model->index(run.fileName()));
     QCOMPARE(runsOpened.size(), 1);

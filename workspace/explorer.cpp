@@ -73,6 +73,9 @@ Explorer::Explorer(const QString &title, QWidget *parent)
 
     // The model is set at once: it reports rows as soon as it has a root path.
     m_view->setModel(m_model);
+    // Sorted by the model, which keeps new files in their place; hidden rows follow their items.
+    m_view->setSortingEnabled(true);
+    m_view->sortByColumn(0, Qt::AscendingOrder);
     m_view->setItemDelegate(m_delegate);
     m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_view->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -471,11 +474,16 @@ bool Explorer::rename(const QModelIndex &index, const QString &newName)
                       .arg(info.fileName(), info.suffix());
     else if (QFileInfo::exists(info.dir().filePath(newName)))
         problem = QStringLiteral("\"%1\" already exists.").arg(newName);
-    if (problem.isEmpty() && !m_model->setData(index, newName))
+    // On disk, not through the model: the model renames a row where it stands and keeps sorting
+    // it by its old name, while a file it sees come in takes its place in the order.
+    const QString parent = info.absolutePath();
+    if (problem.isEmpty() && !QDir(parent).rename(info.fileName(), newName))
         problem = QStringLiteral("Could not rename \"%1\".").arg(info.fileName());
     if (!problem.isEmpty()) {
         m_prompts->warn(window(), QStringLiteral("Error"), problem);
         return false;
     }
+    emit fileRenamed(parent, info.fileName(), newName);
+    setSelectPath(QDir(parent).filePath(newName));
     return true;
 }
