@@ -171,13 +171,14 @@ int PlayCommand::run(const QCommandLineParser &parser)
                                 : QStringLiteral(", seed %1").arg(request.settings.seed))
                         << Qt::endl;
     launcher.launch(scene.get(), request);
+    command.m_sceneChanges = launcher.sceneChanges();
     return session.exec();
 }
 
 void PlayCommand::markerRead(const QByteArray &name, const QJsonObject &payload)
 {
     if (name == "MISFIT") {
-        m_misfit = PlayLauncher::misfitText(payload);
+        m_misfit = PlayLauncher::misfitText(payload, m_sceneChanges);
         return;
     }
     if (name != "EPISODE" || !m_run)

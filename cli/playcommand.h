@@ -37,5 +37,7 @@ private:
     // Each episode's return and length, as the player summed them.
     QList<std::pair<double, qint64>> m_played;
     QString m_misfit;
+    // What changed in the scene since the model was trained, by its run's names.
+    QString m_sceneChanges;
     QString m_recordPath;
 };

@@ -8,6 +8,7 @@
 #include "training/agentplay.h"
 #include "training/playlauncher.h"
 #include "training/savedrun.h"
+#include "training/trainedspaces.h"
 #include "training/trainer.h"
 #include "training/trainingwindow.h"
 
@@ -80,6 +81,8 @@ private slots:
     void returnsMatchEvaluatePolicy();
     void windowShowsTheEvaluation();
     void refusesAnotherScenesModel();
+    void sceneChangesNamed_data();
+    void sceneChangesNamed();
     void newestModelOfARun_data();
     void newestModelOfARun();
     void wrongUse_data();
@@ -201,9 +204,49 @@ void TestPlay::refusesAnotherScenesModel()
     static const QRegularExpression shapes(
         QStringLiteral("observes \\(\\d+\\) where the scene gives \\(\\d+\\)"));
     QVERIFY2(refused.err.contains(shapes), qPrintable(refused.err));
+    // The pendulum's run kept its names: the message says which objects differ.
+    QVERIFY2(refused.err.contains(QStringLiteral("Since training, trained with observations the "
+                                                 "scene no longer has: ")),
+             qPrintable(refused.err));
+    QVERIFY2(refused.err.contains(QStringLiteral("the scene has observations it was not trained "
+                                                 "with: cart position x")),
+             qPrintable(refused.err));
     QVERIFY(!refused.out.contains(QStringLiteral("episode 1")));
     // A refused model leaves no run behind.
     QVERIFY(!QFileInfo::exists(runPath));
+}
+
+void TestPlay::sceneChangesNamed_data()
+{
+    QTest::addColumn<QStringList>("trained");
+    QTest::addColumn<QStringList>("now");
+    QTest::addColumn<QString>("changes");
+    const QStringList arm = {QStringLiteral("arm angle"), QStringLiteral("arm angular velocity")};
+    QTest::newRow("same") << arm << arm << QString();
+    QTest::newRow("renamed")
+        << arm << QStringList{QStringLiteral("link angle"), QStringLiteral("arm angular velocity")}
+        << QStringLiteral("trained with observations the scene no longer has: arm angle; the scene "
+                          "has observations it was not trained with: link angle");
+    // A value observed twice and now once is one gone.
+    QTest::newRow("twice") << QStringList{QStringLiteral("a x"), QStringLiteral("a x")}
+                           << QStringList{QStringLiteral("a x")}
+                           << QStringLiteral("trained with observations the scene no longer "
+                                             "has: a x");
+    QStringList many;
+    for (int i = 0; i < 8; ++i)
+        many << QStringLiteral("b%1 angle").arg(i);
+    QTest::newRow("many") << QStringList{} << many
+                          << QStringLiteral("the scene has observations it was not trained with: "
+                                            "b0 angle, b1 angle, b2 angle, b3 angle, b4 angle, "
+                                            "b5 angle and 2 more");
+}
+
+void TestPlay::sceneChangesNamed()
+{
+    QFETCH(QStringList, trained);
+    QFETCH(QStringList, now);
+    QFETCH(QString, changes);
+    QCOMPARE(trainedspaces::difference({trained, {}}, {now, {}}), changes);
 }
 
 void TestPlay::newestModelOfARun_data()

@@ -55,9 +55,10 @@ void watchStart(QWidget *parent, PlayLauncher *launcher)
             launcher->deleteLater();
             auto misfit = std::make_shared<QString>();
             QObject::connect(run, &Trainer::markerRead, run,
-                             [misfit](const QByteArray &name, const QJsonObject &payload) {
+                             [misfit, changes = launcher->sceneChanges()](
+                                 const QByteArray &name, const QJsonObject &payload) {
                                  if (name == "MISFIT")
-                                     *misfit = PlayLauncher::misfitText(payload);
+                                     *misfit = PlayLauncher::misfitText(payload, changes);
                              });
             QObject::connect(
                 run, &Trainer::failed, run, [guard, run, misfit](const QString &message) {

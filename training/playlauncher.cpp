@@ -2,6 +2,8 @@
 
 #include "export/exporter.h"
 #include "training/recordlayout.h"
+#include "training/spacenames.h"
+#include "training/trainedspaces.h"
 #include "training/trainer.h"
 
 #include <QFileInfo>
@@ -34,6 +36,9 @@ PlayLauncher::~PlayLauncher() = default;
 void PlayLauncher::launch(Scene *scene, const PlayRequest &request)
 {
     m_request = request;
+    const std::optional<SpaceNames> trained = trainedspaces::forModel(request.settings.model);
+    m_sceneChanges =
+        trained ? trainedspaces::difference(*trained, SpaceNames::of(scene)) : QString();
     m_exporter->exportForTraining(scene);
 }
 
@@ -50,7 +55,7 @@ QJsonObject PlayLauncher::runSettings(const PlayRequest &request)
     };
 }
 
-QString PlayLauncher::misfitText(const QJsonObject &fits)
+QString PlayLauncher::misfitText(const QJsonObject &fits, const QString &changes)
 {
     QStringList parts;
     if (fits.value(QStringLiteral("model_observation"))
@@ -62,8 +67,11 @@ QString PlayLauncher::misfitText(const QJsonObject &fits)
         parts << QStringLiteral("the model acts with %1 where the scene takes %2")
                      .arg(shapeText(fits.value(QStringLiteral("model_action"))),
                           shapeText(fits.value(QStringLiteral("scene_action"))));
-    return QStringLiteral("The model does not fit the scene (changed since training?): %1")
-        .arg(parts.join(QStringLiteral("; ")));
+    if (changes.isEmpty())
+        return QStringLiteral("The model does not fit the scene (changed since training?): %1")
+            .arg(parts.join(QStringLiteral("; ")));
+    return QStringLiteral("The model does not fit the scene: %1.\nSince training, %2.")
+        .arg(parts.join(QStringLiteral("; ")), changes);
 }
 
 void PlayLauncher::exported(const QString &module, const SceneMeta &meta)

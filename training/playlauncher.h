@@ -47,8 +47,12 @@ public:
                         const PlayRequest &request);
 
     // Why a model does not fit a scene, from the player's report of the spaces of both
-    // ("MISFIT").
-    static QString misfitText(const QJsonObject &fits);
+    // ("MISFIT") and, when known, what changed in the scene since the model was trained.
+    static QString misfitText(const QJsonObject &fits, const QString &changes = QString());
+
+    // What changed in the scene of the last launch since its model was trained, by the names
+    // its run kept; empty when nothing did or the run kept none.
+    QString sceneChanges() const { return m_sceneChanges; }
 
     // What a played run's file records of how it was played.
     static QJsonObject runSettings(const PlayRequest &request);
@@ -65,4 +69,5 @@ private:
     QObject *m_runParent;
     Exporter *m_exporter;
     PlayRequest m_request;
+    QString m_sceneChanges;
 };

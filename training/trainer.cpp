@@ -344,11 +344,12 @@ void Trainer::discardEmptyRun()
     QFile::remove(m_savePath);
     m_savePath.clear();
     // The run's folder goes too when it holds nothing but what this start wrote before failing:
-    // its settings and the empty folders the program made.
+    // its settings, the spaces' names and the empty folders the program made.
     const QString folder = m_options.runFolder;
     if (folder.isEmpty())
         return;
     QFile::remove(QDir(folder).filePath(QStringLiteral("settings.json")));
+    QFile::remove(QDir(folder).filePath(QStringLiteral("spaces.json")));
     QStringList folders;
     QDirIterator it(folder, QDir::Dirs | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
     while (it.hasNext())

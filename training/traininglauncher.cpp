@@ -2,6 +2,7 @@
 
 #include "export/exporter.h"
 #include "training/recordlayout.h"
+#include "training/trainedspaces.h"
 #include "training/trainer.h"
 
 #include <QDateTime>
@@ -37,6 +38,7 @@ trainingprogram::Options TrainingLauncher::plannedOptions(const TrainingRequest 
 void TrainingLauncher::launch(Scene *scene, const TrainingRequest &request)
 {
     m_request = request;
+    m_spaceNames = SpaceNames::of(scene);
     m_exporter->exportForTraining(scene);
 }
 
@@ -62,6 +64,10 @@ void TrainingLauncher::exported(const QString &module, const SceneMeta &meta)
             return;
         }
     }
+    // The names tell a model's later users what changed when it no longer fits its scene; a run
+    // that cannot keep them still trains.
+    if (folderMade)
+        trainedspaces::save(m_paths.folder, m_spaceNames, &error);
     emit runCreated(run);
     run->start();
 }

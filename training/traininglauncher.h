@@ -1,6 +1,7 @@
 #pragma once
 
 #include "training/runpaths.h"
+#include "training/spacenames.h"
 #include "training/trainingoptions.h"
 
 #include <QObject>
@@ -69,4 +70,6 @@ private:
     Exporter *m_exporter;
     TrainingRequest m_request;
     RunPaths m_paths;
+    // The scene's names at launch: the export runs on after the scene may have changed.
+    SpaceNames m_spaceNames;
 };
