@@ -100,6 +100,7 @@ private slots:
     void explorerKeepsItsKeys();
     void modeToolBarFitsNarrowWindow();
     void tabSwitchKeepsSelection();
+    void firstEditKeepsTheView();
     void helpAboutAndQuit();
     void viewMenuAndStatusBar();
 };
@@ -396,6 +397,31 @@ void TestMainCommands::modeToolBarFitsNarrowWindow()
     }
     auto *overflow = bar->findChild<QWidget *>(QStringLiteral("qt_toolbar_ext_button"));
     QVERIFY(!overflow || !overflow->isVisible());
+}
+
+void TestMainCommands::firstEditKeepsTheView()
+{
+    // The tabs take their size from the program's style sheet.
+    QFile style(QStringLiteral(":/style.qss"));
+    QVERIFY(style.open(QIODevice::ReadOnly | QIODevice::Text));
+    qApp->setStyleSheet(QString::fromUtf8(style.readAll()));
+    const auto plain = qScopeGuard([] { qApp->setStyleSheet(QString()); });
+    Window w;
+    w.window.showNormal();
+    QVERIFY(QTest::qWaitForWindowExposed(&w.window));
+    w.openFolder();
+    View *view = w.newScene(QStringLiteral("arena"));
+    QVERIFY(view);
+    const auto place = [&w, view] {
+        // What the new tab and the edit set going: timers due now, then the layouts.
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents();
+        return QRect(view->mapTo(&w.window, QPoint(0, 0)), view->size());
+    };
+    const QRect before = place();
+    view->sceneDocument()->createBody(nullptr, QRectF(0, 0, 80, 40), ItemType::RectShape);
+    QCOMPARE(w.tabs->tabText(w.tabs->currentIndex()), QStringLiteral("*arena.envscn"));
+    QCOMPARE(place(), before);
 }
 
 void TestMainCommands::tabSwitchKeepsSelection()

@@ -50,8 +50,8 @@ void describe(const QString &space, const QStringList &trained, const QStringLis
     const QStringList gone = missingFrom(now, trained);
     const QStringList added = missingFrom(trained, now);
     if (!gone.isEmpty())
-        parts->append(QStringLiteral("trained with %1 the scene no longer has: %2")
-                          .arg(space, listed(gone)));
+        parts->append(
+            QStringLiteral("trained with %1 the scene no longer has: %2").arg(space, listed(gone)));
     if (!added.isEmpty())
         parts->append(QStringLiteral("the scene has %1 it was not trained with: %2")
                           .arg(space, listed(added)));
@@ -69,8 +69,7 @@ bool save(const QString &runFolder, const SpaceNames &names, QString *error)
     return QDir().mkpath(runFolder)
            && filewriter::replace(
                QDir(runFolder).filePath(kFile),
-               [&bytes](QIODevice &device) { return device.write(bytes) == bytes.size(); },
-               error);
+               [&bytes](QIODevice &device) { return device.write(bytes) == bytes.size(); }, error);
 }
 
 std::optional<SpaceNames> forModel(const QString &modelPath)

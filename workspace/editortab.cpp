@@ -142,8 +142,14 @@ void EditorTab::addWorkspace(Workspace *workspace, WorkspaceType type)
     QPointer<QWidget> guard(page);
     QTimer::singleShot(0, this, [this, guard] {
         const int at = guard ? QTabWidget::indexOf(guard) : -1;
-        if (QWidget *button = at >= 0 ? tabBar()->tabButton(at, QTabBar::RightSide) : nullptr)
-            button->setFixedSize(10, 10);
+        QWidget *button = at >= 0 ? tabBar()->tabButton(at, QTabBar::RightSide) : nullptr;
+        if (!button)
+            return;
+        button->setFixedSize(10, 10);
+        // The bar measured the tab with the button's first size and keeps that measure until
+        // the text changes: measured again now, the first edit's "*" does not shrink the bar
+        // and shift the view under the pointer.
+        refreshTabText(at);
     });
 }
 
