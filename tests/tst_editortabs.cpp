@@ -546,6 +546,17 @@ void TestEditorTabs::explorerListing()
     desk.explorer.activate(model->index(run.fileName()));
     QCOMPARE(runsOpened.size(), 1);
     QCOMPARE(scenesOpened.size(), 1);
+    // A click opens; a click with Ctrl or Shift only adds to the selection.
+    desk.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&desk.window));
+    QTreeView *tree = desk.explorer.view();
+    const QPoint sceneRow =
+        tree->visualRect(model->index(QDir(ws).filePath(QStringLiteral("a.envscn")))).center();
+    for (const Qt::KeyboardModifier modifier : {Qt::ControlModifier, Qt::ShiftModifier})
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, modifier, sceneRow);
+    QCOMPARE(scenesOpened.size(), 1);
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, sceneRow);
+    QCOMPARE(scenesOpened.size(), 2);
 
     // The workspace folder's own row and empty space offer a new folder only; the row is not
     // renamed. New folders get free names and go where the menu was opened.

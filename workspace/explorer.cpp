@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFileSystemModel>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
@@ -89,7 +90,11 @@ Explorer::Explorer(const QString &title, QWidget *parent)
     m_view->setObjectName(QStringLiteral("ExplorerTree"));
     m_view->hide();
     connect(m_view, &QWidget::customContextMenuRequested, this, &Explorer::onMenu);
-    connect(m_view, &QAbstractItemView::clicked, this, &Explorer::activate);
+    // A click with Ctrl or Shift adds to the selection, as in file managers; it opens nothing.
+    connect(m_view, &QAbstractItemView::clicked, this, [this](const QModelIndex &index) {
+        if (!(QGuiApplication::keyboardModifiers() & (Qt::ControlModifier | Qt::ShiftModifier)))
+            activate(index);
+    });
     connect(m_view, &FilteredTreeView::addScript, this, &Explorer::addScript);
     connect(m_view, &FilteredTreeView::openScript, this, &Explorer::scriptOpened);
 }
