@@ -35,6 +35,12 @@ ViewCommands::ViewCommands(QMainWindow *window, SceneManager *scenes, EditorTab 
     zoom("Zoom &Out", {QKeySequence(QStringLiteral("Ctrl+-"))}, &View::zoomOut);
     zoom("Zoom to &Fit", {QKeySequence(QStringLiteral("Ctrl+0"))}, &View::zoomToFit);
     zoom("&Actual Size", {QKeySequence(QStringLiteral("Ctrl+1"))}, &View::actualSize);
+    m_jointLinks = MainCommands::addItem(m_menu, QStringLiteral("Show &Joint Links"),
+                                         QKeySequence(QStringLiteral("Ctrl+J")));
+    m_jointLinks->setCheckable(true);
+    connect(m_jointLinks, &QAction::toggled, this, &ViewCommands::showJointLinks);
+    // Each scene takes the choice when it is shown.
+    connect(m_tabs, &QTabWidget::currentChanged, this, &ViewCommands::showJointLinks);
     m_menu->addSeparator();
     addPanelToggle(QStringLiteral("&Explorer"), "Ctrl+Shift+E", explorer);
     addPanelToggle(QStringLiteral("&Properties"), "Ctrl+Shift+P", inspector);
@@ -53,6 +59,12 @@ QAction *ViewCommands::addPanelToggle(const QString &text, const char *keys,
     connect(action, &QAction::toggled, panel, &ExpandableWidget::setExpanded);
     connect(panel, &ExpandableWidget::expandedChanged, action, &QAction::setChecked);
     return action;
+}
+
+void ViewCommands::showJointLinks()
+{
+    if (View *view = shownView())
+        view->setJointLinksShown(m_jointLinks->isChecked());
 }
 
 View *ViewCommands::shownView() const

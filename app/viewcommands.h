@@ -26,8 +26,11 @@ private:
     // The scene of the tab shown, or null when that tab holds none.
     View *shownView() const;
     QAction *addPanelToggle(const QString &text, const char *keys, ExpandableWidget *panel);
+    // The shown scene takes the Show Joint Links choice.
+    void showJointLinks();
 
     SceneManager *m_scenes;
     EditorTab *m_tabs;
     QMenu *m_menu;
+    QAction *m_jointLinks = nullptr;
 };

@@ -1,10 +1,13 @@
 #include "editor/view.h"
 
+#include "scene/joint.h"
 #include "scene/scene.h"
 #include "scene/sceneobject.h"
+#include "scene/shape.h"
 
 #include <QPaintEvent>
 #include <QPainter>
+#include <QtMath>
 
 View::View(QWidget *parent)
     : Canvas(parent)
@@ -81,4 +84,50 @@ void View::paintEvent(QPaintEvent *event)
     painter.setPen(Qt::white);
     painter.drawText(QRect(0, 0, width(), height()), Qt::AlignHCenter | Qt::AlignTop,
                      m_overlayText);
+}
+
+void View::setJointLinksShown(bool shown)
+{
+    if (m_jointLinksShown == shown)
+        return;
+    m_jointLinksShown = shown;
+    viewport()->update();
+}
+
+void View::drawForeground(QPainter *painter, const QRectF &rect)
+{
+    Canvas::drawForeground(painter, rect);
+    if (!m_jointLinksShown)
+        return;
+    const QColor colour(QStringLiteral("#f2a65a"));
+    QPen pen(colour, 1.5, Qt::DashLine);
+    pen.setCosmetic(true);
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    // The arrow keeps its size on screen whatever the zoom.
+    const double arrow = 9.0 / std::max(zoom(), 1e-6);
+    for (SceneObject *object : m_scene->sceneObjects()) {
+        const auto *joint = qobject_cast<Joint *>(object);
+        const ::Shape *parent = joint ? joint->parentBody() : nullptr;
+        const ::Shape *child = joint ? joint->childBody() : nullptr;
+        if (!parent || !child)
+            continue;
+        const QPointF from = parent->scenePos();
+        const QPointF through = joint->scenePos();
+        const QPointF to = child->scenePos();
+        painter->setPen(pen);
+        painter->setBrush(Qt::NoBrush);
+        painter->drawPolyline(QPolygonF{from, through, to});
+        const QLineF last =
+            QLineF(through, to).length() > 1e-9 ? QLineF(through, to) : QLineF(from, to);
+        if (last.length() <= 1e-9)
+            continue;
+        const double angle = qDegreesToRadians(last.angle());
+        const QPointF back(-std::cos(angle) * arrow, std::sin(angle) * arrow);
+        const QPointF side(std::sin(angle) * arrow * 0.5, std::cos(angle) * arrow * 0.5);
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(colour);
+        painter->drawPolygon(QPolygonF{to, to + back + side, to + back - side});
+    }
+    painter->restore();
 }

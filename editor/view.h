@@ -31,6 +31,11 @@ public:
     // Rubber-band selection exists only in Select mode.
     void setSelectMode(Scene::Mode mode);
 
+    // Draws each joint's link from its parent body through the joint to its child body, an
+    // arrow at the child, over the scene.
+    void setJointLinksShown(bool shown);
+    bool jointLinksShown() const { return m_jointLinksShown; }
+
 signals:
     void modified();
     // The document came to differ from its file, or back to match it.
@@ -41,8 +46,10 @@ protected:
     void zoomChanged(double zoom) override;
     QRectF contentRect() const override;
     void paintEvent(QPaintEvent *event) override;
+    void drawForeground(QPainter *painter, const QRectF &rect) override;
 
 private:
     Scene *m_scene;
     QString m_overlayText;
+    bool m_jointLinksShown = false;
 };

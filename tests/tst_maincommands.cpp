@@ -11,6 +11,7 @@
 #include "tests/answeringprompts.h"
 #include "tests/editorinput.h"
 #include "tests/panelinput.h"
+#include "tests/scenebuilder.h"
 #include "tests/windowdesk.h"
 #include "workspace/editortab.h"
 #include "workspace/explorer.h"
@@ -103,6 +104,7 @@ private slots:
     void firstEditKeepsTheView();
     void helpAboutAndQuit();
     void viewMenuAndStatusBar();
+    void jointLinksOnRequest();
 };
 
 void TestMainCommands::menuEnabling_data()
@@ -512,6 +514,43 @@ void TestMainCommands::viewMenuAndStatusBar()
     QVERIFY(!inspector->isExpanded());
     inspector->toggleButton()->click();
     QVERIFY(inspector->isExpanded() && properties->isChecked());
+}
+
+void TestMainCommands::jointLinksOnRequest()
+{
+    Window w;
+    QVERIFY(QTest::qWaitForWindowActive(&w.window));
+    w.openFolder();
+    View *view = w.newScene(QStringLiteral("arm"));
+    QVERIFY(view);
+    Scene *scene = view->sceneDocument();
+    // A parent on the left, its child on the right, the joint above the line between them.
+    Shape *base = scenebuilder::addRect(*scene, QStringLiteral("base"), -2, 0, 0.4, 0.4);
+    Shape *link = scenebuilder::addRect(*scene, QStringLiteral("link"), 2, 0, 0.4, 0.4);
+    scenebuilder::addJoint(*scene, QStringLiteral("hinge"), 0, 1.5, link, base);
+    // Between the parent's centre and the joint: empty canvas unless the link is drawn.
+    const QLineF line(view->mapFromScene(scenebuilder::px(-1.6, 0.3)),
+                      view->mapFromScene(scenebuilder::px(-0.4, 1.2)));
+    const auto orange = [view, line] {
+        const QImage image = view->viewport()->grab().toImage();
+        int count = 0;
+        for (int i = 0; i <= 20; ++i) {
+            const QColor colour = image.pixelColor(line.pointAt(i / 20.0).toPoint());
+            count += colour.red() > 180 && colour.green() > 120 && colour.blue() < 140;
+        }
+        return count >= 5;
+    };
+    QVERIFY(!view->jointLinksShown());
+    QVERIFY(!orange());
+
+    QTest::keyClick(&w.window, Qt::Key_J, Qt::ControlModifier);
+    QVERIFY(view->jointLinksShown());
+    QVERIFY(orange());
+    // A scene shown afterwards takes the choice too; Ctrl+J again hides them.
+    View *other = w.newScene(QStringLiteral("second"));
+    QVERIFY(other && other->jointLinksShown());
+    QTest::keyClick(&w.window, Qt::Key_J, Qt::ControlModifier);
+    QVERIFY(!other->jointLinksShown());
 }
 
 QTEST_MAIN(TestMainCommands)
