@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -45,15 +46,17 @@ HyperparameterPanel::HyperparameterPanel(const QString &algorithm, QWidget *pare
     , m_normalization(new QComboBox(this))
     , m_file(new QLabel(this))
 {
-    auto *grid = new QGridLayout(this);
+    auto *layout = new QVBoxLayout(this);
+    auto *grid = new QGridLayout();
+    layout->addLayout(grid);
     int row = 0;
     for (const hyperparameters::Key &key : hyperparameters::keysOf(algorithm)) {
         auto *label = new QLabel(key.name, this);
-        const QString tip = key.help
-                            + (key.kind == hyperparameters::Kind::Real
-                                       || key.kind == hyperparameters::Kind::Whole
-                                   ? QStringLiteral("\nAllowed: %1.").arg(hyperparameters::rangeText(key))
-                                   : QString());
+        const QString tip =
+            key.help
+            + (key.kind == hyperparameters::Kind::Real || key.kind == hyperparameters::Kind::Whole
+                   ? QStringLiteral("\nAllowed: %1.").arg(hyperparameters::rangeText(key))
+                   : QString());
         label->setToolTip(tip);
         grid->addWidget(label, row, 0);
         if (key.kind == hyperparameters::Kind::Normalization) {
@@ -81,17 +84,19 @@ HyperparameterPanel::HyperparameterPanel(const QString &algorithm, QWidget *pare
     m_file->setObjectName(QStringLiteral("settingsNote"));
     m_file->setWordWrap(true);
     m_file->hide();
-    grid->addWidget(m_file, row, 0, 1, 3);
+    layout->addWidget(m_file);
+    layout->addStretch(1);
     refreshPlaceholders();
 }
 
 QString HyperparameterPanel::shownDefault(const QString &key) const
 {
     if (m_fileValues.contains(key))
-        return QStringLiteral("%1 (%2)").arg(key == QLatin1String("normalize")
-                                                 ? normalizationName(m_fileValues.value(key).toObject())
-                                                 : hyperparameters::textOf(m_fileValues.value(key)),
-                                             m_fileName);
+        return QStringLiteral("%1 (%2)").arg(
+            key == QLatin1String("normalize")
+                ? normalizationName(m_fileValues.value(key).toObject())
+                : hyperparameters::textOf(m_fileValues.value(key)),
+            m_fileName);
     const hyperparameters::Key *entry = hyperparameters::keyOf(m_algorithm, key);
     if (!entry)
         return QString();
@@ -120,16 +125,21 @@ void HyperparameterPanel::setValues(const QJsonObject &values)
             : m_normalization->findText(normalizationName(normalize.toObject())));
 }
 
-void HyperparameterPanel::setFileValues(const QString &fileName, const QJsonObject &values)
+void HyperparameterPanel::setFileValues(const QString &fileName, const QJsonObject &values,
+                                        const QString &replaced)
 {
     m_fileName = fileName;
     m_fileValues = values;
-    m_file->setText(fileName.isEmpty()
-                        ? QString()
-                        : QStringLiteral("Runs of this scene use %1: its values stand in for the "
-                                         "defaults above, and its n_timesteps and n_envs for the "
-                                         "steps and environments. A value typed here wins.")
-                              .arg(fileName));
+    m_file->setText(
+        fileName.isEmpty()
+            ? QString()
+            : QStringLiteral("Runs of this scene use %1: its values stand in for the "
+                             "defaults shown in grey%2. A value typed here wins.")
+                  .arg(fileName,
+                       replaced.isEmpty()
+                           ? QString()
+                           : QStringLiteral(", and it sets %1 in place of the fields on the left")
+                                 .arg(replaced)));
     m_file->setVisible(!fileName.isEmpty());
     refreshPlaceholders();
 }

@@ -25,8 +25,9 @@ public:
     // Shows the values chosen; the other fields show what the run would take without them.
     void setValues(const QJsonObject &values);
     // A settings file the runs use: its values stand in for the defaults in the fields left
-    // empty. An empty name: none.
-    void setFileValues(const QString &fileName, const QJsonObject &values);
+    // empty; replaced says what else it sets ("20,000 steps"). An empty name: none.
+    void setFileValues(const QString &fileName, const QJsonObject &values,
+                       const QString &replaced = QString());
     void setFileProblem(const QString &problem);
     // The values typed; none with *problem naming the first key whose value is refused, and
     // the focus moved to its field.

@@ -192,10 +192,21 @@ void RunSettingsDialog::setSettingsFile(const QString &path, const QString &scen
         m_hyperparameters->setFileValues(QString(), {});
         return;
     }
+    // Unset counts, so that what the file sets shows.
     trainingprogram::Options read;
+    read.steps = 0;
+    read.environments = 0;
     const QString problem = hyperparameterfile::apply(path, sceneName, m_algorithm, read);
+    QStringList replaced;
+    if (read.steps > 0)
+        replaced.append(QStringLiteral("%L1 steps").arg(read.steps));
+    if (read.environments > 0)
+        replaced.append(QStringLiteral("%1 environment%2")
+                            .arg(read.environments)
+                            .arg(read.environments == 1 ? "" : "s"));
     if (problem.isEmpty())
-        m_hyperparameters->setFileValues(QFileInfo(path).fileName(), read.hyperparameters);
+        m_hyperparameters->setFileValues(QFileInfo(path).fileName(), read.hyperparameters,
+                                         replaced.join(QStringLiteral(" and ")));
     else
         m_hyperparameters->setFileProblem(problem);
 }

@@ -43,47 +43,100 @@ void TestHyperparameters::valuesAreRead_data()
     QTest::addColumn<QString>("expected");
     QTest::addColumn<bool>("taken");
 
-    QTest::newRow("rate") << "ppo" << "learning_rate" << "1e-3" << "[0.001]" << true;
-    QTest::newRow("linear rate") << "ppo" << "learning_rate" << "lin_0.001" << R"(["lin_0.001"])"
-                                 << true;
-    QTest::newRow("zero rate") << "ppo" << "learning_rate" << "0"
+    QTest::newRow("rate") << "ppo"
+                          << "learning_rate"
+                          << "1e-3"
+                          << "[0.001]" << true;
+    QTest::newRow("linear rate") << "ppo"
+                                 << "learning_rate"
+                                 << "lin_0.001"
+                                 << R"(["lin_0.001"])" << true;
+    QTest::newRow("zero rate") << "ppo"
+                               << "learning_rate"
+                               << "0"
                                << "learning_rate: 0 is out of range (more than 0, at most 1)"
                                << false;
-    QTest::newRow("linear rate too large") << "sac" << "learning_rate" << "lin_2"
+    QTest::newRow("linear rate too large") << "sac"
+                                           << "learning_rate"
+                                           << "lin_2"
                                            << "learning_rate: 2 is out of range" << false;
-    QTest::newRow("whole from a float") << "sac" << "buffer_size" << "1e6" << "[1000000]" << true;
-    QTest::newRow("half a step") << "ppo" << "n_steps" << "32.5"
+    QTest::newRow("whole from a float") << "sac"
+                                        << "buffer_size"
+                                        << "1e6"
+                                        << "[1000000]" << true;
+    QTest::newRow("half a step") << "ppo"
+                                 << "n_steps"
+                                 << "32.5"
                                  << "n_steps: '32.5' is not a whole number" << false;
-    QTest::newRow("batch of one") << "ppo" << "batch_size" << "1"
-                                  << "batch_size: 1 is out of range (a whole number from 2" << false;
-    QTest::newRow("gamma above one") << "ppo" << "gamma" << "1.01" << "gamma: 1.01 is out of range"
-                                     << false;
-    QTest::newRow("not a number") << "ppo" << "vf_coef" << "half"
+    QTest::newRow("batch of one") << "ppo"
+                                  << "batch_size"
+                                  << "1"
+                                  << "batch_size: 1 is out of range (a whole number from 2"
+                                  << false;
+    QTest::newRow("gamma above one") << "ppo"
+                                     << "gamma"
+                                     << "1.01"
+                                     << "gamma: 1.01 is out of range" << false;
+    QTest::newRow("not a number") << "ppo"
+                                  << "vf_coef"
+                                  << "half"
                                   << "vf_coef: 'half' is not a number" << false;
-    QTest::newRow("every step") << "sac" << "gradient_steps" << "-1" << "[-1]" << true;
-    QTest::newRow("auto entropy") << "sac" << "ent_coef" << "auto_0.1" << R"(["auto_0.1"])"
-                                  << true;
-    QTest::newRow("auto from nothing") << "sac" << "ent_coef" << "auto_-1"
-                                       << "ent_coef: 'auto_-1': auto_ takes a positive number"
-                                       << false;
-    QTest::newRow("fixed entropy") << "sac" << "ent_coef" << "0.05" << "[0.05]" << true;
-    QTest::newRow("torch class") << "ppo" << "activation_fn" << "nn.LeakyReLU"
+    QTest::newRow("every step") << "sac"
+                                << "gradient_steps"
+                                << "-1"
+                                << "[-1]" << true;
+    QTest::newRow("auto entropy") << "sac"
+                                  << "ent_coef"
+                                  << "auto_0.1"
+                                  << R"(["auto_0.1"])" << true;
+    QTest::newRow("auto from nothing")
+        << "sac"
+        << "ent_coef"
+        << "auto_-1"
+        << "ent_coef: 'auto_-1': auto_ takes a positive number" << false;
+    QTest::newRow("fixed entropy") << "sac"
+                                   << "ent_coef"
+                                   << "0.05"
+                                   << "[0.05]" << true;
+    QTest::newRow("torch class") << "ppo"
+                                 << "activation_fn"
+                                 << "nn.LeakyReLU"
                                  << R"(["leaky_relu"])" << true;
-    QTest::newRow("no such activation") << "ppo" << "activation_fn" << "softmax"
+    QTest::newRow("no such activation") << "ppo"
+                                        << "activation_fn"
+                                        << "softmax"
                                         << "activation_fn: 'softmax' is not one of" << false;
-    QTest::newRow("layers") << "ppo" << "net_arch" << "[64, 64]" << "[[64,64]]" << true;
-    QTest::newRow("no hidden layer") << "ppo" << "net_arch" << "[]" << "[[]]" << true;
-    QTest::newRow("separate networks") << "sac" << "net_arch" << "dict(pi=[32], qf=[64, 64])"
+    QTest::newRow("layers") << "ppo"
+                            << "net_arch"
+                            << "[64, 64]"
+                            << "[[64,64]]" << true;
+    QTest::newRow("no hidden layer") << "ppo"
+                                     << "net_arch"
+                                     << "[]"
+                                     << "[[]]" << true;
+    QTest::newRow("separate networks") << "sac"
+                                       << "net_arch"
+                                       << "dict(pi=[32], qf=[64, 64])"
                                        << R"([{"pi":[32],"qf":[64,64]}])" << true;
-    QTest::newRow("value network of SAC") << "sac" << "net_arch" << "dict(pi=[32], vf=[64])"
+    QTest::newRow("value network of SAC") << "sac"
+                                          << "net_arch"
+                                          << "dict(pi=[32], vf=[64])"
                                           << "net_arch: unknown network 'vf'" << false;
-    QTest::newRow("layer of no units") << "ppo" << "net_arch" << "[64, 0]"
+    QTest::newRow("layer of no units") << "ppo"
+                                       << "net_arch"
+                                       << "[64, 0]"
                                        << "net_arch: a list of layer sizes" << false;
-    QTest::newRow("normalise") << "ppo" << "normalize" << "True"
+    QTest::newRow("normalise") << "ppo"
+                               << "normalize"
+                               << "True"
                                << R"([{"norm_obs":true,"norm_reward":true}])" << true;
-    QTest::newRow("observations only") << "sac" << "normalize" << "dict(norm_reward=False)"
+    QTest::newRow("observations only") << "sac"
+                                       << "normalize"
+                                       << "dict(norm_reward=False)"
                                        << R"([{"norm_obs":true,"norm_reward":false}])" << true;
-    QTest::newRow("normalise what") << "ppo" << "normalize" << "dict(clip_obs=5)"
+    QTest::newRow("normalise what") << "ppo"
+                                    << "normalize"
+                                    << "dict(clip_obs=5)"
                                     << "normalize: unknown key 'clip_obs'" << false;
 }
 
@@ -102,9 +155,10 @@ void TestHyperparameters::valuesAreRead()
         QCOMPARE(compact(options.hyperparameters.value(key)), expected);
         // What the dialog shows reads back as the same value.
         trainingprogram::Options again;
-        QCOMPARE(hyperparameters::apply(algorithm, again, key,
-                                        hyperparameters::textOf(options.hyperparameters.value(key))),
-                 QString());
+        QCOMPARE(
+            hyperparameters::apply(algorithm, again, key,
+                                   hyperparameters::textOf(options.hyperparameters.value(key))),
+            QString());
         QCOMPARE(again.hyperparameters, options.hyperparameters);
     } else {
         QVERIFY2(problem.startsWith(expected), qPrintable(problem));
@@ -118,12 +172,13 @@ void TestHyperparameters::policyArguments_data()
     // net_arch and activation_fn taken, as JSON; or the start of the message.
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("layers and activation")
-        << "dict(net_arch=[64, 64], activation_fn=nn.Tanh)" << R"([[64,64],"tanh"])";
+    QTest::newRow("layers and activation") << "dict(net_arch=[64, 64], activation_fn=nn.Tanh)"
+                                           << R"([[64,64],"tanh"])";
     QTest::newRow("older layout") << "dict(net_arch=[dict(pi=[32, 32], vf=[64])], "
                                      "activation_fn=torch.nn.ReLU,)"
                                   << R"([{"pi":[32,32],"vf":[64]},"relu"])";
-    QTest::newRow("braces") << "{'net_arch': [16]}" << R"([[16],null])";
+    QTest::newRow("braces") << "{'net_arch': [16]}"
+                            << R"([[16],null])";
     QTest::newRow("unknown argument")
         << "dict(net_arch=[64], ortho_init=False)"
         << "policy_kwargs: unknown key 'ortho_init' (net_arch and activation_fn are read)";
@@ -131,12 +186,14 @@ void TestHyperparameters::policyArguments_data()
                           << "policy_kwargs: only dict(...) may be called, not __import__(...)";
     QTest::newRow("call inside") << "dict(activation_fn=nn.ReLU())"
                                  << "policy_kwargs: only dict(...) may be called, not nn.ReLU(...)";
-    QTest::newRow("unclosed") << "dict(net_arch=[64, 64]" << "policy_kwargs: ',' or ')' expected";
+    QTest::newRow("unclosed") << "dict(net_arch=[64, 64]"
+                              << "policy_kwargs: ',' or ')' expected";
     QTest::newRow("wrong activation") << "dict(activation_fn=nn.Softmax)"
                                       << "policy_kwargs: activation_fn: 'nn.Softmax' is not one of";
-    QTest::newRow("not a dict") << "[64, 64]" << "policy_kwargs: dict(net_arch=[...]";
-    QTest::newRow("nested too deeply") << QString(40, u'[') + QString(40, u']')
-                                       << "policy_kwargs: nested too deeply";
+    QTest::newRow("not a dict") << "[64, 64]"
+                                << "policy_kwargs: dict(net_arch=[...]";
+    QTest::newRow("nested too deeply")
+        << QString(40, u'[') + QString(40, u']') << "policy_kwargs: nested too deeply";
 }
 
 void TestHyperparameters::policyArguments()
@@ -145,14 +202,13 @@ void TestHyperparameters::policyArguments()
     QFETCH(QString, expected);
 
     trainingprogram::Options options;
-    const QString problem =
-        hyperparameters::apply(QStringLiteral("ppo"), options, QStringLiteral("policy_kwargs"), text);
+    const QString problem = hyperparameters::apply(QStringLiteral("ppo"), options,
+                                                   QStringLiteral("policy_kwargs"), text);
     if (expected.startsWith(u'[')) {
         QVERIFY2(problem.isEmpty(), qPrintable(problem));
         const QJsonArray taken{options.hyperparameters.value(QStringLiteral("net_arch")),
                                options.hyperparameters.value(QStringLiteral("activation_fn"))};
-        QCOMPARE(QString::fromUtf8(QJsonDocument(taken).toJson(QJsonDocument::Compact)),
-                 expected);
+        QCOMPARE(QString::fromUtf8(QJsonDocument(taken).toJson(QJsonDocument::Compact)), expected);
     } else {
         QVERIFY2(problem.startsWith(expected), qPrintable(problem));
         QVERIFY(options.hyperparameters.isEmpty());
@@ -189,8 +245,8 @@ void TestHyperparameters::settingsFile_data()
     QTest::newRow("nested value") << QByteArray("cart:\n  gamma:\n    a: 1\n")
                                   << "cart.yml line 2: gamma takes a single value" << qint64(0)
                                   << 0.0;
-    QTest::newRow("not yaml") << QByteArray("cart: [gamma\n")
-                              << "cart.yml line 2: " << qint64(0) << 0.0;
+    QTest::newRow("not yaml") << QByteArray("cart: [gamma\n") << "cart.yml line 2: " << qint64(0)
+                              << 0.0;
     QTest::newRow("a list") << QByteArray("- gamma\n")
                             << "cart.yml: a mapping of entries named after scenes is expected"
                             << qint64(0) << 0.0;

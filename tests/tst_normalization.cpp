@@ -140,8 +140,8 @@ void TestNormalization::statisticsFollowTheModel()
     options.checkpointInterval = 128;
     options.hyperparameters = {
         {QStringLiteral("n_steps"), 64},
-        {QStringLiteral("normalize"), QJsonObject{{QStringLiteral("norm_obs"), true},
-                                                  {QStringLiteral("norm_reward"), true}}},
+        {QStringLiteral("normalize"),
+         QJsonObject{{QStringLiteral("norm_obs"), true}, {QStringLiteral("norm_reward"), true}}},
     };
     const std::unique_ptr<Trainer> first = run(QStringLiteral("ppo"), options);
     QSignalSpy firstEnded(first.get(), &Trainer::ended);

@@ -122,8 +122,7 @@ void TestTrainSettings::commandLineRefuses_data()
     QTest::addColumn<QString>("message");
 
     const QByteArray none;
-    QTest::newRow("unknown key") << none
-                                 << QStringList{"--set", "n_epoch=3"} << 2
+    QTest::newRow("unknown key") << none << QStringList{"--set", "n_epoch=3"} << 2
                                  << "qorv train: --set unknown key 'n_epoch' for PPO";
     QTest::newRow("out of range")
         << none << QStringList{"--set", "learning_rate=5"} << 2
@@ -133,9 +132,8 @@ void TestTrainSettings::commandLineRefuses_data()
     QTest::newRow("key of the other algorithm")
         << none << QStringList{"--algo", "sac", "--set", "n_epochs=3"} << 2
         << "qorv train: --set unknown key 'n_epochs' for SAC";
-    QTest::newRow("training file") << none
-                                   << QStringList{"--algo", "mine.py", "--set", "gamma=0.9"} << 2
-                                   << "qorv train: --set is for ppo and sac";
+    QTest::newRow("training file") << none << QStringList{"--algo", "mine.py", "--set", "gamma=0.9"}
+                                   << 2 << "qorv train: --set is for ppo and sac";
     QTest::newRow("unknown key in the file")
         << QByteArray("cartpole:\n  gamma: 0.9\n  foo: 1\n") << QStringList() << 1
         << "qorv train: Reading hyperparameters: cartpole.yml line 3: unknown key 'foo' for PPO";
@@ -162,9 +160,9 @@ void TestTrainSettings::commandLineRefuses()
     if (!arguments.contains(QStringLiteral("--algo")))
         arguments << QStringLiteral("--algo") << QStringLiteral("ppo");
     const QString out = dir.filePath(QStringLiteral("runs"));
-    const Result result = qorv(QStringList{QStringLiteral("train"), scene} + arguments
-                               + QStringList{QStringLiteral("--python"), kPython,
-                                             QStringLiteral("--out"), out});
+    const Result result =
+        qorv(QStringList{QStringLiteral("train"), scene} + arguments
+             + QStringList{QStringLiteral("--python"), kPython, QStringLiteral("--out"), out});
     QCOMPARE(result.exitCode, exitCode);
     QVERIFY2(result.err.startsWith(message), qPrintable(result.err));
     // Refused before anything started: no run was made.
@@ -179,14 +177,25 @@ void TestTrainSettings::dialogRefuses_data()
     // Empty when taken.
     QTest::addColumn<QString>("problem");
 
-    QTest::newRow("taken") << "ppo" << "clip_range" << "lin_0.1" << "";
-    QTest::newRow("zero clip range") << "ppo" << "clip_range" << "0"
+    QTest::newRow("taken") << "ppo"
+                           << "clip_range"
+                           << "lin_0.1"
+                           << "";
+    QTest::newRow("zero clip range") << "ppo"
+                                     << "clip_range"
+                                     << "0"
                                      << "clip_range: 0 is out of range (more than 0)";
-    QTest::newRow("negative entropy") << "ppo" << "ent_coef" << "-0.1"
+    QTest::newRow("negative entropy") << "ppo"
+                                      << "ent_coef"
+                                      << "-0.1"
                                       << "ent_coef: -0.1 is out of range (at least 0)";
-    QTest::newRow("tau above one") << "sac" << "tau" << "1.5"
+    QTest::newRow("tau above one") << "sac"
+                                   << "tau"
+                                   << "1.5"
                                    << "tau: 1.5 is out of range (more than 0, at most 1)";
-    QTest::newRow("wrong layers") << "sac" << "net_arch" << "[64, -1]"
+    QTest::newRow("wrong layers") << "sac"
+                                  << "net_arch"
+                                  << "[64, -1]"
                                   << "net_arch: a list of layer sizes";
 }
 

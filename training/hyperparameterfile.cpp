@@ -50,8 +50,9 @@ QString besideScene(const QString &scenePath, const QString &algorithm)
         return QString();
     const QFileInfo scene(scenePath);
     const QDir folder = scene.absoluteDir();
-    for (const QString &name : {QStringLiteral("%1.%2.yml").arg(scene.completeBaseName(), algorithm),
-                                QStringLiteral("%1.yml").arg(scene.completeBaseName())}) {
+    for (const QString &name :
+         {QStringLiteral("%1.%2.yml").arg(scene.completeBaseName(), algorithm),
+          QStringLiteral("%1.yml").arg(scene.completeBaseName())}) {
         if (QFileInfo(folder.filePath(name)).isFile())
             return folder.filePath(name);
     }

@@ -18,7 +18,7 @@ constexpr double kMostLayer = 65536;
 constexpr int kMostLayers = 64;
 
 const QStringList kActivations = {
-    QStringLiteral("tanh"), QStringLiteral("relu"), QStringLiteral("elu"),
+    QStringLiteral("tanh"),       QStringLiteral("relu"), QStringLiteral("elu"),
     QStringLiteral("leaky_relu"), QStringLiteral("gelu"), QStringLiteral("silu"),
     QStringLiteral("sigmoid"),
 };
@@ -32,10 +32,10 @@ Key key(const char *name, Kind kind, QJsonValue fallback, double least, double m
 
 Key normalization()
 {
-    return key("normalize", Kind::Normalization,
-               QJsonObject{{QStringLiteral("norm_obs"), false},
-                           {QStringLiteral("norm_reward"), false}},
-               0, 0, "Normalise observations and rewards with running statistics.");
+    return key(
+        "normalize", Kind::Normalization,
+        QJsonObject{{QStringLiteral("norm_obs"), false}, {QStringLiteral("norm_reward"), false}}, 0,
+        0, "Normalise observations and rewards with running statistics.");
 }
 
 const QList<Key> &ppoKeys()
@@ -153,11 +153,11 @@ std::optional<QJsonValue> layers(const QString &algorithm, const Key &key, const
         value = value->toArray().first();
     const QString second =
         algorithm == QLatin1String("sac") ? QStringLiteral("qf") : QStringLiteral("vf");
-    const QString wanted = QStringLiteral(
-                               "a list of layer sizes from 1 to %1, such as [64, 64], or "
-                               "dict(pi=[...], %2=[...])")
-                               .arg(kMostLayer)
-                               .arg(second);
+    const QString wanted =
+        QStringLiteral("a list of layer sizes from 1 to %1, such as [64, 64], or "
+                       "dict(pi=[...], %2=[...])")
+            .arg(kMostLayer)
+            .arg(second);
     if (value->isObject()) {
         const QJsonObject object = value->toObject();
         QJsonObject networks;
@@ -184,9 +184,9 @@ std::optional<QJsonValue> switches(const Key &key, const QString &text, QString 
 {
     const QString plain = text.trimmed().toLower();
     if (plain == QLatin1String("true") || plain == QLatin1String("false"))
-        return QJsonValue(QJsonObject{{QStringLiteral("norm_obs"), plain == QLatin1String("true")},
-                                      {QStringLiteral("norm_reward"),
-                                       plain == QLatin1String("true")}});
+        return QJsonValue(
+            QJsonObject{{QStringLiteral("norm_obs"), plain == QLatin1String("true")},
+                        {QStringLiteral("norm_reward"), plain == QLatin1String("true")}});
     QString why;
     const std::optional<QJsonValue> value = LiteralReader::read(text, &why);
     const QString wanted =
@@ -359,10 +359,10 @@ QString textOf(const QJsonValue &value)
         const QJsonObject object = value.toObject();
         QStringList items;
         for (auto it = object.begin(); it != object.end(); ++it) {
-            const QString item = it.value().isBool()
-                                     ? (it.value().toBool() ? QStringLiteral("True")
-                                                            : QStringLiteral("False"))
-                                     : textOf(it.value());
+            const QString item =
+                it.value().isBool()
+                    ? (it.value().toBool() ? QStringLiteral("True") : QStringLiteral("False"))
+                    : textOf(it.value());
             items.append(it.key() + QLatin1Char('=') + item);
         }
         return QStringLiteral("dict(%1)").arg(items.join(QStringLiteral(", ")));
@@ -374,9 +374,8 @@ QString defaultText(const Key &key)
 {
     if (!key.fallback.isNull())
         return key.kind == Kind::Normalization ? QStringLiteral("false") : textOf(key.fallback);
-    return key.name == QLatin1String("n_steps")
-               ? QStringLiteral("auto: 2048 across the environments")
-               : QStringLiteral("auto: 64, or the rollout when smaller");
+    return key.name == QLatin1String("n_steps") ? QStringLiteral("auto: 2048 in all")
+                                                : QStringLiteral("auto: 64 at most");
 }
 
 QString rangeText(const Key &key)

@@ -176,9 +176,8 @@ std::optional<QJsonValue> LiteralReader::number()
     const qsizetype start = m_at;
     while (m_at < m_text.size()) {
         const QChar c = m_text.at(m_at);
-        const bool exponentSign =
-            (c == u'-' || c == u'+') && m_at > start
-            && (m_text.at(m_at - 1) == u'e' || m_text.at(m_at - 1) == u'E');
+        const bool exponentSign = (c == u'-' || c == u'+') && m_at > start
+                                  && (m_text.at(m_at - 1) == u'e' || m_text.at(m_at - 1) == u'E');
         if (!(c.isDigit() || c == u'.' || c == u'e' || c == u'E' || c == u'_' || exponentSign
               || ((c == u'-' || c == u'+') && m_at == start)))
             break;
