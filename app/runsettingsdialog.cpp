@@ -1,5 +1,9 @@
 #include "app/runsettingsdialog.h"
 
+#include "app/hyperparameterpanel.h"
+#include "training/hyperparameterfile.h"
+#include "training/hyperparameters.h"
+
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -144,8 +148,14 @@ RunSettingsDialog::RunSettingsDialog(const trainingprogram::Options &options,
     connect(buttons->button(QDialogButtonBox::RestoreDefaults), &QPushButton::clicked, this,
             [this] { fill(trainingprogram::defaults()); });
 
+    auto *columns = new QHBoxLayout();
+    columns->addLayout(form, 1);
+    if (!hyperparameters::keysOf(algorithm).isEmpty()) {
+        m_hyperparameters = new HyperparameterPanel(algorithm, this);
+        columns->addWidget(m_hyperparameters, 1);
+    }
     auto *layout = new QVBoxLayout(this);
-    layout->addLayout(form);
+    layout->addLayout(columns);
     layout->addWidget(m_problem);
     layout->addWidget(buttons);
 
@@ -169,6 +179,36 @@ void RunSettingsDialog::fill(const trainingprogram::Options &options)
     m_checkpointInterval->setValue(
         int(std::clamp<qint64>(options.checkpointInterval, 0, kMostSteps)));
     m_resume->setText(QDir::toNativeSeparators(options.resumeFrom));
+    m_givenHyperparameters = options.hyperparameters;
+    if (m_hyperparameters)
+        m_hyperparameters->setValues(options.hyperparameters);
+}
+
+void RunSettingsDialog::setSettingsFile(const QString &path, const QString &sceneName)
+{
+    if (!m_hyperparameters)
+        return;
+    if (path.isEmpty()) {
+        m_hyperparameters->setFileValues(QString(), {});
+        return;
+    }
+    // Unset counts, so that what the file sets shows.
+    trainingprogram::Options read;
+    read.steps = 0;
+    read.environments = 0;
+    const QString problem = hyperparameterfile::apply(path, sceneName, m_algorithm, read);
+    QStringList replaced;
+    if (read.steps > 0)
+        replaced.append(QStringLiteral("%L1 steps").arg(read.steps));
+    if (read.environments > 0)
+        replaced.append(QStringLiteral("%1 environment%2")
+                            .arg(read.environments)
+                            .arg(read.environments == 1 ? "" : "s"));
+    if (problem.isEmpty())
+        m_hyperparameters->setFileValues(QFileInfo(path).fileName(), read.hyperparameters,
+                                         replaced.join(QStringLiteral(" and ")));
+    else
+        m_hyperparameters->setFileProblem(problem);
 }
 
 void RunSettingsDialog::followDefaultEnvironments(bool follow)
@@ -197,6 +237,14 @@ trainingprogram::Options RunSettingsDialog::options() const
     options.checkpointInterval = m_checkpointInterval->value();
     const QString resume = m_resume->text().trimmed();
     options.resumeFrom = resume.isEmpty() ? QString() : QFileInfo(resume).absoluteFilePath();
+    options.hyperparameters = m_givenHyperparameters;
+    if (m_hyperparameters) {
+        for (const hyperparameters::Key &key : hyperparameters::keysOf(m_algorithm))
+            options.hyperparameters.remove(key.name);
+        const QJsonObject typed = m_hyperparameters->values(nullptr).value_or(QJsonObject());
+        for (auto it = typed.begin(); it != typed.end(); ++it)
+            options.hyperparameters.insert(it.key(), it.value());
+    }
     return options;
 }
 
@@ -209,6 +257,9 @@ QString RunSettingsDialog::problem() const
     if (!ok || !trainingprogram::rangeOf(Setting::Seed).contains(value))
         return QStringLiteral("Seed: a whole number from 0 to 4294967295, or nothing for a "
                               "random seed.");
+    QString refused;
+    if (m_hyperparameters && !m_hyperparameters->values(&refused))
+        return refused;
     const std::optional<trainingprogram::Problem> problem =
         trainingprogram::check(options(), m_algorithm);
     if (!problem)
@@ -230,10 +281,14 @@ void RunSettingsDialog::accept()
         QDialog::accept();
         return;
     }
-    // Straight to the field to mend.
-    QLineEdit *field = problem.startsWith(QLatin1String("Seed")) ? m_seed : m_resume;
-    field->setFocus();
-    field->selectAll();
+    // Straight to the field to mend (a hyperparameter's panel has moved there already).
+    QLineEdit *field = problem.startsWith(QLatin1String("Seed"))     ? m_seed
+                       : problem.startsWith(QLatin1String("Resume")) ? m_resume
+                                                                     : nullptr;
+    if (field) {
+        field->setFocus();
+        field->selectAll();
+    }
 }
 
 void RunSettingsDialog::chooseModel()

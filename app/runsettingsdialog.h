@@ -3,8 +3,10 @@
 #include "training/trainingprogram.h"
 
 #include <QDialog>
+#include <QJsonObject>
 #include <QString>
 
+class HyperparameterPanel;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -31,6 +33,8 @@ public:
     QString problem() const;
     // The folder the resume chooser opens in.
     void setModelFolder(const QString &folder) { m_modelFolder = folder; }
+    // The settings file the scene's runs take (empty: none), shown in the hyperparameters.
+    void setSettingsFile(const QString &path, const QString &sceneName);
 
     QSpinBox *stepsBox() const { return m_steps; }
     QSpinBox *environmentsBox() const { return m_environments; }
@@ -43,6 +47,8 @@ public:
     QSpinBox *checkpointIntervalBox() const { return m_checkpointInterval; }
     QLineEdit *resumeEdit() const { return m_resume; }
     QLabel *problemLabel() const { return m_problem; }
+    // Null for training files, which build their own model.
+    HyperparameterPanel *hyperparameterPanel() const { return m_hyperparameters; }
 
 public slots:
     void accept() override;
@@ -67,4 +73,7 @@ private:
     QSpinBox *m_checkpointInterval;
     QLineEdit *m_resume;
     QLabel *m_problem;
+    HyperparameterPanel *m_hyperparameters = nullptr;
+    // What the options held of other algorithms' keys, kept for when the algorithm changes back.
+    QJsonObject m_givenHyperparameters;
 };

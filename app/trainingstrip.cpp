@@ -10,6 +10,7 @@
 #include "python/itpselector.h"
 #include "scene/scene.h"
 #include "training/environmentcheck.h"
+#include "training/hyperparameterfile.h"
 #include "training/trainer.h"
 #include "training/traininglauncher.h"
 #include "training/trywindow.h"
@@ -165,6 +166,9 @@ void TrainingStrip::editRunSettings()
     RunSettingsDialog dialog(m_options, m_algorithm, this);
     const QString base = m_folder->isOpen() ? m_folder->path() : m_folder->rootDir();
     dialog.setModelFolder(QDir(base).filePath(QStringLiteral("runs")));
+    if (const View *view = m_target->scene())
+        dialog.setSettingsFile(hyperparameterfile::besideScene(view->filePath, m_algorithm),
+                               QFileInfo(view->filePath).completeBaseName());
     if (dialog.exec() == QDialog::Accepted)
         setOptions(dialog.options());
 }
@@ -239,6 +243,20 @@ void TrainingStrip::startTraining()
                                  .arg(QDir::toNativeSeparators(m_options.resumeFrom)));
         return;
     }
+    // The scene's settings file under the values chosen in Run Settings, read before anything
+    // starts so that a wrong key is named at once.
+    trainingprogram::Options options = m_options;
+    const QString settingsFile = hyperparameterfile::besideScene(view->filePath, m_algorithm);
+    if (!settingsFile.isEmpty()) {
+        const QString problem = hyperparameterfile::apply(
+            settingsFile, QFileInfo(view->filePath).completeBaseName(), m_algorithm, options, true);
+        if (!problem.isEmpty()) {
+            m_prompts->warn(
+                window(), QStringLiteral("Train"),
+                QStringLiteral("The scene's settings file cannot be used:\n\n%1").arg(problem));
+            return;
+        }
+    }
     if (!m_target->settleScript(view, m_prompts, window()))
         return;
     m_starting = true;
@@ -250,7 +268,7 @@ void TrainingStrip::startTraining()
     request.algorithm = m_algorithm;
     request.trainingFile = m_customTrainFile;
     request.python = m_interpreterPath;
-    request.options = m_options;
+    request.options = options;
     request.runsFolder = runsFolder(request.scenePath);
 
     // The cheap part of the environment check first, one reset and one step: a wrong shape or

@@ -181,6 +181,13 @@ void PlayCommand::markerRead(const QByteArray &name, const QJsonObject &payload)
         m_misfit = PlayLauncher::misfitText(payload, m_sceneChanges);
         return;
     }
+    if (name == "PLAYING" && payload.value(QStringLiteral("statistics")).isString()) {
+        QTextStream(stdout) << "Normalising observations with "
+                            << QDir::toNativeSeparators(
+                                   payload.value(QStringLiteral("statistics")).toString())
+                            << Qt::endl;
+        return;
+    }
     if (name != "EPISODE" || !m_run)
         return;
     const int e = payload.value(QStringLiteral("episode")).toInt();

@@ -6,6 +6,8 @@
 #include "cli/rllibtraincommand.h"
 #include "python/interpreterdiscovery.h"
 #include "scene/scene.h"
+#include "training/hyperparameterfile.h"
+#include "training/hyperparameters.h"
 #include "training/runfile.h"
 #include "training/trainer.h"
 #include "training/traininglauncher.h"
@@ -131,6 +133,16 @@ void TrainCommand::addOptions(QCommandLineParser &parser)
                       QStringLiteral("Save a checkpoint every N steps (default 20000; 0: never)."),
                       QStringLiteral("N"),
                       QString::number(trainingprogram::defaults().checkpointInterval)});
+    parser.addOption({QStringLiteral("hyperparams"),
+                      QStringLiteral("A settings file (.yml) with an entry named after the scene "
+                                     "or 'default' (default: SCENE.ALGO.yml or SCENE.yml beside "
+                                     "the scene, when there is one)."),
+                      QStringLiteral("FILE")});
+    parser.addOption({QStringLiteral("set"),
+                      QStringLiteral("Set a hyperparameter, e.g. learning_rate=lin_0.001 or "
+                                     "normalize=true; repeatable, and wins over the settings "
+                                     "file and the options above."),
+                      QStringLiteral("KEY=VALUE")});
     parser.addOption({QStringLiteral("resume"),
                       QStringLiteral("Continue a saved model or checkpoint (.zip) of ppo or sac."),
                       QStringLiteral("MODEL")});
@@ -177,8 +189,18 @@ TrainCommand::Arguments TrainCommand::parse(const QCommandLineParser &parser)
 
     trainingprogram::Options &options = arguments.options;
     options = trainingprogram::defaults();
-    bool ok = false;
-    options.steps = parser.value(QStringLiteral("steps")).toLongLong(&ok);
+    // The settings file first, the options over it, then --set over everything.
+    arguments.hyperparameterFile =
+        parser.isSet(QStringLiteral("hyperparams"))
+            ? parser.value(QStringLiteral("hyperparams"))
+            : hyperparameterfile::besideScene(arguments.scenePath, arguments.algorithm);
+    if (!arguments.hyperparameterFile.isEmpty() && !arguments.rllib && !arguments.isCustom())
+        arguments.fileProblem = hyperparameterfile::apply(
+            arguments.hyperparameterFile, QFileInfo(arguments.scenePath).completeBaseName(),
+            arguments.algorithm, options);
+    bool ok = true;
+    if (parser.isSet(QStringLiteral("steps")))
+        options.steps = parser.value(QStringLiteral("steps")).toLongLong(&ok);
     if (!ok)
         arguments.unreadable.insert(Setting::Steps);
     if (parser.isSet(QStringLiteral("seed"))) {
@@ -207,6 +229,20 @@ TrainCommand::Arguments TrainCommand::parse(const QCommandLineParser &parser)
     options.resumeFrom = parser.value(QStringLiteral("resume"));
     if (parser.isSet(QStringLiteral("resume")))
         arguments.given.append(QStringLiteral("resume"));
+    for (const char *name : {"hyperparams", "set"}) {
+        if (parser.isSet(QString::fromLatin1(name)))
+            arguments.given.append(QString::fromLatin1(name));
+    }
+    for (const QString &setting : parser.values(QStringLiteral("set"))) {
+        const qsizetype equals = setting.indexOf(u'=');
+        const QString problem =
+            equals <= 0
+                ? QStringLiteral("takes KEY=VALUE, not '%1'").arg(setting)
+                : hyperparameters::apply(arguments.algorithm, options,
+                                         setting.left(equals).trimmed(), setting.mid(equals + 1));
+        if (!problem.isEmpty() && arguments.setProblem.isEmpty())
+            arguments.setProblem = problem;
+    }
     return arguments;
 }
 
@@ -228,6 +264,17 @@ QString TrainCommand::usageProblem(const Arguments &arguments)
         return QStringLiteral("--algo ppo|sac|FILE.py is needed");
     if (algo != QLatin1String("ppo") && algo != QLatin1String("sac") && !arguments.isCustom())
         return QStringLiteral("--algo takes ppo, sac or a Python file, not '%1'").arg(algo);
+
+    if (arguments.isCustom()) {
+        for (const char *name : {"hyperparams", "set"}) {
+            if (arguments.given.contains(QString::fromLatin1(name)))
+                return QStringLiteral("--%1 is for ppo and sac; a training file builds its own "
+                                      "model")
+                    .arg(QString::fromLatin1(name));
+        }
+    }
+    if (!arguments.rllib && !arguments.setProblem.isEmpty())
+        return QStringLiteral("--set ") + arguments.setProblem;
 
     const trainingprogram::Options &options = arguments.options;
     if (arguments.unreadable.contains(Setting::Steps)
@@ -251,8 +298,8 @@ QString TrainCommand::usageProblem(const Arguments &arguments)
         return QStringLiteral("--resume continues ppo or sac, not a training file");
     if (arguments.rllib) {
         // Ray's runners are processes of their own, and RLlib keeps its own checkpoints.
-        for (const char *name :
-             {"subprocess", "resume", "eval-every", "eval-episodes", "checkpoint-every"}) {
+        for (const char *name : {"subprocess", "resume", "eval-every", "eval-episodes",
+                                 "checkpoint-every", "hyperparams", "set"}) {
             if (arguments.given.contains(QString::fromLatin1(name)))
                 return QStringLiteral("--%1 is for --engine sb3").arg(QString::fromLatin1(name));
         }
@@ -269,6 +316,11 @@ int TrainCommand::exec(Arguments arguments)
     if (custom && !QFileInfo(algo).isFile()) {
         CommandLine::fail(kCommand,
                           QStringLiteral("Reading training file: %1 does not exist").arg(algo));
+        return CommandSession::kFailed;
+    }
+    if (!arguments.fileProblem.isEmpty()) {
+        CommandLine::fail(kCommand,
+                          QStringLiteral("Reading hyperparameters: ") + arguments.fileProblem);
         return CommandSession::kFailed;
     }
     const std::optional<Problem> problem =
@@ -366,6 +418,9 @@ int TrainCommand::exec(Arguments arguments)
             << m_options.environments << " environment" << (m_options.environments == 1 ? "" : "s")
             << (m_options.subprocesses ? " (worker processes)" : "") << "; saving the run to "
             << QDir::toNativeSeparators(launcher.paths().runFile) << "\n";
+        if (!m_options.hyperparameterFile.isEmpty())
+            out << "Hyperparameters: " << QDir::toNativeSeparators(m_options.hyperparameterFile)
+                << "\n";
         if (!m_options.resumeFrom.isEmpty())
             out << "Continuing " << QDir::toNativeSeparators(m_options.resumeFrom) << "\n";
         out.flush();

@@ -15,11 +15,12 @@ struct TrainingProgress;
 
 // "qorv train SCENE --algo ppo|sac|FILE.py [--steps N] [--python PATH] [--out DIR] [--seed S]
 // [--envs N] [--subprocess] [--threads N] [--eval-every N] [--eval-episodes N]
-// [--checkpoint-every N] [--resume MODEL]": the Train button's run without a display. Prints a
-// progress line every second and a summary; SIGINT or SIGTERM stops the child, which still
-// saves its model; the run's records (environment 0's) are saved as they come, its settings,
-// TensorBoard logs, evaluations and checkpoints in a folder named like the run file.
-// With "--engine rllib [--address ADDRESS]" the run is RllibTrainCommand's instead.
+// [--checkpoint-every N] [--resume MODEL] [--hyperparams FILE.yml] [--set KEY=VALUE]...": the Train
+// button's run without a display. Prints a progress line every second and a summary; SIGINT or
+// SIGTERM stops the child, which still saves its model; the run's records (environment 0's) are
+// saved as they come, its settings, TensorBoard logs, evaluations and checkpoints in a folder named
+// like the run file. With "--engine rllib [--address ADDRESS]" the run is RllibTrainCommand's
+// instead.
 class TrainCommand final : public QObject
 {
     Q_OBJECT
@@ -51,6 +52,11 @@ private:
         QSet<trainingprogram::Setting> unreadable;
         // The engine-specific options given.
         QStringList given;
+        // The settings file read (named or found beside the scene), and what was wrong in it
+        // or in the --set values; empty when nothing.
+        QString hyperparameterFile;
+        QString fileProblem;
+        QString setProblem;
 
         bool isCustom() const { return algorithm.endsWith(QLatin1String(".py")); }
         // "ppo", "sac" or "custom".

@@ -39,6 +39,22 @@ def _qorv_shape(space):
     return list(getattr(space, "shape", None) or ())
 
 
+def _qorv_statistics(model_path, env):
+    """The environment seen through the normalisation statistics saved beside the model
+    (X.vecnormalize.pkl for X.zip), frozen and with the rewards left as they are; the bare
+    environment and None without them."""
+    import os
+    from stable_baselines3.common.vec_env import VecNormalize
+    base = model_path[:-4] if model_path.endswith(".zip") else model_path
+    path = base + ".vecnormalize.pkl"
+    if not os.path.isfile(path):
+        return env, None
+    env = VecNormalize.load(path, env)
+    env.training = False
+    env.norm_reward = False
+    return env, path
+
+
 def _qorv_play():
     from stable_baselines3.common.utils import set_random_seed
     from stable_baselines3.common.vec_env import DummyVecEnv
@@ -56,11 +72,13 @@ def _qorv_play():
             or fits["model_action"] != fits["scene_action"]):
         _qorv_marker("MISFIT", fits)
         raise SystemExit(3)
+    time_step = float(env.envs[0].unwrapped.time_step)
+    env, statistics = _qorv_statistics(settings["model"], env)
     seed = settings["seed"]
     if seed is not None:
         set_random_seed(seed)
         env.seed(seed)
-    _qorv_marker("PLAYING", dict(fits, time_step=float(env.envs[0].unwrapped.time_step)))
+    _qorv_marker("PLAYING", dict(fits, time_step=time_step, statistics=statistics))
     observation = env.reset()
     episode_return, length = 0.0, 0
     done_episodes = 0

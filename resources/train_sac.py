@@ -1,24 +1,18 @@
-
 from stable_baselines3 import SAC
 
 def train(env):
-    # The built-in learning loop and its settings come from the program this code is part of.
-    from __main__ import _QORV_RUN, _qorv_learn
+    # The built-in learning loop and the run's settings come from the program this code is part
+    # of; the hyperparameters arrive as data.
+    from __main__ import _QORV_RUN, _qorv_learn, _qorv_model_arguments, _qorv_normalised
+    env = _qorv_normalised(env)
+    arguments, policy_kwargs = _qorv_model_arguments()
     model = SAC(
         policy = "MlpPolicy",
         env = env,
-        learning_rate = 0.0003,
-        buffer_size = 1000000,
-        learning_starts = 100,
-        batch_size = 256,
-        tau = 0.005,
-        gamma = 0.99,
-        train_freq = 1,
-        gradient_steps = 1,
+        policy_kwargs = policy_kwargs,
         action_noise = None,
         optimize_memory_usage = False,
         n_steps = 1,
-        ent_coef = "auto",
         target_update_interval = 1,
         target_entropy = "auto",
         use_sde = False,
@@ -26,6 +20,7 @@ def train(env):
         use_sde_at_warmup = False,
         seed = _QORV_RUN["seed"],
         tensorboard_log = _QORV_RUN["tensorboard"],
-        device = "cpu"
+        device = "cpu",
+        **arguments
     )
     _qorv_learn(model)

@@ -10,6 +10,7 @@ packages=(
   libqt6svg6 libqt6opengl6-dev qt6-qpa-plugins libgl-dev
   libqscintilla2-qt6-dev
   libbox2d-dev
+  libyaml-cpp-dev
   ffmpeg
   clang libclang-rt-dev clang-format
   xvfb xauth x11-apps imagemagick fonts-dejavu-core

@@ -2,6 +2,7 @@
 
 #include "core/filewriter.h"
 #include "python/pythonrunner.h"
+#include "training/hyperparameters.h"
 #include "training/trainingmarker.h"
 #include "training/trainingprogram.h"
 #include "training/trainingwindow.h"
@@ -273,6 +274,13 @@ void Trainer::writeSettings()
         settings.insert(QStringLiteral("resumedFrom"), m_options.resumeFrom);
     if (!m_customTrainFile.isEmpty())
         settings.insert(QStringLiteral("trainingFile"), m_customTrainFile);
+    // Every value the model was built with, the defaults included, so that a run can be repeated
+    // from its folder alone.
+    const QJsonObject hyperparameters = hyperparameters::resolved(m_algorithm, m_options);
+    if (!hyperparameters.isEmpty())
+        settings.insert(QStringLiteral("hyperparameters"), hyperparameters);
+    if (!m_options.hyperparameterFile.isEmpty())
+        settings.insert(QStringLiteral("hyperparameterFile"), m_options.hyperparameterFile);
     const QByteArray bytes = QJsonDocument(settings).toJson();
     QString error;
     if (!QDir().mkpath(m_options.runFolder)

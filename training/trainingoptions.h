@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QJsonObject>
 #include <QString>
 
 #include <optional>
@@ -33,6 +34,12 @@ struct Options
     qint64 checkpointInterval = 0;
     // A saved model or checkpoint the built-in algorithm continues from; empty: a new model.
     QString resumeFrom;
+
+    // The built-in algorithm's hyperparameters given, each checked against its table
+    // (hyperparameters.h); a key not given takes its default.
+    QJsonObject hyperparameters;
+    // The settings file the values came from, for the record; empty: none.
+    QString hyperparameterFile;
 };
 
 // The settings a user gives, each with its allowed values below.

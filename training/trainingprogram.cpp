@@ -1,6 +1,7 @@
 #include "training/trainingprogram.h"
 
 #include "export/codegen.h"
+#include "training/hyperparameters.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -38,15 +39,6 @@ QJsonValue seedValue(qint64 seed)
     return seed < 0 ? QJsonValue() : QJsonValue(seed);
 }
 
-// PPO's rollout per environment. The rollout of all environments together stays near 2,048
-// steps, so that the updates per step do not depend on how many there are; a budget below one
-// rollout shrinks it to fit.
-qint64 rolloutPerEnvironment(const Options &options)
-{
-    const qint64 rollout = std::clamp<qint64>(options.steps, 64, 2048);
-    return std::max<qint64>(8, rollout / options.environments);
-}
-
 // A fragment with its settings object put in, as a Python string literal of compact JSON.
 QString withSettings(const QString &fragment, const QJsonObject &settings)
 {
@@ -64,8 +56,6 @@ QString builtInCode(const QString &key, const Options &given)
     if (code.isEmpty())
         return code;
     const Options options = resolved(key, given);
-    const qint64 perEnvironment = rolloutPerEnvironment(options);
-    const qint64 batch = std::min<qint64>(64, perEnvironment * options.environments);
     const QString folder = options.runFolder;
     const QJsonObject settings{
         {QStringLiteral("algorithm"), key},
@@ -77,8 +67,7 @@ QString builtInCode(const QString &key, const Options &given)
         {QStringLiteral("evaluation_episodes"), std::max(1, options.evaluationEpisodes)},
         {QStringLiteral("checkpoint_interval"), std::max<qint64>(0, options.checkpointInterval)},
         {QStringLiteral("resume"), pathValue(options.resumeFrom)},
-        {QStringLiteral("rollout"), perEnvironment},
-        {QStringLiteral("batch"), batch},
+        {QStringLiteral("hyperparameters"), hyperparameters::resolved(key, options)},
         {QStringLiteral("tensorboard"),
          folder.isEmpty() ? QJsonValue() : QJsonValue(folder + QStringLiteral("/tensorboard"))},
     };
@@ -90,7 +79,8 @@ qint64 stepsPerRound(const QString &key, const Options &given)
 {
     const Options options = resolved(key, given);
     if (key == QLatin1String("ppo"))
-        return rolloutPerEnvironment(options) * options.environments;
+        return hyperparameters::resolved(key, options).value(QStringLiteral("n_steps")).toInteger()
+               * options.environments;
     return key == QLatin1String("sac") ? options.environments : 0;
 }
 
