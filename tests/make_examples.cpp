@@ -105,11 +105,14 @@ void lander(Scene &scene)
     craft->setProperty("actMinForceY", 0.0f);
     craft->setProperty("actMaxForceY", 6.0f);
     craft->setProperty("actTorque", true);
-    craft->setProperty("actMinTorque", -0.5f);
-    craft->setProperty("actMaxTorque", 0.5f);
+    // A gentle turn, damped: a torque that spins the craft within a second makes early
+    // exploration tip it over before it learns anything about landing.
+    craft->setProperty("actMinTorque", -0.15f);
+    craft->setProperty("actMaxTorque", 0.15f);
+    craft->setAngDamp(1.0f);
     // A different approach every episode: where it starts, how it drifts and leans.
     RandomRanges ranges;
-    ranges.set(RandomQuantity::PositionX, {-3.0f, 0.0f, false});
+    ranges.set(RandomQuantity::PositionX, {-1.5f, 0.5f, false});
     ranges.set(RandomQuantity::Angle, {-10.0f, 10.0f, false});
     ranges.set(RandomQuantity::VelocityX, {-0.5f, 0.5f, false});
     ranges.set(RandomQuantity::VelocityY, {-0.5f, 0.0f, false});
