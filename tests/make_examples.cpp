@@ -153,7 +153,7 @@ void pusher(Scene &scene)
 // together to crawl forward.
 void crawler(Scene &scene)
 {
-    RectShape *ground = addRect(scene, QStringLiteral("ground"), 0.0, -0.25, 40.0, 0.5, false);
+    RectShape *ground = addRect(scene, QStringLiteral("ground"), 0.0, -0.25, 20.0, 0.5, false);
     setFlags(ground, kBodyObservations, false);
     ground->setFriction(0.8f);
     RectShape *torso = addRect(scene, QStringLiteral("torso"), 0.0, 0.7, 1.0, 0.2);
