@@ -8,11 +8,11 @@ class Lander(BaseEnv):
     """Set the craft down on the pad, upright and slowly.
 
     The landing is judged when the craft first touches anything, by its speed one step before
-    the touch: by the step that reports the contact, Box2D has already stopped the fall. Touching
-    the pad at less than 1 m/s down and 0.5 m/s sideways, leaning less than 0.25 rad, gives 100;
-    any other touch, leaving the area or tipping over gives -100. The shaping rewards between
-    are the changes of one potential (closer, slower and straighter is better), so they add up
-    to the same whatever the path; each step costs 0.05, so hovering does not pay.
+    the touch: by the step that reports the contact, Box2D has already stopped the fall.
+    Touching the pad at less than 1 m/s down and 0.5 m/s sideways, leaning less than 0.25 rad,
+    gives 100; any other touch, leaving the area, tipping over or still flying after 600 steps
+    gives -100. The shaping rewards between are the changes of one potential (closer, slower and
+    straighter is better), so they add up to the same whatever the path; each step costs 0.05.
     Every episode starts from its own place, drift and lean (the scene randomises them).
     Goal: a mean return of at least 100, reached only when nearly every episode lands.
     """
@@ -46,5 +46,7 @@ class Lander(BaseEnv):
         elif abs(craft.position.x) > 6 or craft.position.y > 8 or abs(craft.angle) > 1.2:
             reward(-100.0, 'landing')
             terminate()
-        if step_num + 1 >= 600:
+        elif step_num + 1 >= 600:
+            # Still in the air: hovering out the clock must not beat trying to land.
+            reward(-100.0, 'landing')
             truncate()

@@ -110,9 +110,10 @@ void lander(Scene &scene)
     craft->setProperty("actMinTorque", -0.15f);
     craft->setProperty("actMaxTorque", 0.15f);
     craft->setAngDamp(1.0f);
-    // A different approach every episode: where it starts, how it drifts and leans.
+    // A different approach every episode: where above the pad it starts, how it drifts and
+    // leans.
     RandomRanges ranges;
-    ranges.set(RandomQuantity::PositionX, {-1.5f, 0.5f, false});
+    ranges.set(RandomQuantity::PositionX, {0.5f, 2.5f, false});
     ranges.set(RandomQuantity::Angle, {-10.0f, 10.0f, false});
     ranges.set(RandomQuantity::VelocityX, {-0.5f, 0.5f, false});
     ranges.set(RandomQuantity::VelocityY, {-0.5f, 0.0f, false});
