@@ -100,7 +100,7 @@ void lander(Scene &scene)
     setFlags(ground, kBodyObservations, false);
     RectShape *pad = addRect(scene, QStringLiteral("pad"), 1.5, 0.05, 1.5, 0.1, false);
     setFlags(pad, kBodyObservations, false);
-    RectShape *craft = addRect(scene, QStringLiteral("craft"), -1.5, 4.0, 0.8, 0.5);
+    RectShape *craft = addRect(scene, QStringLiteral("craft"), 1.5, 4.0, 0.8, 0.5);
     craft->setProperty("actForceY", true);
     craft->setProperty("actMinForceY", 0.0f);
     craft->setProperty("actMaxForceY", 6.0f);
