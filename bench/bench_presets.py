@@ -7,10 +7,10 @@ Usage: bench_presets.py [--examples NAME,...] [--minutes M] [--seed S] [--qorv P
 Run it with the repository's .venv Python. Each example is exported with `qorv export` (default
 build/qorv) into a temporary folder; then each of its two trainings runs in a process of its own,
 the preset first, each stopped at its goal or after M minutes (default 10) of training. Every
-10,000 steps (2,000 for the cart-pole) the policy plays the same ten episodes (seeds 1000 to 1009, deterministic actions);
-the goal is reached when their mean return reaches the example's threshold. The time of these
-evaluations is left out of the wall time. The ratios are defaults / preset; a training that does
-not reach its goal gives a bound (">").
+10,000 steps (2,000 for the cart-pole) the policy plays the same ten episodes (seeds 1000 to
+1009, deterministic actions); the goal is reached when their mean return reaches the example's
+threshold. The time of these evaluations is left out of the wall time. The ratios are
+defaults / preset; a training that does not reach its goal gives a bound (">").
 """
 
 import argparse

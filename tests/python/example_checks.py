@@ -71,7 +71,8 @@ def weak(env):
     joints = env.unwrapped._scene["joints"]
     torque = next(j["data"]["maxMotorTorque"] for j in joints if j["meta"]["name"] == "motor")
     # Held level, the arm and bob weigh on the pivot with their masses times their distances.
-    load = sum(body.mass * gravity * math.dist(body.worldCenter, pivot) for body in (ue.arm, ue.bob))
+    load = sum(body.mass * gravity * math.dist(body.worldCenter, pivot)
+               for body in (ue.arm, ue.bob))
     check(torque < load, f"the motor's {torque} N·m lifts the {load:.2f} N·m of gravity")
     # Level and at rest, and driven with all it has either way, the arm only sinks.
     for drive in (-1.0, 1.0):
