@@ -38,9 +38,9 @@ private:
 
 exportpython::Run TestExamples::check(const QString &name, const QStringList &arguments)
 {
-    return exportpython::run(QStringList{exportpython::driver(QStringLiteral("example_checks.py")),
-                                         m_dir.path(), name}
-                             + arguments);
+    return exportpython::run(
+        QStringList{exportpython::driver(QStringLiteral("example_checks.py")), m_dir.path(), name}
+        + arguments);
 }
 
 void TestExamples::initTestCase()
