@@ -83,8 +83,12 @@ void TestTrainingRun::examples_data()
     QTest::newRow("pendulum") << "pendulum"
                               << QStringList{d, QStringLiteral("height"), QStringLiteral("effort")};
     QTest::newRow("lander") << "lander"
-                            << QStringList{d, QStringLiteral("distance"), QStringLiteral("steady"),
+                            << QStringList{d, QStringLiteral("shaping"), QStringLiteral("time"),
                                            QStringLiteral("landing")};
+    QTest::newRow("pusher") << "pusher"
+                            << QStringList{d, QStringLiteral("progress"), QStringLiteral("contact"),
+                                           QStringLiteral("delivered")};
+    QTest::newRow("crawler") << "crawler" << QStringList{d, QStringLiteral("forward")};
 }
 
 // Every example exports with its script and streams whole episodes under random actions.
