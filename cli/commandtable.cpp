@@ -2,6 +2,7 @@
 
 #include "cli/checkcommand.h"
 #include "cli/exportcommand.h"
+#include "cli/exportpolicycommand.h"
 #include "cli/playcommand.h"
 #include "cli/rendercommand.h"
 #include "cli/traincommand.h"
@@ -19,6 +20,8 @@ const QList<Command> &commands()
          &RenderCommand::run},
         {QStringLiteral("check"), CheckCommand::description(), &CheckCommand::addOptions,
          &CheckCommand::run},
+        {QStringLiteral("export-policy"), ExportPolicyCommand::description(),
+         &ExportPolicyCommand::addOptions, &ExportPolicyCommand::run},
     };
     return all;
 }
