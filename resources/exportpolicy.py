@@ -273,6 +273,15 @@ def write_beside(path, data):
             f.write(data)
             f.flush()
             os.fsync(f.fileno())
+        # The temporary file is private; the graph gets the mode of the file it replaces, or the
+        # one a new file would get.
+        try:
+            mode = os.stat(path).st_mode & 0o777
+        except FileNotFoundError:
+            umask = os.umask(0)
+            os.umask(umask)
+            mode = 0o666 & ~umask
+        os.chmod(temporary, mode)
         os.replace(temporary, path)
     except BaseException:
         try:
