@@ -30,8 +30,9 @@ void ExportPolicyCommand::addOptions(QCommandLineParser &parser)
     parser.setApplicationDescription(description());
     parser.addPositionalArgument(
         QStringLiteral("MODEL"),
-        QStringLiteral("A stable-baselines3 model of PPO or SAC (.zip); its observation "
-                       "statistics, if any, are MODEL.vecnormalize.pkl beside it."));
+        QStringLiteral("A stable-baselines3 model of PPO or SAC (.zip; its observation "
+                       "statistics, if any, are MODEL.vecnormalize.pkl beside it) or an RLlib PPO "
+                       "checkpoint folder (with --python naming Ray's interpreter)."));
     parser.addOption({QStringLiteral("scene"),
                       QStringLiteral("The scene file (.envscn) the model was trained on."),
                       QStringLiteral("SCENE")});
@@ -56,8 +57,8 @@ int ExportPolicyCommand::run(const QCommandLineParser &parser)
     else if (parser.value(QStringLiteral("out")).isEmpty())
         problem = QStringLiteral("--out FILE is needed");
     if (!problem.isEmpty()) {
-        QTextStream(stderr) << "qorv " << kCommand << ": " << problem << "\nTry 'qorv "
-                            << kCommand << " --help'.\n";
+        QTextStream(stderr) << "qorv " << kCommand << ": " << problem << "\nTry 'qorv " << kCommand
+                            << " --help'.\n";
         return CommandSession::kWrongUsage;
     }
 

@@ -21,11 +21,13 @@ bool prepare(const QString &model, const QString &python, const QString &scenePa
              PolicyExport::Job *job, QString *error)
 {
     const QFileInfo modelFile(model);
-    if (!modelFile.isFile()) {
-        *error = modelFile.isDir() ? QStringLiteral("Reading the model: %1 is a folder; Qorv "
-                                                    "exports stable-baselines3 models (.zip)")
-                                         .arg(model)
-                                   : QStringLiteral("Reading the model: %1 does not exist").arg(model);
+    if (modelFile.isDir() && !QDir(model).exists(QStringLiteral("rllib_checkpoint.json"))) {
+        *error = QStringLiteral("Reading the model: %1 is a folder but not an RLlib checkpoint")
+                     .arg(model);
+        return false;
+    }
+    if (!modelFile.exists()) {
+        *error = QStringLiteral("Reading the model: %1 does not exist").arg(model);
         return false;
     }
     job->model = modelFile.absoluteFilePath();
@@ -66,9 +68,8 @@ int runBlocking(const QString &command, const PolicyExport::Job &job)
             exporter.stop(kStopGraceMs);
             session.finish(128 + session.stopSignal());
         });
-    QTextStream(stdout) << "Exporting the policy of " << QFileInfo(job.model).fileName()
-                        << " on " << job.sceneName << " to "
-                        << QDir::toNativeSeparators(job.out) << Qt::endl;
+    QTextStream(stdout) << "Exporting the policy of " << QFileInfo(job.model).fileName() << " on "
+                        << job.sceneName << " to " << QDir::toNativeSeparators(job.out) << Qt::endl;
     exporter.start(job);
     return session.exec();
 }

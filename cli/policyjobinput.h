@@ -10,8 +10,9 @@ class Scene;
 // interpreter named on the command line, and running the export to its end.
 namespace policyjobinput {
 
-// Fills job's model, interpreter (python, or the first one found when empty) and the scene's
-// names; false with *error naming the stage when the model or the interpreter is not there.
+// Fills job's model (a file, or an RLlib checkpoint folder), interpreter (python, or the first one
+// found when empty) and the scene's names; false with *error naming the stage when the model or
+// the interpreter is not there.
 bool prepare(const QString &model, const QString &python, const QString &scenePath, Scene *scene,
              PolicyExport::Job *job, QString *error);
 

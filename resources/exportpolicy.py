@@ -1,5 +1,5 @@
-# Writes the deterministic action of a saved stable-baselines3 model (PPO or SAC, MLP policy) as
-# an ONNX graph that maps a raw observation of the scene to the action its environment receives:
+# Writes the deterministic action of a saved stable-baselines3 model (PPO or SAC, MLP policy) or
+# of an RLlib PPO checkpoint folder as an ONNX graph that maps a raw observation of the scene to the action its environment receives:
 # the observation statistics of a normalised model, the squashing and rescaling or the clipping to
 # the action bounds are all inside the graph. Before the file is written the graph is run in
 # onnxruntime against the model in torch on observations from real episodes of the scene, and
@@ -157,6 +157,139 @@ def deterministic_policy(model, statistics):
     return Action().eval()
 
 
+class Loaded:
+    """A saved policy as the export uses it: its spaces, its torch module for the graph, the
+    action the model itself takes (reference) and one sampled from it (explore)."""
+
+    def __init__(self, **fields):
+        self.__dict__.update(fields)
+
+
+def load_stable_baselines3(path):
+    algorithm = algorithm_of(path)
+    model = algorithm.load(path, device="cpu")
+    statistics = load_statistics(path)
+    if statistics is not None and shape_of(statistics.obs_rms.mean) != shape_of(
+            model.observation_space):
+        raise Refused("the observation statistics %s are of shape %s, the model observes %s"
+                      % (statistics_path(path), shape_of(statistics.obs_rms.mean),
+                         shape_of(model.observation_space)))
+
+    def normalised(observations):
+        return observations if statistics is None else statistics.normalize_obs(observations)
+
+    return Loaded(
+        algorithm=algorithm.__name__,
+        observation_space=model.observation_space,
+        action_space=model.action_space,
+        normalised=statistics is not None and bool(statistics.norm_obs),
+        module=lambda: deterministic_policy(model, statistics),
+        reference=lambda o: model.predict(normalised(o), deterministic=True)[0],
+        explore=lambda o: model.predict(normalised(o), deterministic=False)[0])
+
+
+# The pieces of the connector pipelines of an RLlib PPO checkpoint that the graph reproduces: the
+# observation reaches the module as it is, and the module's action is rescaled to the bounds.
+RLLIB_OBSERVATION_PIECES = {"AddObservationsFromEpisodesToBatch", "AddTimeDimToBatchAndZeroPad",
+                            "AddStatesFromEpisodesToBatch", "BatchIndividualItems",
+                            "NumpyToTensor"}
+RLLIB_ACTION_PIECES = {"GetActions", "TensorToNumpy", "UnBatchToIndividualItems",
+                       "RemoveSingleTsTimeRankFromBatch", "NormalizeAndClipActions",
+                       "ListifyDataForVectorEnv"}
+
+
+def is_rllib_checkpoint(path):
+    return os.path.isfile(os.path.join(path, "rllib_checkpoint.json"))
+
+
+def load_rllib(path, env_action_space):
+    """An RLlib PPO checkpoint folder: its module's deterministic action, passed through the
+    checkpoint's own action connectors as an environment runner passes it."""
+    try:
+        import torch
+        from ray.rllib.connectors.connector_pipeline_v2 import ConnectorPipelineV2
+        from ray.rllib.core.rl_module.rl_module import RLModule
+        from ray.rllib.utils.spaces.space_utils import clip_action, unsquash_action
+    except ImportError as error:
+        raise Refused("an RLlib checkpoint needs an interpreter with Ray's RLlib (%s)" % error)
+    path = os.path.abspath(path)
+    runner = os.path.join(path, "env_runner")
+    try:
+        module = RLModule.from_checkpoint(
+            os.path.join(path, "learner_group", "learner", "rl_module", "default_policy"))
+        observation_pieces = ConnectorPipelineV2.from_checkpoint(
+            os.path.join(runner, "env_to_module_connector")).connectors
+        action_pieces = ConnectorPipelineV2.from_checkpoint(
+            os.path.join(runner, "module_to_env_connector")).connectors
+    except Exception as error:
+        raise Refused("%s is not an RLlib checkpoint Qorv reads: %s" % (path, error))
+    others = sorted({type(piece).__name__ for piece in observation_pieces}
+                    - RLLIB_OBSERVATION_PIECES
+                    | {type(piece).__name__ for piece in action_pieces} - RLLIB_ACTION_PIECES)
+    if others:
+        raise Refused("the checkpoint's connectors include %s, which the export does not "
+                      "reproduce" % ", ".join(others))
+    rescale = next(piece for piece in action_pieces
+                   if type(piece).__name__ == "NormalizeAndClipActions")
+    normalize, clip = bool(rescale.normalize_actions), bool(rescale.clip_actions)
+    distribution = module.get_inference_action_dist_cls()
+    if distribution.__name__ != "TorchDiagGaussian":
+        raise Refused("the module's action distribution (%s) is not exported"
+                      % distribution.__name__)
+    module.eval()
+    space = env_action_space
+
+    def inputs(observations):
+        batch = torch.as_tensor(np.asarray(observations, dtype=np.float32))
+        with torch.no_grad():
+            return module.forward_inference({"obs": batch})["action_dist_inputs"]
+
+    def to_env(actions):
+        if normalize:
+            return unsquash_action(actions, space)
+        return clip_action(actions, space) if clip else actions
+
+    def reference(observations):
+        single = np.ndim(observations) == len(module.observation_space.shape)
+        batch = np.asarray(observations)[None] if single else observations
+        actions = distribution.from_logits(inputs(batch)).to_deterministic().sample().numpy()
+        actions = np.stack([to_env(a) for a in actions])
+        return actions[0] if single else actions
+
+    def explore(observation):
+        action = distribution.from_logits(inputs(np.asarray(observation)[None])).sample()
+        return to_env(action.numpy()[0])
+
+    low = torch.as_tensor(space.low, dtype=torch.float32)
+    high = torch.as_tensor(space.high, dtype=torch.float32)
+    size = int(np.prod(space.shape))
+
+    class Action(torch.nn.Module):
+        def __init__(self):
+            super().__init__()
+            self.module = module
+            self.register_buffer("low", low)
+            self.register_buffer("high", high)
+
+        def forward(self, observation):
+            parameters = self.module.forward_inference({"obs": observation.to(torch.float32)})
+            mean = parameters["action_dist_inputs"][:, :size]
+            if normalize:
+                mean = self.low + (mean + 1.0) * (self.high - self.low) / 2.0
+            if normalize or clip:
+                mean = torch.maximum(torch.minimum(mean, self.high), self.low)
+            return mean
+
+    return Loaded(
+        algorithm="RLlib PPO",
+        observation_space=module.observation_space,
+        action_space=module.action_space,
+        normalised=False,
+        module=lambda: Action().eval(),
+        reference=reference,
+        explore=explore)
+
+
 def to_onnx(module, observation_shape, observation_dtype):
     import torch
     example = torch.zeros((1, *observation_shape), dtype=torch.from_numpy(
@@ -197,7 +330,7 @@ def layout_of(scene_names, space):
              else "script %d" % (i - len(scene_names))} for i in range(count)]
 
 
-def with_metadata(graph, settings, algorithm, statistics, observation_space, action_space):
+def with_metadata(graph, settings, algorithm, normalised, observation_space, action_space):
     import onnx
     model = onnx.load_from_string(graph)
     model.producer_name = "qorv"
@@ -217,9 +350,9 @@ def with_metadata(graph, settings, algorithm, statistics, observation_space, act
         "action": json.dumps(layout_of(settings["actions"], action_space)),
         "action_low": json.dumps([float(v) for v in action_space.low.ravel()]),
         "action_high": json.dumps([float(v) for v in action_space.high.ravel()]),
-        "normalised": "true" if statistics is not None and statistics.norm_obs else "false",
+        "normalised": "true" if normalised else "false",
         "versions": json.dumps({package: version_of(package) for package in
-                                ("torch", "stable-baselines3", "gymnasium", "onnx",
+                                ("torch", "stable-baselines3", "ray", "gymnasium", "onnx",
                                  "onnxruntime", "numpy")}
                                | {"qorv": settings["qorv"], "opset": OPSET}),
     }
@@ -230,19 +363,16 @@ def with_metadata(graph, settings, algorithm, statistics, observation_space, act
     return model.SerializeToString()
 
 
-def observations_of(env, model, statistics, count, max_steps, seed):
-    """Observations of real episodes, the actions sampled from the policy so that they reach
-    beyond the one path the deterministic policy takes."""
+def observations_of(env, explore, count, max_steps, seed):
+    """Observations of real episodes, the actions sampled from the policy (explore) so that they
+    reach beyond the one path the deterministic policy takes."""
     observations = []
     episode = 0
     while len(observations) < count:
         observation, _ = env.reset(seed=seed + episode)
         for _ in range(max_steps):
             observations.append(np.array(observation, copy=True))
-            policy_input = observation if statistics is None else statistics.normalize_obs(
-                observation)
-            action, _ = model.predict(policy_input, deterministic=False)
-            observation, _, terminated, truncated, _ = env.step(action)
+            observation, _, terminated, truncated, _ = env.step(explore(observation))
             if terminated or truncated or len(observations) >= count:
                 break
         episode += 1
@@ -305,13 +435,14 @@ def export(settings):
     make_env = environment_maker(settings["package"], settings["module"])
     env = make_env({"max_episode_steps": settings["max_steps"]})
 
-    algorithm = algorithm_of(settings["model"])
-    model = algorithm.load(settings["model"], device="cpu")
-    statistics = load_statistics(settings["model"])
+    if is_rllib_checkpoint(settings["model"]):
+        loaded = load_rllib(settings["model"], env.action_space)
+    else:
+        loaded = load_stable_baselines3(settings["model"])
     fits = {
-        "model_observation": shape_of(model.observation_space),
+        "model_observation": shape_of(loaded.observation_space),
         "scene_observation": shape_of(env.observation_space),
-        "model_action": shape_of(model.action_space),
+        "model_action": shape_of(loaded.action_space),
         "scene_action": shape_of(env.action_space),
     }
     if (fits["model_observation"] != fits["scene_observation"]
@@ -319,31 +450,22 @@ def export(settings):
         sys.stderr.write("<<MISFIT>>%s\n" % json.dumps(fits))
         sys.stderr.flush()
         raise SystemExit(MISFIT_EXIT)
-    if statistics is not None and shape_of(statistics.obs_rms.mean) != fits["model_observation"]:
-        raise Refused("the observation statistics %s are of shape %s, the model observes %s"
-                      % (statistics_path(settings["model"]), shape_of(statistics.obs_rms.mean),
-                         fits["model_observation"]))
 
     observation_space = env.observation_space
     dtype = np.dtype(observation_space.dtype)
-    module = deterministic_policy(model, statistics)
-    graph = to_onnx(module, observation_space.shape, dtype)
-    graph = with_metadata(graph, settings, algorithm.__name__, statistics, observation_space,
-                          model.action_space)
+    graph = to_onnx(loaded.module(), observation_space.shape, dtype)
+    graph = with_metadata(graph, settings, loaded.algorithm, loaded.normalised, observation_space,
+                          env.action_space)
     options = onnxruntime.SessionOptions()
     options.log_severity_level = 3
     session = onnxruntime.InferenceSession(graph, options, providers=["CPUExecutionProvider"])
-
-    def reference(observations):
-        policy_input = observations if statistics is None else statistics.normalize_obs(
-            observations)
-        return model.predict(policy_input, deterministic=True)[0]
+    reference = loaded.reference
 
     def graph_action(observation):
         batch = np.asarray(observation, dtype=dtype).reshape(1, *observation_space.shape)
         return session.run(None, {"observation": batch})[0][0]
 
-    observations = observations_of(env, model, statistics, settings["samples"],
+    observations = observations_of(env, loaded.explore, settings["samples"],
                                    settings["max_steps"], settings["seed"]).astype(dtype)
     expected = reference(observations)
     actual = session.run(None, {"observation": observations})[0]
@@ -355,7 +477,7 @@ def export(settings):
 
     for k in range(settings["episodes"]):
         seed = settings["seed"] + 1000 + k
-        by_model = play(env, lambda o: reference(o), seed, settings["max_steps"])
+        by_model = play(env, reference, seed, settings["max_steps"])
         by_graph = play(env, graph_action, seed, settings["max_steps"])
         say("Episode %d: return %r, length %d (model) and %r, length %d (graph)"
             % (k + 1, by_model[0], by_model[1], by_graph[0], by_graph[1]))

@@ -27,6 +27,7 @@ using namespace commandrun;
 namespace {
 
 const QString kPython = QStringLiteral(QORV_VENV_PYTHON);
+const QString kRayPython = QStringLiteral(QORV_RAY_PYTHON);
 
 Result qorv(const QStringList &arguments, int timeoutMs = 300000)
 {
@@ -149,6 +150,7 @@ private slots:
     void statisticsAreInsideTheGraph();
     void refusesAModelOfAnotherScene();
     void packageRunsWithoutTorch();
+    void rllibCheckpointExports();
     void wrongUse_data();
     void wrongUse();
 
@@ -192,11 +194,12 @@ void TestExportPolicy::initTestCase()
         script.write(kBoundedScript);
     }
 
-    for (const auto &[name, path] : {std::pair{QStringLiteral("cartpole"), example(QStringLiteral("cartpole"))},
-                                     std::pair{QStringLiteral("bounded"), boundedScene}}) {
-        const Result exported =
-            qorv({QStringLiteral("export"), path, QStringLiteral("--out"),
-                  dir.filePath(QStringLiteral("packages/") + name), QStringLiteral("--name"), name});
+    for (const auto &[name, path] :
+         {std::pair{QStringLiteral("cartpole"), example(QStringLiteral("cartpole"))},
+          std::pair{QStringLiteral("bounded"), boundedScene}}) {
+        const Result exported = qorv({QStringLiteral("export"), path, QStringLiteral("--out"),
+                                      dir.filePath(QStringLiteral("packages/") + name),
+                                      QStringLiteral("--name"), name});
         QVERIFY2(exported.exitCode == 0, qPrintable(exported.err));
     }
     const Result trained = python(QString::fromUtf8(kTrain), {}, dir.path());
@@ -233,10 +236,16 @@ void TestExportPolicy::graphActsAsTheModel_data()
     // pendulum's are sums of continuous rewards, which actions apart in their last bits move
     // by as little.
     QTest::addColumn<double>("returnTolerance");
-    QTest::newRow("PPO, clipped") << "ppo.zip" << "cartpole" << "cart position x"
-                                  << "cart force x" << "cart force x" << 0.0;
-    QTest::newRow("SAC, squashed and rescaled") << "sac.zip" << "bounded" << "motor angle"
-                                                << "motor motor speed" << "script 0" << 1e-5;
+    QTest::newRow("PPO, clipped") << "ppo.zip"
+                                  << "cartpole"
+                                  << "cart position x"
+                                  << "cart force x"
+                                  << "cart force x" << 0.0;
+    QTest::newRow("SAC, squashed and rescaled") << "sac.zip"
+                                                << "bounded"
+                                                << "motor angle"
+                                                << "motor motor speed"
+                                                << "script 0" << 1e-5;
 }
 
 // The exporter's own check passes and says so, and the graph's actions on other observations
@@ -302,8 +311,8 @@ void TestExportPolicy::statisticsAreInsideTheGraph()
         exportPolicy(QStringLiteral("normalised.zip"), example(QStringLiteral("cartpole")),
                      QStringLiteral("normalised.onnx"), &exported);
     QVERIFY2(exported.exitCode == 0, qPrintable(exported.out + exported.err));
-    const QJsonObject report = check(normalised, QStringLiteral("normalised.zip"),
-                                     QStringLiteral("cartpole"));
+    const QJsonObject report =
+        check(normalised, QStringLiteral("normalised.zip"), QStringLiteral("cartpole"));
     QVERIFY(report.value(QStringLiteral("difference")).toDouble() <= 1e-5);
     QCOMPARE(report.value(QStringLiteral("normalised")).toString(), QStringLiteral("true"));
     QVERIFY2(report.value(QStringLiteral("raw_difference")).toDouble() > 1e-3,
@@ -329,9 +338,9 @@ void TestExportPolicy::packageRunsWithoutTorch()
 {
     const QString package = dir.filePath(QStringLiteral("user/cart"));
     const Result exported =
-        qorv({QStringLiteral("export"), example(QStringLiteral("cartpole")), QStringLiteral("--out"),
-              package, QStringLiteral("--policy"), dir.filePath(QStringLiteral("ppo.zip")),
-              QStringLiteral("--python"), kPython});
+        qorv({QStringLiteral("export"), example(QStringLiteral("cartpole")),
+              QStringLiteral("--out"), package, QStringLiteral("--policy"),
+              dir.filePath(QStringLiteral("ppo.zip")), QStringLiteral("--python"), kPython});
     QVERIFY2(exported.exitCode == 0, qPrintable(exported.out + exported.err));
     for (const char *name : {"policy.onnx", "policy.py", "cartpole.py"})
         QVERIFY2(QFileInfo::exists(QDir(package).filePath(QLatin1String(name))), name);
@@ -350,6 +359,45 @@ void TestExportPolicy::packageRunsWithoutTorch()
              qPrintable(ran.out));
 }
 
+// An RLlib checkpoint folder exports through its own module and action connectors, checked as a
+// stable-baselines3 model is.
+void TestExportPolicy::rllibCheckpointExports()
+{
+    if (!QFileInfo(kRayPython).isExecutable())
+        QSKIP("No Ray venv (.venv-ray): run scripts/install-ray.sh to test RLlib checkpoints.");
+    const QString runs = dir.filePath(QStringLiteral("rllib"));
+    const Result trained =
+        qorv({QStringLiteral("train"), example(QStringLiteral("cartpole")),
+              QStringLiteral("--engine"), QStringLiteral("rllib"), QStringLiteral("--steps"),
+              QStringLiteral("256"), QStringLiteral("--seed"), QStringLiteral("0"),
+              QStringLiteral("--python"), kRayPython, QStringLiteral("--out"), runs});
+    QVERIFY2(trained.exitCode == 0, qPrintable(trained.err));
+    const QStringList checkpoints = QDir(runs).entryList({QStringLiteral("*.rllib")}, QDir::Dirs);
+    QCOMPARE(checkpoints.size(), 1);
+
+    const QString graph = dir.filePath(QStringLiteral("rllib.onnx"));
+    const Result exported =
+        qorv({QStringLiteral("export-policy"), QDir(runs).filePath(checkpoints.first()),
+              QStringLiteral("--scene"), example(QStringLiteral("cartpole")),
+              QStringLiteral("--out"), graph, QStringLiteral("--python"), kRayPython});
+    QVERIFY2(exported.exitCode == 0, qPrintable(exported.out + exported.err));
+    static const QRegularExpression checked(
+        QStringLiteral("Checked \\d+ observations: largest difference (\\S+)"));
+    const QRegularExpressionMatch match = checked.match(exported.out);
+    QVERIFY2(match.hasMatch() && match.captured(1).toDouble() <= 1e-5, qPrintable(exported.out));
+    static const QRegularExpression episode(
+        QStringLiteral("^Episode \\d: return (\\S+), length (\\d+) \\(model\\) and \\1, length \\2 "
+                       "\\(graph\\)$"),
+        QRegularExpression::MultilineOption);
+    QCOMPARE(exported.out.count(episode), 3);
+    const Result meta = python(QStringLiteral("import sys, onnxruntime\n"
+                                              "print(onnxruntime.InferenceSession(sys.argv[1])"
+                                              ".get_modelmeta().custom_metadata_map"
+                                              "['qorv.algorithm'])"),
+                               {graph}, dir.path());
+    QCOMPARE(meta.out.trimmed(), QStringLiteral("RLlib PPO"));
+}
+
 void TestExportPolicy::wrongUse_data()
 {
     QTest::addColumn<QStringList>("arguments");
@@ -360,12 +408,17 @@ void TestExportPolicy::wrongUse_data()
     QTest::newRow("no model") << QStringList{} << 2 << "a model is needed";
     QTest::newRow("no scene") << QStringList{QStringLiteral("m.zip"), out, QStringLiteral("p.onnx")}
                               << 2 << "--scene SCENE is needed";
-    QTest::newRow("no out") << QStringList{QStringLiteral("m.zip"), QStringLiteral("--scene"), scene}
+    QTest::newRow("no out") << QStringList{QStringLiteral("m.zip"), QStringLiteral("--scene"),
+                                           scene}
                             << 2 << "--out FILE is needed";
     QTest::newRow("missing model")
         << QStringList{QStringLiteral("nowhere.zip"), QStringLiteral("--scene"), scene, out,
                        QStringLiteral("p.onnx")}
         << 1 << "Reading the model: nowhere.zip does not exist";
+    QTest::newRow("a folder that is no checkpoint")
+        << QStringList{QStringLiteral(QORV_SOURCE_DIR "/examples"), QStringLiteral("--scene"),
+                       scene, out, QStringLiteral("p.onnx")}
+        << 1 << "is a folder but not an RLlib checkpoint";
     QTest::newRow("missing scene")
         << QStringList{QStringLiteral("m.zip"), QStringLiteral("--scene"),
                        QStringLiteral("nowhere.envscn"), out, QStringLiteral("p.onnx")}
@@ -381,8 +434,8 @@ void TestExportPolicy::wrongUse()
     QProcess process;
     process.setProcessEnvironment(headless());
     process.setWorkingDirectory(cwd.path());
-    process.start(QStringLiteral(QORV_EXECUTABLE), QStringList{QStringLiteral("export-policy")}
-                                                      + arguments);
+    process.start(QStringLiteral(QORV_EXECUTABLE),
+                  QStringList{QStringLiteral("export-policy")} + arguments);
     const Result result = finish(process, 60000);
     QCOMPARE(result.exitCode, exitCode);
     QVERIFY2(result.err.contains(message), qPrintable(result.err));

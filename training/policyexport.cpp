@@ -107,8 +107,8 @@ void PolicyExport::errorLineRead(const QByteArray &line)
 {
     static const QByteArray marker = "<<MISFIT>>";
     if (line.startsWith(marker))
-        m_misfit = PlayLauncher::misfitText(
-            QJsonDocument::fromJson(line.mid(marker.size())).object());
+        m_misfit =
+            PlayLauncher::misfitText(QJsonDocument::fromJson(line.mid(marker.size())).object());
 }
 
 void PolicyExport::childFailed(const QString &message, int exitCode, bool crashed,

@@ -18,8 +18,9 @@ public:
     struct Job
     {
         QString python;
-        // A stable-baselines3 model (.zip) of PPO or SAC; its observation statistics, when it was
-        // trained normalised, are X.vecnormalize.pkl beside X.zip.
+        // A stable-baselines3 model (.zip) of PPO or SAC (its observation statistics, when it was
+        // trained normalised, are X.vecnormalize.pkl beside X.zip), or an RLlib PPO checkpoint
+        // folder.
         QString model;
         // The graph's file (.onnx), written whole or not at all.
         QString out;

@@ -59,9 +59,9 @@ PolicyExportOffer::~PolicyExportOffer()
 
 void PolicyExportOffer::offer(QWidget *parent, Trainer *run)
 {
-    const QString runModel =
-        run->isReplay() ? run->savedModel()
-                        : AgentPlay::latestModel(run->options().runFolder, run->options().modelPath);
+    const QString runModel = run->isReplay() ? run->savedModel()
+                                             : AgentPlay::latestModel(run->options().runFolder,
+                                                                      run->options().modelPath);
     const QString model = QFileDialog::getOpenFileName(
         parent, QStringLiteral("Model to export"),
         runModel.isEmpty() ? QFileInfo(run->runFile()).absolutePath() : runModel,
@@ -87,7 +87,8 @@ void PolicyExportOffer::offer(QWidget *parent, Trainer *run)
     if (python.isEmpty()) {
         const QList<Interpreter> found = discoverInterpreters(DiscoveryOptions::fromEnvironment());
         if (found.isEmpty()) {
-            QMessageBox::warning(parent, kTitle, QStringLiteral("No Python interpreter was found."));
+            QMessageBox::warning(parent, kTitle,
+                                 QStringLiteral("No Python interpreter was found."));
             return;
         }
         python = found.first().path;
@@ -112,8 +113,7 @@ bool PolicyExportOffer::start(Scene *scene, const QString &scenePath, const QStr
                          ? PolicyExport::writePackage(scene, m_package->path(), &error)
                          : QString();
     if (job.moduleName.isEmpty()) {
-        QMessageBox::warning(m_parent, kTitle,
-                             error.isEmpty() ? m_package->errorString() : error);
+        QMessageBox::warning(m_parent, kTitle, error.isEmpty() ? m_package->errorString() : error);
         return false;
     }
     const SpaceNames names = SpaceNames::of(scene);
