@@ -2,6 +2,7 @@
 
 #include "cli/commandsession.h"
 #include "python/interpreterdiscovery.h"
+#include "training/playprogram.h"
 #include "training/spacenames.h"
 
 #include <QDir>
@@ -21,7 +22,7 @@ bool prepare(const QString &model, const QString &python, const QString &scenePa
              PolicyExport::Job *job, QString *error)
 {
     const QFileInfo modelFile(model);
-    if (modelFile.isDir() && !QDir(model).exists(QStringLiteral("rllib_checkpoint.json"))) {
+    if (modelFile.isDir() && !playprogram::isCheckpointFolder(model)) {
         *error = QStringLiteral("Reading the model: %1 is a folder but not an RLlib checkpoint")
                      .arg(model);
         return false;

@@ -1,16 +1,18 @@
 # Writes the deterministic action of a saved stable-baselines3 model (PPO or SAC, MLP policy) or
-# of an RLlib PPO checkpoint folder as an ONNX graph that maps a raw observation of the scene to the action its environment receives:
-# the observation statistics of a normalised model, the squashing and rescaling or the clipping to
-# the action bounds are all inside the graph. Before the file is written the graph is run in
-# onnxruntime against the model in torch on observations from real episodes of the scene, and
-# then both play the same episodes; a graph that does not act as the model does is not written.
+# of an RLlib PPO checkpoint folder as an ONNX graph that maps a raw observation of the scene to
+# the action its environment receives: the observation statistics of a normalised model, the
+# squashing and rescaling or the clipping to the action bounds are all inside the graph. Before
+# the file is written the graph is run in onnxruntime against the model in torch on observations
+# from real episodes of the scene, and then both play the same episodes; a graph that does not act
+# as the model does is not written.
 #
-# Run as "python -I exportpolicy.py" with one JSON object on standard input: "model", "package"
-# (the root folder of the environment package), "module" (its top-level module's name),
-# "out", "scene", "observations" and "actions" (a name per index), "qorv" (the version),
-# "samples", "episodes", "max_steps", "seed" and "requirements" (a requirements file to write
-# beside the graph, or null). Progress goes to standard output; a model that does not fit the
-# scene is reported on standard error as <<MISFIT>> and a JSON object, with exit code 3.
+# It follows the RLlib loader (rllibpolicy.py) in the program Qorv runs as "python -I -c", with
+# one JSON object on standard input: "model", "package" (the root folder of the environment
+# package), "module" (its top-level module's name), "out", "scene", "observations" and "actions"
+# (a name per index), "qorv" (the version), "samples", "episodes", "max_steps", "seed" and
+# "requirements" (a requirements file to write beside the graph, or null). Progress goes to
+# standard output; a model that does not fit the scene is reported on standard error as
+# <<MISFIT>> and a JSON object, with exit code 3.
 import importlib
 import importlib.metadata
 import io
@@ -188,108 +190,6 @@ def load_stable_baselines3(path):
         explore=lambda o: model.predict(normalised(o), deterministic=False)[0])
 
 
-# The pieces of the connector pipelines of an RLlib PPO checkpoint that the graph reproduces: the
-# observation reaches the module as it is, and the module's action is rescaled to the bounds.
-RLLIB_OBSERVATION_PIECES = {"AddObservationsFromEpisodesToBatch", "AddTimeDimToBatchAndZeroPad",
-                            "AddStatesFromEpisodesToBatch", "BatchIndividualItems",
-                            "NumpyToTensor"}
-RLLIB_ACTION_PIECES = {"GetActions", "TensorToNumpy", "UnBatchToIndividualItems",
-                       "RemoveSingleTsTimeRankFromBatch", "NormalizeAndClipActions",
-                       "ListifyDataForVectorEnv"}
-
-
-def is_rllib_checkpoint(path):
-    return os.path.isfile(os.path.join(path, "rllib_checkpoint.json"))
-
-
-def load_rllib(path, env_action_space):
-    """An RLlib PPO checkpoint folder: its module's deterministic action, passed through the
-    checkpoint's own action connectors as an environment runner passes it."""
-    try:
-        import torch
-        from ray.rllib.connectors.connector_pipeline_v2 import ConnectorPipelineV2
-        from ray.rllib.core.rl_module.rl_module import RLModule
-        from ray.rllib.utils.spaces.space_utils import clip_action, unsquash_action
-    except ImportError as error:
-        raise Refused("an RLlib checkpoint needs an interpreter with Ray's RLlib (%s)" % error)
-    path = os.path.abspath(path)
-    runner = os.path.join(path, "env_runner")
-    try:
-        module = RLModule.from_checkpoint(
-            os.path.join(path, "learner_group", "learner", "rl_module", "default_policy"))
-        observation_pieces = ConnectorPipelineV2.from_checkpoint(
-            os.path.join(runner, "env_to_module_connector")).connectors
-        action_pieces = ConnectorPipelineV2.from_checkpoint(
-            os.path.join(runner, "module_to_env_connector")).connectors
-    except Exception as error:
-        raise Refused("%s is not an RLlib checkpoint Qorv reads: %s" % (path, error))
-    others = sorted({type(piece).__name__ for piece in observation_pieces}
-                    - RLLIB_OBSERVATION_PIECES
-                    | {type(piece).__name__ for piece in action_pieces} - RLLIB_ACTION_PIECES)
-    if others:
-        raise Refused("the checkpoint's connectors include %s, which the export does not "
-                      "reproduce" % ", ".join(others))
-    rescale = next(piece for piece in action_pieces
-                   if type(piece).__name__ == "NormalizeAndClipActions")
-    normalize, clip = bool(rescale.normalize_actions), bool(rescale.clip_actions)
-    distribution = module.get_inference_action_dist_cls()
-    if distribution.__name__ != "TorchDiagGaussian":
-        raise Refused("the module's action distribution (%s) is not exported"
-                      % distribution.__name__)
-    module.eval()
-    space = env_action_space
-
-    def inputs(observations):
-        batch = torch.as_tensor(np.asarray(observations, dtype=np.float32))
-        with torch.no_grad():
-            return module.forward_inference({"obs": batch})["action_dist_inputs"]
-
-    def to_env(actions):
-        if normalize:
-            return unsquash_action(actions, space)
-        return clip_action(actions, space) if clip else actions
-
-    def reference(observations):
-        single = np.ndim(observations) == len(module.observation_space.shape)
-        batch = np.asarray(observations)[None] if single else observations
-        actions = distribution.from_logits(inputs(batch)).to_deterministic().sample().numpy()
-        actions = np.stack([to_env(a) for a in actions])
-        return actions[0] if single else actions
-
-    def explore(observation):
-        action = distribution.from_logits(inputs(np.asarray(observation)[None])).sample()
-        return to_env(action.numpy()[0])
-
-    low = torch.as_tensor(space.low, dtype=torch.float32)
-    high = torch.as_tensor(space.high, dtype=torch.float32)
-    size = int(np.prod(space.shape))
-
-    class Action(torch.nn.Module):
-        def __init__(self):
-            super().__init__()
-            self.module = module
-            self.register_buffer("low", low)
-            self.register_buffer("high", high)
-
-        def forward(self, observation):
-            parameters = self.module.forward_inference({"obs": observation.to(torch.float32)})
-            mean = parameters["action_dist_inputs"][:, :size]
-            if normalize:
-                mean = self.low + (mean + 1.0) * (self.high - self.low) / 2.0
-            if normalize or clip:
-                mean = torch.maximum(torch.minimum(mean, self.high), self.low)
-            return mean
-
-    return Loaded(
-        algorithm="RLlib PPO",
-        observation_space=module.observation_space,
-        action_space=module.action_space,
-        normalised=False,
-        module=lambda: Action().eval(),
-        reference=reference,
-        explore=explore)
-
-
 def to_onnx(module, observation_shape, observation_dtype):
     import torch
     example = torch.zeros((1, *observation_shape), dtype=torch.from_numpy(
@@ -432,11 +332,22 @@ def export(settings):
     import torch
 
     torch.manual_seed(settings["seed"])
+    # The policies are small: a second thread only waits for a core and hands work back and forth.
+    torch.set_num_threads(1)
     make_env = environment_maker(settings["package"], settings["module"])
     env = make_env({"max_episode_steps": settings["max_steps"]})
 
-    if is_rllib_checkpoint(settings["model"]):
-        loaded = load_rllib(settings["model"], env.action_space)
+    if _qorv_is_rllib_checkpoint(settings["model"]):
+        try:
+            checkpoint = _qorv_load_rllib(settings["model"], env.action_space)
+        except _QorvCheckpointError as error:
+            raise Refused(str(error))
+        loaded = Loaded(algorithm=checkpoint.algorithm,
+                        observation_space=checkpoint.observation_space,
+                        action_space=checkpoint.action_space, normalised=False,
+                        module=checkpoint.module,
+                        reference=lambda o: checkpoint.act(o, True),
+                        explore=lambda o: checkpoint.act(o, False))
     else:
         loaded = load_stable_baselines3(settings["model"])
     fits = {

@@ -55,20 +55,24 @@ QString example(const QString &name)
 // does, whatever it learned. The normalised one is saved with its statistics beside it.
 const char *const kTrain = R"(
 import sys
+import torch
 from stable_baselines3 import PPO, SAC
 from stable_baselines3.common.vec_env import DummyVecEnv, VecNormalize
 sys.path.insert(0, "packages")
 from cartpole.cartpole import make_env as cart_pole
 from bounded.bounded import make_env as bounded
+# One thread: a second one only waits for the core the other jobs of the machine hold.
+torch.set_num_threads(1)
 def limited(make):
     return DummyVecEnv([lambda: make({"max_episode_steps": 200})])
-PPO("MlpPolicy", limited(cart_pole), n_steps=256, seed=0, device="cpu").learn(512).save("ppo.zip")
+def ppo(env):
+    return PPO("MlpPolicy", env, n_steps=128, batch_size=64, n_epochs=4, seed=0, device="cpu")
+ppo(limited(cart_pole)).learn(256).save("ppo.zip")
 normalised = VecNormalize(limited(cart_pole))
-model = PPO("MlpPolicy", normalised, n_steps=256, seed=0, device="cpu").learn(512)
-model.save("normalised.zip")
+ppo(normalised).learn(256).save("normalised.zip")
 normalised.save("normalised.vecnormalize.pkl")
-SAC("MlpPolicy", limited(bounded), learning_starts=64, seed=0, device="cpu").learn(160).save(
-    "sac.zip")
+SAC("MlpPolicy", limited(bounded), learning_starts=64, batch_size=64, seed=0,
+    device="cpu").learn(128).save("sac.zip")
 )";
 
 // Checks a graph against its model on observations of episodes the tests play at random, and
@@ -360,7 +364,8 @@ void TestExportPolicy::packageRunsWithoutTorch()
 }
 
 // An RLlib checkpoint folder exports through its own module and action connectors, checked as a
-// stable-baselines3 model is.
+// stable-baselines3 model is; "qorv play" plays it, with the loading code the export uses, and
+// its deterministic episodes are those of the graph in the exported package.
 void TestExportPolicy::rllibCheckpointExports()
 {
     if (!QFileInfo(kRayPython).isExecutable())
@@ -396,6 +401,43 @@ void TestExportPolicy::rllibCheckpointExports()
                                               "['qorv.algorithm'])"),
                                {graph}, dir.path());
     QCOMPARE(meta.out.trimmed(), QStringLiteral("RLlib PPO"));
+
+    const Result played =
+        qorv({QStringLiteral("play"), example(QStringLiteral("cartpole")),
+              QDir(runs).filePath(checkpoints.first()), QStringLiteral("--episodes"),
+              QStringLiteral("3"), QStringLiteral("--seed"), QStringLiteral("7"),
+              QStringLiteral("--python"), kRayPython});
+    QVERIFY2(played.exitCode == 0, qPrintable(played.out + played.err));
+    // The graph plays as the player does: one vectorised environment seeded once.
+    const Result byGraph = python(QStringLiteral(R"(
+import sys
+import onnxruntime
+from stable_baselines3.common.vec_env import DummyVecEnv
+sys.path.insert(0, "packages")
+from cartpole.cartpole import make_env
+session = onnxruntime.InferenceSession(sys.argv[1])
+env = DummyVecEnv([make_env])
+env.seed(7)
+observation = env.reset()
+total, length, done_episodes = 0.0, 0, 0
+while done_episodes < 3:
+    observation, reward, done, _ = env.step(session.run(None, {"observation": observation})[0])
+    total += float(reward[0])
+    length += 1
+    if done[0]:
+        done_episodes += 1
+        print("episode %d: return %.2f, length %d" % (done_episodes, total, length))
+        total, length = 0.0, 0
+)"),
+                                  {graph}, dir.path());
+    QVERIFY2(byGraph.exitCode == 0, qPrintable(byGraph.err));
+    static const QRegularExpression line(QStringLiteral("^episode \\d+: return \\S+, length \\d+$"),
+                                         QRegularExpression::MultilineOption);
+    QStringList playedEpisodes;
+    for (auto it = line.globalMatch(played.out); it.hasNext();)
+        playedEpisodes << it.next().captured(0);
+    QCOMPARE(playedEpisodes.size(), 3);
+    QCOMPARE(playedEpisodes.join(QLatin1Char('\n')), byGraph.out.trimmed());
 }
 
 void TestExportPolicy::wrongUse_data()

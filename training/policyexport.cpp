@@ -47,8 +47,9 @@ QString PolicyExport::writePackage(Scene *scene, const QString &folder, QString 
 
 void PolicyExport::start(const Job &job)
 {
+    QFile loader(QStringLiteral(":/rllibpolicy.py"));
     QFile file(QStringLiteral(":/exportpolicy.py"));
-    if (!file.open(QIODevice::ReadOnly)) {
+    if (!loader.open(QIODevice::ReadOnly) || !file.open(QIODevice::ReadOnly)) {
         emit failed(QStringLiteral("the policy exporter is missing from this build"));
         return;
     }
@@ -74,7 +75,7 @@ void PolicyExport::start(const Job &job)
     PythonJob python;
     python.interpreter = job.python;
     python.arguments = {QStringLiteral("-I"), QStringLiteral("-c"),
-                        QString::fromUtf8(file.readAll())};
+                        QString::fromUtf8(loader.readAll() + '\n' + file.readAll())};
     python.standardInput = QJsonDocument(settings).toJson(QJsonDocument::Compact);
     python.streamOutput = true;
     python.ownProcessGroup = true;
