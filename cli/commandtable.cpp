@@ -3,6 +3,7 @@
 #include "cli/checkcommand.h"
 #include "cli/comparecommand.h"
 #include "cli/exportcommand.h"
+#include "cli/exportpolicycommand.h"
 #include "cli/playcommand.h"
 #include "cli/rendercommand.h"
 #include "cli/traincommand.h"
@@ -22,6 +23,8 @@ const QList<Command> &commands()
          &CompareCommand::run},
         {QStringLiteral("check"), CheckCommand::description(), &CheckCommand::addOptions,
          &CheckCommand::run},
+        {QStringLiteral("export-policy"), ExportPolicyCommand::description(),
+         &ExportPolicyCommand::addOptions, &ExportPolicyCommand::run},
     };
     return all;
 }

@@ -2,12 +2,15 @@
 
 #include "cli/commandinput.h"
 #include "cli/commandline.h"
+#include "cli/policyjobinput.h"
+#include "core/filewriter.h"
 #include "export/codegen.h"
 #include "export/packageexport.h"
 #include "scene/scene.h"
 
 #include <QCommandLineParser>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTextStream>
@@ -61,6 +64,15 @@ void ExportCommand::addOptions(QCommandLineParser &parser)
     parser.addOption({QStringLiteral("class"),
                       QStringLiteral("Class name of the environment (default: derived from NAME)."),
                       QStringLiteral("CLASS")});
+    parser.addOption(
+        {QStringLiteral("policy"),
+         QStringLiteral("Add a trained model's policy: policy.onnx, checked against the model, and "
+                        "policy.py whose make_policy() runs it with onnxruntime alone."),
+         QStringLiteral("MODEL")});
+    parser.addOption({QStringLiteral("python"),
+                      QStringLiteral("The Python interpreter that checks the policy (default: the "
+                                     "first one found, as the editor finds them)."),
+                      QStringLiteral("PATH")});
 }
 
 int ExportCommand::run(const QCommandLineParser &parser)
@@ -98,6 +110,16 @@ int ExportCommand::run(const QCommandLineParser &parser)
         CommandLine::fail(kCommand, error);
         return 1;
     }
+    // The model and the interpreter are checked before anything is written.
+    PolicyExport::Job policy;
+    const bool withPolicy = parser.isSet(QStringLiteral("policy"));
+    if (withPolicy
+        && !policyjobinput::prepare(parser.value(QStringLiteral("policy")),
+                                    parser.value(QStringLiteral("python")), scenePath, scene.get(),
+                                    &policy, &error)) {
+        CommandLine::fail(kCommand, error);
+        return 1;
+    }
     SceneExport result;
     if (!exportSceneNow(scene.get(), &result, &error)) {
         CommandLine::fail(kCommand, error);
@@ -117,6 +139,23 @@ int ExportCommand::run(const QCommandLineParser &parser)
         return 1;
     }
     QTextStream(stdout) << "Exported " << QDir::toNativeSeparators(path) << " (class " << className
-                        << ")\n";
+                        << ")" << Qt::endl;
+    if (!withPolicy)
+        return 0;
+    const QDir root(QDir(out).absolutePath());
+    policy.packageRoot = root.path();
+    policy.moduleName = name;
+    policy.out = root.filePath(QStringLiteral("policy.onnx"));
+    policy.requirements = root.filePath(QStringLiteral("requirements.txt"));
+    const int code = policyjobinput::runBlocking(kCommand, policy);
+    if (code != 0)
+        return code;
+    QFile module(QStringLiteral(":/policy.py"));
+    if (!module.open(QIODevice::ReadOnly)
+        || !filewriter::replaceText(root.filePath(QStringLiteral("policy.py")),
+                                    QString::fromUtf8(module.readAll()), &error)) {
+        CommandLine::fail(kCommand, QStringLiteral("Writing package: policy.py: ") + error);
+        return 1;
+    }
     return 0;
 }

@@ -4,9 +4,10 @@
 
 class QCommandLineParser;
 
-// "qorv export SCENE --out DIR [--name NAME] [--class CLASS]": the package export with the
-// scene's script merged, as the environment the Train button trains on. Writes nothing unless
-// every stage before writing succeeds.
+// "qorv export SCENE --out DIR [--name NAME] [--class CLASS] [--policy MODEL [--python PATH]]":
+// the package export with the scene's script merged, as the environment the Train button trains
+// on, and with a model its checked policy. Writes nothing unless every stage before writing
+// succeeds; a policy refused after the package is written leaves the package without it.
 class ExportCommand
 {
 public:

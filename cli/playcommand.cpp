@@ -44,7 +44,8 @@ void PlayCommand::addOptions(QCommandLineParser &parser)
     parser.addPositionalArgument(
         QStringLiteral("MODEL"),
         QStringLiteral(
-            "A stable-baselines3 model of PPO or SAC (.zip): final, checkpoint or best."));
+            "A stable-baselines3 model of PPO or SAC (.zip): final, checkpoint or best; or an "
+            "RLlib PPO checkpoint folder (with --python naming Ray's interpreter)."));
     parser.addOption({QStringLiteral("episodes"), QStringLiteral("Episodes to play (default 1)."),
                       QStringLiteral("N"), QStringLiteral("1")});
     parser.addOption({QStringLiteral("stochastic"),
@@ -97,13 +98,13 @@ int PlayCommand::run(const QCommandLineParser &parser)
     request.python = parser.value(QStringLiteral("python"));
 
     const QFileInfo model(request.settings.model);
-    if (model.isDir()) {
-        CommandLine::fail(kCommand, QStringLiteral("Reading the model: %1 is a folder; Qorv plays "
-                                                   "stable-baselines3 models (.zip)")
+    if (model.isDir() && !playprogram::isCheckpointFolder(request.settings.model)) {
+        CommandLine::fail(kCommand, QStringLiteral("Reading the model: %1 is a folder but not an "
+                                                   "RLlib checkpoint")
                                         .arg(request.settings.model));
         return CommandSession::kFailed;
     }
-    if (!model.isFile()) {
+    if (!model.exists()) {
         CommandLine::fail(
             kCommand,
             QStringLiteral("Reading the model: %1 does not exist").arg(request.settings.model));

@@ -1,5 +1,6 @@
-# Plays a saved stable-baselines3 model (PPO or SAC) on the scene's environment. This fragment
-# follows the environment module in the program Qorv composes, so the first environment that
+# Plays a saved stable-baselines3 model (PPO or SAC) or an RLlib PPO checkpoint folder on the
+# scene's environment. This fragment follows the environment module and the RLlib loader
+# (rllibpolicy.py) in the program Qorv composes, so the first environment that
 # resets sends its records to the editor as a training run's environment 0 does. The episodes
 # run as stable-baselines3's evaluate_policy runs them: one vectorised environment seeded once,
 # resetting by itself between episodes, so that the returns of both are the same.
@@ -60,8 +61,18 @@ def _qorv_play():
     from stable_baselines3.common.vec_env import DummyVecEnv
     from __main__ import DummyFlatEnv
     settings = _QORV_PLAY
-    model = _qorv_algorithm_of(settings["model"]).load(settings["model"], device="cpu")
     env = DummyVecEnv([lambda: DummyFlatEnv(render_mode=None)])
+    if _qorv_is_rllib_checkpoint(settings["model"]):
+        try:
+            model = _qorv_load_rllib(settings["model"], env.action_space)
+        except _QorvCheckpointError as error:
+            raise SystemExit(str(error))
+        act = model.act
+    else:
+        model = _qorv_algorithm_of(settings["model"]).load(settings["model"], device="cpu")
+
+        def act(observations, deterministic):
+            return model.predict(observations, deterministic=deterministic)[0]
     fits = {
         "model_observation": _qorv_shape(model.observation_space),
         "scene_observation": _qorv_shape(env.observation_space),
@@ -83,8 +94,7 @@ def _qorv_play():
     episode_return, length = 0.0, 0
     done_episodes = 0
     while done_episodes < settings["episodes"]:
-        action, _ = model.predict(observation, deterministic=settings["deterministic"])
-        observation, reward, done, infos = env.step(action)
+        observation, reward, done, infos = env.step(act(observation, settings["deterministic"]))
         episode_return += float(reward[0])
         length += 1
         if done[0]:

@@ -14,7 +14,7 @@ done
 [ -n "$py" ] || { echo "install-ray: no CPython 3.11 found" >&2; exit 1; }
 
 venv="$here/.venv-ray"
-check='import torch, gymnasium, Box2D, ray, ray.rllib, stable_baselines3, grpc'
+check='import torch, gymnasium, Box2D, ray, ray.rllib, stable_baselines3, grpc, onnx, onnxruntime'
 if [ ! -x "$venv/bin/python" ] || ! "$venv/bin/python" -c "$check" >/dev/null 2>&1; then
   [ -x "$venv/bin/python" ] || "$py" -m venv "$venv"
   "$venv/bin/python" -m pip install -q --upgrade pip

@@ -244,15 +244,19 @@ void TestTrainingWindow::episodeChooser()
 }
 
 // The run's model is offered where there is one: a saved run's once it has ended, a training
-// run's (its newest checkpoint or model) while it trains; a player offers none.
+// run's (its newest checkpoint or model) while it trains; a player offers none. Its policy can be
+// exported wherever it is offered.
 void TestTrainingWindow::modelButton()
 {
     QPushButton *button = window->replayToolbar()->modelButton();
+    QPushButton *policy = window->replayToolbar()->policyButton();
     run->acceptOutput(start() + step(1));
     QVERIFY(button->isHidden());
+    QVERIFY(policy->isHidden());
     run->endReplay(QStringLiteral("Saved run"), RunOutcome::Finished, QStringLiteral("m.zip"));
     QVERIFY(!button->isHidden());
     QCOMPARE(button->text(), QStringLiteral("Play Model"));
+    QVERIFY(!policy->isHidden());
 
     for (const char *algorithm : {"ppo", "play"}) {
         Trainer live(QStringLiteral("python3"), QString(), layout(), QString::fromLatin1(algorithm),
@@ -264,6 +268,7 @@ void TestTrainingWindow::modelButton()
         TrainingWindow shown(&live);
         QPushButton *offered = shown.replayToolbar()->modelButton();
         QCOMPARE(offered->isHidden(), live.isPlayer());
+        QCOMPARE(shown.replayToolbar()->policyButton()->isHidden(), live.isPlayer());
         if (!offered->isHidden())
             QCOMPARE(offered->text(), QStringLiteral("Watch"));
     }

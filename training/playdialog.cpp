@@ -49,7 +49,7 @@ PlayDialog::PlayDialog(const QString &sceneName, const QString &model, const QSt
     });
 
     auto *form = new QFormLayout(this);
-    form->addRow(QStringLiteral("Model (PPO or SAC, .zip)"), modelRow);
+    form->addRow(QStringLiteral("Model (PPO or SAC .zip, or RLlib checkpoint folder)"), modelRow);
     form->addRow(QStringLiteral("Episodes"), m_episodes);
     form->addRow(QStringLiteral("Seed"), m_seed);
     form->addRow(m_stochastic);
@@ -82,7 +82,7 @@ void PlayDialog::check()
     const qint64 value = seed.isEmpty() ? 0 : seed.toLongLong(&ok);
     if (model.isEmpty())
         problem = QStringLiteral("Choose a model: the final one, a checkpoint or the best.");
-    else if (!QFileInfo(model).isFile())
+    else if (!QFileInfo(model).isFile() && !playprogram::isCheckpointFolder(model))
         problem = QStringLiteral("The model file does not exist.");
     else if (!ok || value < 0 || value > kMostSeed)
         problem = QStringLiteral("The seed is a whole number from 0 to %1.").arg(kMostSeed);

@@ -2,16 +2,23 @@
 
 #include "export/codegen.h"
 
+#include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 
 namespace playprogram {
 
+bool isCheckpointFolder(const QString &path)
+{
+    return QDir(path).exists(QStringLiteral("rllib_checkpoint.json"));
+}
+
 QString compose(const QString &module, const Settings &settings)
 {
+    QFile loader(QStringLiteral(":/rllibpolicy.py"));
     QFile file(QStringLiteral(":/play.py"));
-    if (!file.open(QIODevice::ReadOnly))
+    if (!loader.open(QIODevice::ReadOnly) || !file.open(QIODevice::ReadOnly))
         return QString();
     const QJsonObject object{
         {QStringLiteral("model"), settings.model},
@@ -23,7 +30,8 @@ QString compose(const QString &module, const Settings &settings)
         QString::fromUtf8(file.readAll()),
         {{QStringLiteral("'<SETTINGS>'"),
           pythonString(QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)))}});
-    return module + QStringLiteral("\n") + player + QStringLiteral(R"(
+    return module + QStringLiteral("\n") + QString::fromUtf8(loader.readAll())
+           + QStringLiteral("\n") + player + QStringLiteral(R"(
 
 if __name__ == "__main__":
     _qorv_marker("IMPORT")

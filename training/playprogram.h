@@ -7,7 +7,7 @@ namespace playprogram {
 // What a player child plays: a saved model, for some episodes, on one environment.
 struct Settings
 {
-    // A stable-baselines3 model (.zip) of PPO or SAC.
+    // A stable-baselines3 model (.zip) of PPO or SAC, or an RLlib PPO checkpoint folder.
     QString model;
     int episodes = 1;
     // The policy's most likely action; false samples from it.
@@ -18,6 +18,9 @@ struct Settings
 
 // The exit code of a player that refused a model whose spaces do not fit the scene.
 constexpr int kMisfitExitCode = 3;
+
+// An RLlib checkpoint folder, as "qorv train --engine rllib" saves it.
+bool isCheckpointFolder(const QString &path);
 
 // The program a player runs: the environment module (the training variant, whose environment
 // sends the records), then the player, called under the main guard after the import marker.

@@ -19,6 +19,7 @@ ReplayToolbar::ReplayToolbar(QWidget *parent)
     , m_episode(new QSpinBox(this))
     , m_video(new QPushButton(QStringLiteral("Save Video..."), this))
     , m_model(new QPushButton(this))
+    , m_policy(new QPushButton(QStringLiteral("Export Policy..."), this))
 {
     for (double speed : speeds())
         m_speed->addItem(speed > 0 ? QStringLiteral("%1×").arg(speed) : QStringLiteral("Fastest"),
@@ -49,6 +50,11 @@ ReplayToolbar::ReplayToolbar(QWidget *parent)
     m_model->setFocusPolicy(Qt::NoFocus);
     m_model->hide();
     connect(m_model, &QPushButton::clicked, this, &ReplayToolbar::modelRequested);
+    m_policy->setObjectName(QStringLiteral("ExportPolicy"));
+    m_policy->setFocusPolicy(Qt::NoFocus);
+    m_policy->setToolTip(QStringLiteral("Save the model's policy as an ONNX graph"));
+    m_policy->hide();
+    connect(m_policy, &QPushButton::clicked, this, &ReplayToolbar::policyExportRequested);
 
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -57,6 +63,7 @@ ReplayToolbar::ReplayToolbar(QWidget *parent)
     layout->addWidget(m_episode);
     layout->addStretch(1);
     layout->addWidget(m_model);
+    layout->addWidget(m_policy);
     layout->addWidget(m_video);
 }
 
@@ -91,4 +98,6 @@ void ReplayToolbar::setModelButton(const QString &text, const QString &toolTip)
     m_model->setText(text);
     m_model->setToolTip(toolTip);
     m_model->setVisible(!text.isEmpty());
+    // A model to play is a model whose policy can be exported.
+    m_policy->setVisible(!text.isEmpty());
 }

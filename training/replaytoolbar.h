@@ -7,7 +7,8 @@ class QPushButton;
 class QSpinBox;
 
 // The row under the replay's slider: the replay speed, the episode chooser, "Save Video..." and the
-// button that plays the run's model ("Watch" while it trains, "Play Model" once saved).
+// button that plays the run's model ("Watch" while it trains, "Play Model" once saved), with
+// "Export Policy..." beside it.
 class ReplayToolbar final : public QWidget
 {
     Q_OBJECT
@@ -25,13 +26,15 @@ public:
     void setEpisodeCount(int count);
     // Shows episode e (from 0) without announcing it.
     void showEpisode(int e);
-    // Shows the model button with its text; an empty text hides it.
+    // Shows the model button with its text, and the policy export beside it; an empty text hides
+    // both.
     void setModelButton(const QString &text, const QString &toolTip = QString());
 
     QComboBox *speedBox() const { return m_speed; }
     QSpinBox *episodeBox() const { return m_episode; }
     QPushButton *videoButton() const { return m_video; }
     QPushButton *modelButton() const { return m_model; }
+    QPushButton *policyButton() const { return m_policy; }
 
 signals:
     void speedChanged(double speed);
@@ -39,10 +42,12 @@ signals:
     void episodeChosen(int e);
     void saveVideoRequested();
     void modelRequested();
+    void policyExportRequested();
 
 private:
     QComboBox *m_speed;
     QSpinBox *m_episode;
     QPushButton *m_video;
     QPushButton *m_model;
+    QPushButton *m_policy;
 };

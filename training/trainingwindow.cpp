@@ -6,6 +6,7 @@
 #include "training/evaluationchart.h"
 #include "training/graphwidget.h"
 #include "training/playsummary.h"
+#include "training/policyexportoffer.h"
 #include "training/replaystage.h"
 #include "training/replaytoolbar.h"
 #include "training/replaywidget.h"
@@ -155,6 +156,10 @@ TrainingWindow::TrainingWindow(Trainer *run, QWidget *parent)
     connect(m_toolbar, &ReplayToolbar::modelRequested, this, [this] {
         if (m_run)
             AgentPlay::offer(this, m_run);
+    });
+    connect(m_toolbar, &ReplayToolbar::policyExportRequested, this, [this] {
+        if (m_run)
+            PolicyExportOffer::offer(this, m_run);
     });
     connect(m_controls, &ReplayWidget::paused, this, &TrainingWindow::pause);
     if (run) {
