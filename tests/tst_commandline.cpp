@@ -244,8 +244,12 @@ void TestCommandLine::trainRefusals()
 void TestCommandLine::trainSavesModelAndRun()
 {
     QTemporaryDir dir;
+    // The example without its settings file beside it: the built-in defaults.
+    QTemporaryDir sceneDir;
+    for (const QString &name : {QStringLiteral("cartpole.envscn"), QStringLiteral("cartpole.py")})
+        QVERIFY(QFile::copy(example(name), sceneDir.filePath(name)));
     const Result result =
-        qorv({QStringLiteral("train"), example(QStringLiteral("cartpole.envscn")),
+        qorv({QStringLiteral("train"), sceneDir.filePath(QStringLiteral("cartpole.envscn")),
               QStringLiteral("--algo"), QStringLiteral("ppo"), QStringLiteral("--steps"),
               QStringLiteral("256"), QStringLiteral("--seed"), QStringLiteral("3"),
               QStringLiteral("--python"), QStringLiteral(QORV_VENV_PYTHON), QStringLiteral("--out"),
