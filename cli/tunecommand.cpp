@@ -26,6 +26,8 @@ const QString kCommand = QStringLiteral("tune");
 constexpr qint64 kMostSeed = 4294967295LL;
 constexpr int kMostJobs = 64;
 constexpr int kMostTrials = 100000;
+// The tuning program's exit code when every trial it ran failed.
+constexpr int kEveryTrialFailed = 3;
 
 bool isUrl(const QString &study)
 {
@@ -41,8 +43,9 @@ QString studyFile(const TuneSettings &settings)
 {
     if (!settings.study.isEmpty())
         return QFileInfo(settings.study).absoluteFilePath();
-    return QFileInfo(settings.scenePath).absoluteDir().filePath(
-        QStringLiteral("tuning/%1-%2.db").arg(sceneName(settings), settings.algorithm));
+    return QFileInfo(settings.scenePath)
+        .absoluteDir()
+        .filePath(QStringLiteral("tuning/%1-%2.db").arg(sceneName(settings), settings.algorithm));
 }
 
 } // namespace
@@ -62,7 +65,8 @@ void TuneCommand::addOptions(QCommandLineParser &parser)
     parser.setApplicationDescription(description());
     parser.addPositionalArgument(QStringLiteral("SCENE"),
                                  QStringLiteral("The scene file (.envscn)."));
-    parser.addOption({QStringLiteral("algo"), QStringLiteral("ppo or sac."), QStringLiteral("ALGO")});
+    parser.addOption(
+        {QStringLiteral("algo"), QStringLiteral("ppo or sac."), QStringLiteral("ALGO")});
     parser.addOption({QStringLiteral("trials"),
                       QStringLiteral("Trials to run now; each is a training run of its own."),
                       QStringLiteral("N")});
@@ -237,14 +241,16 @@ int TuneCommand::exec()
     connect(m_runner, &PythonRunner::errorLineRead, this, [](const QByteArray &line) {
         QTextStream(stderr) << QString::fromUtf8(line) << Qt::endl;
     });
-    connect(m_runner, &PythonRunner::finished, this,
-            [this] { driverEnded(true, QString()); });
-    connect(m_runner, &PythonRunner::failed, this,
-            [this](const QString &message) { driverEnded(false, message); });
+    connect(m_runner, &PythonRunner::finished, this, [this] { driverEnded(true, QString()); });
+    connect(m_runner, &PythonRunner::failed, this, [this](const QString &message, int exitCode) {
+        driverEnded(false, exitCode == kEveryTrialFailed
+                               ? QStringLiteral("every trial failed (see above)")
+                               : message);
+    });
     out << "Tuning " << m_settings.algorithm.toUpper() << " on "
-        << QFileInfo(m_settings.scenePath).fileName() << ": " << m_settings.trials << " trials of "
-        << m_settings.steps << " steps, " << m_settings.jobs << " at a time; runs in "
-        << QDir::toNativeSeparators(folder) << "\n";
+        << QFileInfo(m_settings.scenePath).fileName() << ": " << m_settings.trials
+        << (m_settings.trials == 1 ? " trial of " : " trials of ") << m_settings.steps << " steps, "
+        << m_settings.jobs << " at a time; runs in " << QDir::toNativeSeparators(folder) << "\n";
     out.flush();
     m_runner->start(job);
     const int code = session.exec();

@@ -11,7 +11,7 @@ interpreter of the trials) and "seed".
 Prints a line when a trial starts and when it ends, then a table of the study's trials, and
 writes the best settings as a settings file. SIGTERM and SIGINT stop the running trials (each
 saves its model), keep the study and still print the table; the exit code is then 0, the caller
-knows it stopped them. When every trial of this run failed, the exit code is 1.
+knows it stopped them. When every trial of this run failed, the exit code is 3.
 """
 
 import collections
@@ -38,6 +38,8 @@ EVALUATION = re.compile(r"^evaluation at step (\d+): return (\S+) ")
 # Evaluations per trial: what the pruner compares trials on.
 EVALUATIONS = 5
 EVALUATION_EPISODES = 5
+# The exit code when every trial of this run failed.
+EVERY_TRIAL_FAILED = 3
 # Lines of a trial's output kept to explain its failure.
 TAIL_LINES = 15
 
@@ -152,7 +154,8 @@ def objective(trial):
     if child.returncode != 0 or last is None:
         problem = ("qorv train ended with code %d" % child.returncode if child.returncode
                    else "qorv train reported no evaluation")
-        trial.set_user_attr("error", problem + ":\n" + "\n".join(tail))
+        trial.set_user_attr("error", problem)
+        trial.set_user_attr("output", list(tail))
         raise RuntimeError(problem)
     # The last evaluation: what the settings reach with the whole budget.
     return last
@@ -176,13 +179,15 @@ def trial_ended(study, trial):
     elif trial.user_attrs.get("stopped"):
         outcome = "stopped"
     else:
-        outcome = "failed: " + trial.user_attrs.get("error", "an error in the tuning program")
+        outcome = "failed (%s)" % trial.user_attrs.get("error", "an error in the tuning program")
     try:
         best = study.best_trial
         best_text = "best so far %s (trial %d)" % (value_text(best.value), best.number)
     except ValueError:
         best_text = "no trial completed yet"
-    say("trial %d ended: %s; %s" % (trial.number, outcome, best_text))
+    # A failed run's last lines, which name what went wrong (a script's file and line).
+    output = "".join("\n    " + line for line in trial.user_attrs.get("output", []))
+    say("trial %d ended: %s; %s%s" % (trial.number, outcome, best_text, output))
 
 
 def state_of(trial):
@@ -255,9 +260,7 @@ def main():
     # Every trial of this run failed: the scene or the settings are at fault, not the luck.
     if ran and all(t.state == optuna.trial.TrialState.FAIL and not t.user_attrs.get("stopped")
                    for t in ran):
-        sys.stderr.write("Every trial failed; the first: %s\n"
-                         % ran[0].user_attrs.get("error", "no reason given"))
-        sys.exit(1)
+        sys.exit(EVERY_TRIAL_FAILED)
 
 
 main()

@@ -49,6 +49,7 @@ private slots:
     void wrongUsage_data();
     void wrongUsage();
     void searchStopsAndContinues();
+    void failingScriptIsNamed();
 
 private:
     QTemporaryDir m_dir;
@@ -74,31 +75,29 @@ void TestTune::wrongUsage_data()
     QTest::newRow("no scene") << with({QStringLiteral("--algo"), QStringLiteral("ppo")})
                               << QStringLiteral("scene file");
     QTest::newRow("no algo") << with({QStringLiteral("s.envscn")}) << QStringLiteral("--algo");
-    QTest::newRow("training file") << with({QStringLiteral("s.envscn"), QStringLiteral("--algo"),
-                                            QStringLiteral("mine.py")})
-                                   << QStringLiteral("--algo");
+    QTest::newRow("training file")
+        << with({QStringLiteral("s.envscn"), QStringLiteral("--algo"), QStringLiteral("mine.py")})
+        << QStringLiteral("--algo");
     QTest::newRow("no trials") << QStringList{QStringLiteral("s.envscn"), QStringLiteral("--algo"),
                                               QStringLiteral("sac"), QStringLiteral("--steps"),
                                               QStringLiteral("10")}
                                << QStringLiteral("--trials");
-    QTest::newRow("zero trials") << QStringList{QStringLiteral("s.envscn"), QStringLiteral("--algo"),
-                                                QStringLiteral("ppo"), QStringLiteral("--trials"),
-                                                QStringLiteral("0"), QStringLiteral("--steps"),
-                                                QStringLiteral("10")}
-                                 << QStringLiteral("--trials");
-    QTest::newRow("steps not a number")
-        << QStringList{QStringLiteral("s.envscn"), QStringLiteral("--algo"), QStringLiteral("ppo"),
-                       QStringLiteral("--trials"), QStringLiteral("1"), QStringLiteral("--steps"),
-                       QStringLiteral("1e4")}
-        << QStringLiteral("--steps");
+    QTest::newRow("zero trials") << QStringList{
+        QStringLiteral("s.envscn"), QStringLiteral("--algo"), QStringLiteral("ppo"),
+        QStringLiteral("--trials"), QStringLiteral("0"),      QStringLiteral("--steps"),
+        QStringLiteral("10")} << QStringLiteral("--trials");
+    QTest::newRow("steps not a number") << QStringList{
+        QStringLiteral("s.envscn"), QStringLiteral("--algo"), QStringLiteral("ppo"),
+        QStringLiteral("--trials"), QStringLiteral("1"),      QStringLiteral("--steps"),
+        QStringLiteral("1e4")} << QStringLiteral("--steps");
     QTest::newRow("zero jobs") << with({QStringLiteral("s.envscn"), QStringLiteral("--algo"),
                                         QStringLiteral("ppo"), QStringLiteral("--jobs"),
                                         QStringLiteral("0")})
                                << QStringLiteral("--jobs");
-    QTest::newRow("negative seed") << with({QStringLiteral("s.envscn"), QStringLiteral("--algo"),
-                                            QStringLiteral("ppo"), QStringLiteral("--seed"),
-                                            QStringLiteral("-1")})
-                                   << QStringLiteral("--seed");
+    QTest::newRow("negative seed")
+        << with({QStringLiteral("s.envscn"), QStringLiteral("--algo"), QStringLiteral("ppo"),
+                 QStringLiteral("--seed"), QStringLiteral("-1")})
+        << QStringLiteral("--seed");
     QTest::newRow("empty study") << with({QStringLiteral("s.envscn"), QStringLiteral("--algo"),
                                           QStringLiteral("ppo"), QStringLiteral("--study"),
                                           QString()})
@@ -117,9 +116,9 @@ void TestTune::wrongUsage()
 void TestTune::searchStopsAndContinues()
 {
     const QString python = QStringLiteral(QORV_VENV_PYTHON);
-    const QStringList tune = {QStringLiteral("tune"),  m_scene,
-                              QStringLiteral("--algo"), QStringLiteral("ppo"),
-                              QStringLiteral("--steps"), QStringLiteral("200"),
+    const QStringList tune = {QStringLiteral("tune"),     m_scene,
+                              QStringLiteral("--algo"),   QStringLiteral("ppo"),
+                              QStringLiteral("--steps"),  QStringLiteral("200"),
                               QStringLiteral("--python"), python};
     const QString folder = m_dir.filePath(QStringLiteral("tuning"));
 
@@ -141,7 +140,8 @@ void TestTune::searchStopsAndContinues()
               QStringLiteral("--hyperparams"), best, QStringLiteral("--python"), python,
               QStringLiteral("--out"), m_dir.filePath(QStringLiteral("runs"))});
     QVERIFY2(trained.exitCode == 0, qPrintable(trained.out + trained.err));
-    QVERIFY2(trained.out.contains(QStringLiteral("cartpole-ppo-best.yml")), qPrintable(trained.out));
+    QVERIFY2(trained.out.contains(QStringLiteral("cartpole-ppo-best.yml")),
+             qPrintable(trained.out));
 
     // Interrupted in its first new trial: that trial is stopped, the study kept.
     QProcess process;
@@ -167,6 +167,34 @@ void TestTune::searchStopsAndContinues()
                                                      {1, QStringLiteral("complete")},
                                                      {2, QStringLiteral("stopped")},
                                                      {3, QStringLiteral("complete")}}));
+}
+
+void TestTune::failingScriptIsNamed()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(QFile::copy(m_scene, dir.filePath(QStringLiteral("cartpole.envscn"))));
+    QFile script(QStringLiteral(QORV_SOURCE_DIR "/examples/cartpole.py"));
+    QVERIFY(script.open(QIODevice::ReadOnly));
+    QString text = QString::fromUtf8(script.readAll());
+    // Fails on the first step, in line 5 of the script.
+    const QString first = QStringLiteral("    def step(self, action, step_num):\n");
+    QVERIFY(text.contains(first));
+    text.replace(first, first + QStringLiteral("        1 / 0\n"));
+    QFile broken(dir.filePath(QStringLiteral("cartpole.py")));
+    QVERIFY(broken.open(QIODevice::WriteOnly));
+    broken.write(text.toUtf8());
+    broken.close();
+
+    const Result result =
+        qorv({QStringLiteral("tune"), dir.filePath(QStringLiteral("cartpole.envscn")),
+              QStringLiteral("--algo"), QStringLiteral("ppo"), QStringLiteral("--trials"),
+              QStringLiteral("1"), QStringLiteral("--steps"), QStringLiteral("100"),
+              QStringLiteral("--python"), QStringLiteral(QORV_VENV_PYTHON)});
+    QCOMPARE(result.exitCode, 1);
+    QVERIFY2(result.out.contains(QStringLiteral("cartpole.py\", line 5")), qPrintable(result.out));
+    QVERIFY2(result.err.contains(QStringLiteral("every trial failed")), qPrintable(result.err));
+    QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("tuning/cartpole-ppo-best.yml"))));
 }
 
 QTEST_GUILESS_MAIN(TestTune)
