@@ -7,6 +7,7 @@
 #include "python/interpreterdiscovery.h"
 #include "python/pythonrunner.h"
 #include "scene/scene.h"
+#include "training/hyperparameterfile.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -208,6 +209,8 @@ int TuneCommand::exec()
         {QStringLiteral("folder"), folder},
         {QStringLiteral("python"), QFileInfo(python).absoluteFilePath()},
         {QStringLiteral("seed"), m_settings.seed},
+        {QStringLiteral("base_file"),
+         hyperparameterfile::besideScene(m_settings.scenePath, m_settings.algorithm)},
     };
     PythonJob job;
     job.interpreter = python;

@@ -6,7 +6,8 @@ SETTINGS_JSON holds "qorv" (the qorv executable), "scene", "scene_name" (the ent
 best-settings file), "algo" (ppo or sac), "trials" (trials to run now), "steps" (each trial's
 budget), "jobs" (trials side by side), "storage" (an Optuna storage URL), "study" (the study's
 name), "folder" (where the trials' runs and the best-settings file go), "python" (the
-interpreter of the trials) and "seed".
+interpreter of the trials), "seed" and "base_file" (the scene's own settings file, which every
+trial starts from; empty when there is none).
 
 Prints a line when a trial starts and when it ends, then a table of the study's trials, and
 writes the best settings as a settings file. SIGTERM and SIGINT stop the running trials (each
@@ -90,6 +91,10 @@ def sample(trial, algo):
 
 
 def text_of(value):
+    if isinstance(value, bool):
+        return "true" if value else "false"
+    if isinstance(value, float) and value.is_integer() and abs(value) < 1e15:
+        return str(int(value))
     if isinstance(value, list):
         return "[" + ", ".join(str(v) for v in value) + "]"
     if isinstance(value, float):
@@ -213,6 +218,22 @@ def print_table(study):
         sys.stdout.flush()
 
 
+def base_entry():
+    """The entry the trials took from the scene's own settings file: its name's, else default."""
+    if not SETTINGS["base_file"]:
+        return {}
+    import yaml
+    try:
+        with open(SETTINGS["base_file"], encoding="utf-8") as file:
+            root = yaml.safe_load(file)
+    except (OSError, yaml.YAMLError):
+        return {}
+    if not isinstance(root, dict):
+        return {}
+    entry = root.get(SETTINGS["scene_name"], root.get("default"))
+    return entry if isinstance(entry, dict) else {}
+
+
 def write_best(study):
     try:
         best = study.best_trial
@@ -224,7 +245,11 @@ def write_best(study):
     lines = ["# The best of study %s: trial %d, mean evaluation return %s after %d steps."
              % (study.study_name, best.number, value_text(best.value), SETTINGS["steps"]),
              "%s:" % json.dumps(SETTINGS["scene_name"])]
-    for key, value in best.user_attrs["settings"].items():
+    # The scene's own settings were under every trial, so they are part of what was found.
+    chosen = best.user_attrs["settings"]
+    entry = {key: text_of(value) for key, value in base_entry().items() if key not in chosen}
+    entry.update(chosen)
+    for key, value in entry.items():
         # Numbers bare; the rest quoted, as a YAML reader takes a bare [64, 64] for a list.
         bare = re.fullmatch(r"-?[0-9.e+-]+", value)
         lines.append("  %s: %s" % (key, value if bare else json.dumps(value)))

@@ -50,6 +50,7 @@ private slots:
     void wrongUsage();
     void searchStopsAndContinues();
     void failingScriptIsNamed();
+    void bestKeepsTheScenesOwnSettings();
 
 private:
     QTemporaryDir m_dir;
@@ -195,6 +196,36 @@ void TestTune::failingScriptIsNamed()
     QVERIFY2(result.out.contains(QStringLiteral("cartpole.py\", line 5")), qPrintable(result.out));
     QVERIFY2(result.err.contains(QStringLiteral("every trial failed")), qPrintable(result.err));
     QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("tuning/cartpole-ppo-best.yml"))));
+}
+
+void TestTune::bestKeepsTheScenesOwnSettings()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    for (const char *name : {"cartpole.envscn", "cartpole.py"})
+        QVERIFY(
+            QFile::copy(m_dir.filePath(QLatin1String(name)), dir.filePath(QLatin1String(name))));
+    // Every trial trains on top of the scene's own file, so the best settings hold its values
+    // under the ones searched.
+    QFile own(dir.filePath(QStringLiteral("cartpole.ppo.yml")));
+    QVERIFY(own.open(QIODevice::WriteOnly));
+    own.write("default:\n  n_envs: 2\n  vf_coef: 0.4\n  learning_rate: 0.5\n");
+    own.close();
+
+    const Result result =
+        qorv({QStringLiteral("tune"), dir.filePath(QStringLiteral("cartpole.envscn")),
+              QStringLiteral("--algo"), QStringLiteral("ppo"), QStringLiteral("--trials"),
+              QStringLiteral("1"), QStringLiteral("--steps"), QStringLiteral("100"),
+              QStringLiteral("--python"), QStringLiteral(QORV_VENV_PYTHON)});
+    QVERIFY2(result.exitCode == 0, qPrintable(result.out + result.err));
+    QFile best(dir.filePath(QStringLiteral("tuning/cartpole-ppo-best.yml")));
+    QVERIFY(best.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(best.readAll());
+    QVERIFY2(text.contains(QStringLiteral("\"cartpole\":\n")), qPrintable(text));
+    for (const char *line : {"  n_envs: 2\n", "  vf_coef: 0.4\n", "  n_epochs: "})
+        QVERIFY2(text.contains(QLatin1String(line)), qPrintable(text));
+    QCOMPARE(text.count(QStringLiteral("learning_rate:")), 1);
+    QVERIFY2(!text.contains(QStringLiteral("learning_rate: 0.5\n")), qPrintable(text));
 }
 
 QTEST_GUILESS_MAIN(TestTune)
