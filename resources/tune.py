@@ -133,6 +133,7 @@ def objective(trial):
             child.send_signal(signal.SIGTERM)
     tail = collections.deque(maxlen=TAIL_LINES)
     last = None
+    evaluations = 0
     pruned_at = None
     try:
         for line in child.stdout:
@@ -142,7 +143,9 @@ def objective(trial):
                 continue
             step, mean = int(match.group(1)), float(match.group(2))
             last = mean
-            trial.report(mean, step)
+            evaluations += 1
+            # Trials are compared evaluation by evaluation, whatever steps they fell on.
+            trial.report(mean, evaluations)
             if trial.should_prune():
                 pruned_at = step
                 child.send_signal(signal.SIGTERM)
@@ -273,9 +276,8 @@ def main():
     # Seeded anew after the trials already held, so a continued study does not draw its first
     # random settings again.
     study.sampler = optuna.samplers.TPESampler(seed=SETTINGS["seed"] + done)
-    every = max(1, SETTINGS["steps"] // EVALUATIONS)
     # The first evaluation of a trial is never pruned on: every run starts out poor.
-    study.pruner = optuna.pruners.MedianPruner(n_startup_trials=3, n_warmup_steps=every)
+    study.pruner = optuna.pruners.MedianPruner(n_startup_trials=3, n_warmup_steps=2)
     say("Study %s: %d trials so far, %s" % (SETTINGS["study"], done, storage))
     study.optimize(objective, n_trials=SETTINGS["trials"], n_jobs=SETTINGS["jobs"],
                    catch=(Stopped, RuntimeError), callbacks=[trial_ended])
