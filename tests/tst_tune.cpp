@@ -144,11 +144,14 @@ void TestTune::searchStopsAndContinues()
     QVERIFY2(trained.out.contains(QStringLiteral("cartpole-ppo-best.yml")),
              qPrintable(trained.out));
 
-    // Interrupted in its first new trial: that trial is stopped, the study kept.
+    // Interrupted in its first new trial, which is far from done whatever the machine's load:
+    // that trial is stopped, the study kept.
+    QStringList longer = tune;
+    longer[longer.indexOf(QStringLiteral("200"))] = QStringLiteral("1000000");
     QProcess process;
     process.setProcessEnvironment(headless());
     process.start(QStringLiteral(QORV_EXECUTABLE),
-                  tune + QStringList{QStringLiteral("--trials"), QStringLiteral("5")});
+                  longer + QStringList{QStringLiteral("--trials"), QStringLiteral("5")});
     QVERIFY(process.waitForStarted());
     QByteArray out;
     while (!out.contains("\ntrial 2: ") && process.state() == QProcess::Running
