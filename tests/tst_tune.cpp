@@ -181,9 +181,10 @@ void TestTune::failingScriptIsNamed()
     QFile script(QStringLiteral(QORV_SOURCE_DIR "/examples/cartpole.py"));
     QVERIFY(script.open(QIODevice::ReadOnly));
     QString text = QString::fromUtf8(script.readAll());
-    // Fails on the first step, in line 5 of the script.
+    // Fails on the first step, in the line under step's definition.
     const QString first = QStringLiteral("    def step(self, action, step_num):\n");
     QVERIFY(text.contains(first));
+    const qsizetype line = text.left(text.indexOf(first)).count(u'\n') + 2;
     text.replace(first, first + QStringLiteral("        1 / 0\n"));
     QFile broken(dir.filePath(QStringLiteral("cartpole.py")));
     QVERIFY(broken.open(QIODevice::WriteOnly));
@@ -196,7 +197,8 @@ void TestTune::failingScriptIsNamed()
               QStringLiteral("1"), QStringLiteral("--steps"), QStringLiteral("100"),
               QStringLiteral("--python"), QStringLiteral(QORV_VENV_PYTHON)});
     QCOMPARE(result.exitCode, 1);
-    QVERIFY2(result.out.contains(QStringLiteral("cartpole.py\", line 5")), qPrintable(result.out));
+    QVERIFY2(result.out.contains(QStringLiteral("cartpole.py\", line %1").arg(line)),
+             qPrintable(result.out));
     QVERIFY2(result.err.contains(QStringLiteral("every trial failed")), qPrintable(result.err));
     QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("tuning/cartpole-ppo-best.yml"))));
 }
