@@ -7,6 +7,7 @@
 #include "cli/playcommand.h"
 #include "cli/rendercommand.h"
 #include "cli/traincommand.h"
+#include "cli/tunecommand.h"
 
 const QList<Command> &commands()
 {
@@ -15,6 +16,8 @@ const QList<Command> &commands()
          &ExportCommand::run},
         {QStringLiteral("train"), TrainCommand::description(), &TrainCommand::addOptions,
          &TrainCommand::run},
+        {QStringLiteral("tune"), TuneCommand::description(), &TuneCommand::addOptions,
+         &TuneCommand::run},
         {QStringLiteral("play"), PlayCommand::description(), &PlayCommand::addOptions,
          &PlayCommand::run},
         {QStringLiteral("render"), RenderCommand::description(), &RenderCommand::addOptions,

@@ -40,12 +40,12 @@ done
 [ -n "$py" ] || { echo "install: no CPython 3.11 found" >&2; exit 1; }
 
 venv="$here/.venv"
-if [ ! -x "$venv/bin/python" ] || ! "$venv/bin/python" -c 'import torch, gymnasium, stable_baselines3, Box2D, pygame, tensorboard, onnx, onnxruntime' >/dev/null 2>&1; then
+if [ ! -x "$venv/bin/python" ] || ! "$venv/bin/python" -c 'import torch, gymnasium, stable_baselines3, Box2D, pygame, tensorboard, onnx, onnxruntime, optuna' >/dev/null 2>&1; then
   [ -x "$venv/bin/python" ] || "$py" -m venv "$venv"
   "$venv/bin/python" -m pip install -q --upgrade pip
   torch_pin="$(grep -E '^torch==' "$here/requirements.txt")"
   "$venv/bin/python" -m pip install -q "$torch_pin"
   "$venv/bin/python" -m pip install -q --only-binary=box2d -r "$here/requirements.txt"
-  "$venv/bin/python" -c 'import torch, gymnasium, stable_baselines3, Box2D, pygame, tensorboard, onnx, onnxruntime'
+  "$venv/bin/python" -c 'import torch, gymnasium, stable_baselines3, Box2D, pygame, tensorboard, onnx, onnxruntime, optuna'
 fi
 echo "install: done"
