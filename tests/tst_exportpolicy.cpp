@@ -247,7 +247,7 @@ void TestExportPolicy::graphActsAsTheModel_data()
                                   << "cart force x" << 0.0;
     QTest::newRow("SAC, squashed and rescaled") << "sac.zip"
                                                 << "bounded"
-                                                << "motor angle"
+                                                << "motor speed"
                                                 << "motor motor speed"
                                                 << "script 0" << 1e-5;
 }
@@ -329,7 +329,7 @@ void TestExportPolicy::refusesAModelOfAnotherScene()
     const QString graph = exportPolicy(QStringLiteral("ppo.zip"), boundedScene,
                                        QStringLiteral("refused.onnx"), &refused);
     QCOMPARE(refused.exitCode, 1);
-    QVERIFY2(refused.err.contains(QStringLiteral("observes (4) where the scene gives (2)")),
+    QVERIFY2(refused.err.contains(QStringLiteral("observes (4) where the scene gives (1)")),
              qPrintable(refused.err));
     QVERIFY(!QFileInfo::exists(graph));
     QCOMPARE(QDir(dir.path()).entryList({QStringLiteral("*.tmp")}, QDir::Files | QDir::Hidden),
