@@ -3,7 +3,7 @@
 #include "cli/commandinput.h"
 #include "cli/commandline.h"
 #include "cli/commandsession.h"
-#include "python/interpreterdiscovery.h"
+#include "cli/pythonchoice.h"
 #include "scene/scene.h"
 #include "training/environmentcheck.h"
 
@@ -76,21 +76,12 @@ int CheckCommand::run(const QCommandLineParser &parser)
         CommandLine::fail(kCommand, QStringLiteral("Reading scene: ") + error);
         return CommandSession::kFailed;
     }
-    QString python = parser.value(QStringLiteral("python"));
-    if (python.isEmpty()) {
-        const QList<Interpreter> found = discoverInterpreters(DiscoveryOptions::fromEnvironment());
-        if (found.isEmpty()) {
-            CommandLine::fail(
-                kCommand,
-                QStringLiteral("Finding Python: no interpreter found; name one with --python"));
-            return CommandSession::kFailed;
-        }
-        python = found.first().path;
-    } else if (!QFileInfo(python).isExecutable()) {
-        CommandLine::fail(
-            kCommand, QStringLiteral("Finding Python: %1 is not an executable file").arg(python));
+    pythonchoice::Choice chosen;
+    if (!pythonchoice::choose(parser.value(QStringLiteral("python")), &chosen, &error)) {
+        CommandLine::fail(kCommand, error);
         return CommandSession::kFailed;
     }
+    const QString python = chosen.path;
 
     QTextStream out(stdout);
     out << "Checking " << QFileInfo(positional.first()).fileName() << ": " << episodes

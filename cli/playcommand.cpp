@@ -3,7 +3,7 @@
 #include "cli/commandinput.h"
 #include "cli/commandline.h"
 #include "cli/commandsession.h"
-#include "python/interpreterdiscovery.h"
+#include "cli/pythonchoice.h"
 #include "scene/scene.h"
 #include "training/playlauncher.h"
 #include "training/playsummary.h"
@@ -118,21 +118,12 @@ int PlayCommand::run(const QCommandLineParser &parser)
         CommandLine::fail(kCommand, QStringLiteral("Reading scene: ") + error);
         return CommandSession::kFailed;
     }
-    if (request.python.isEmpty()) {
-        const QList<Interpreter> found = discoverInterpreters(DiscoveryOptions::fromEnvironment());
-        if (found.isEmpty()) {
-            CommandLine::fail(
-                kCommand,
-                QStringLiteral("Finding Python: no interpreter found; name one with --python"));
-            return CommandSession::kFailed;
-        }
-        request.python = found.first().path;
-    } else if (!QFileInfo(request.python).isExecutable()) {
-        CommandLine::fail(
-            kCommand,
-            QStringLiteral("Finding Python: %1 is not an executable file").arg(request.python));
+    pythonchoice::Choice chosen;
+    if (!pythonchoice::choose(request.python, &chosen, &error)) {
+        CommandLine::fail(kCommand, error);
         return CommandSession::kFailed;
     }
+    request.python = chosen.path;
 
     PlayCommand command;
     CommandSession session(kCommand);

@@ -1,7 +1,7 @@
 #include "cli/policyjobinput.h"
 
 #include "cli/commandsession.h"
-#include "python/interpreterdiscovery.h"
+#include "cli/pythonchoice.h"
 #include "training/playprogram.h"
 #include "training/spacenames.h"
 
@@ -32,18 +32,10 @@ bool prepare(const QString &model, const QString &python, const QString &scenePa
         return false;
     }
     job->model = modelFile.absoluteFilePath();
-    job->python = python;
-    if (job->python.isEmpty()) {
-        const QList<Interpreter> found = discoverInterpreters(DiscoveryOptions::fromEnvironment());
-        if (found.isEmpty()) {
-            *error = QStringLiteral("Finding Python: no interpreter found; name one with --python");
-            return false;
-        }
-        job->python = found.first().path;
-    } else if (!QFileInfo(job->python).isExecutable()) {
-        *error = QStringLiteral("Finding Python: %1 is not an executable file").arg(job->python);
+    pythonchoice::Choice chosen;
+    if (!pythonchoice::choose(python, &chosen, error))
         return false;
-    }
+    job->python = chosen.path;
     const SpaceNames names = SpaceNames::of(scene);
     job->sceneName = QFileInfo(scenePath).fileName();
     job->observationNames = names.observations;

@@ -3,8 +3,8 @@
 #include "cli/commandinput.h"
 #include "cli/commandline.h"
 #include "cli/commandsession.h"
+#include "cli/pythonchoice.h"
 #include "cli/rllibtraincommand.h"
-#include "python/interpreterdiscovery.h"
 #include "scene/scene.h"
 #include "training/hyperparameterfile.h"
 #include "training/hyperparameters.h"
@@ -341,22 +341,14 @@ int TrainCommand::exec(Arguments arguments)
         return CommandSession::kFailed;
     }
 
-    QString python = arguments.python;
-    if (python.isEmpty()) {
-        const QList<Interpreter> found = discoverInterpreters(DiscoveryOptions::fromEnvironment());
-        if (found.isEmpty()) {
-            CommandLine::fail(
-                kCommand,
-                QStringLiteral("Finding Python: no interpreter found; name one with --python"));
-            return CommandSession::kFailed;
-        }
-        python = found.first().path;
-        out << "Python: " << python << " (" << found.first().version << ")\n";
-    } else if (!QFileInfo(python).isExecutable()) {
-        CommandLine::fail(
-            kCommand, QStringLiteral("Finding Python: %1 is not an executable file").arg(python));
+    pythonchoice::Choice chosen;
+    if (!pythonchoice::choose(arguments.python, &chosen, &error)) {
+        CommandLine::fail(kCommand, error);
         return CommandSession::kFailed;
     }
+    const QString python = chosen.path;
+    if (!chosen.foundVersion.isEmpty())
+        out << "Python: " << python << " (" << chosen.foundVersion << ")\n";
 
     TrainingRequest request;
     request.scenePath = scenePath;

@@ -3,8 +3,8 @@
 #include "cli/commandinput.h"
 #include "cli/commandline.h"
 #include "cli/commandsession.h"
+#include "cli/pythonchoice.h"
 #include "core/filewriter.h"
-#include "python/interpreterdiscovery.h"
 #include "python/pythonrunner.h"
 #include "scene/scene.h"
 #include "training/hyperparameterfile.h"
@@ -162,22 +162,14 @@ int TuneCommand::exec()
         CommandLine::fail(kCommand, error);
         return CommandSession::kFailed;
     }
-    QString python = m_settings.python;
-    if (python.isEmpty()) {
-        const QList<Interpreter> found = discoverInterpreters(DiscoveryOptions::fromEnvironment());
-        if (found.isEmpty()) {
-            CommandLine::fail(
-                kCommand,
-                QStringLiteral("Finding Python: no interpreter found; name one with --python"));
-            return CommandSession::kFailed;
-        }
-        python = found.first().path;
-        out << "Python: " << python << " (" << found.first().version << ")\n";
-    } else if (!QFileInfo(python).isExecutable()) {
-        CommandLine::fail(
-            kCommand, QStringLiteral("Finding Python: %1 is not an executable file").arg(python));
+    pythonchoice::Choice chosen;
+    if (!pythonchoice::choose(m_settings.python, &chosen, &error)) {
+        CommandLine::fail(kCommand, error);
         return CommandSession::kFailed;
     }
+    const QString python = chosen.path;
+    if (!chosen.foundVersion.isEmpty())
+        out << "Python: " << python << " (" << chosen.foundVersion << ")\n";
 
     const QString folder = tuningFolder(m_settings);
     QTemporaryDir work;
