@@ -10,7 +10,9 @@
 #include <QStandardPaths>
 #include <QTemporaryFile>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <utility>
@@ -138,6 +140,10 @@ void VideoWriter::start(qsizetype first, qsizetype last)
     const QStringList arguments = encoderArguments(m_settings, m_partial->fileName());
     m_process = new QProcess(this);
     m_process->setStandardOutputFile(QProcess::nullDevice());
+    // A frame is megabytes: a wider pipe takes it in a few writes instead of dozens of 64 KB
+    // ones, each a turn of the event loop. Set in the child, on its end of the same pipe; where
+    // the system refuses, the pipe keeps its size.
+    m_process->setChildProcessModifier([] { ::fcntl(STDIN_FILENO, F_SETPIPE_SZ, 1 << 20); });
     connect(m_process, &QProcess::readyReadStandardError, this,
             [this] { m_errors.append(m_process->readAllStandardError().right(16384)); });
     connect(m_process, &QProcess::bytesWritten, this, &VideoWriter::pump);
