@@ -24,7 +24,6 @@ import sys
 import tempfile
 import types
 import warnings
-import zipfile
 
 import numpy as np
 
@@ -45,23 +44,6 @@ class Refused(Exception):
 
 def say(text):
     print(text, flush=True)
-
-
-def algorithm_of(path):
-    """PPO or SAC, read from what the model's archive holds: SAC's own policy classes, PPO's
-    clipping range."""
-    from stable_baselines3 import PPO, SAC
-    try:
-        with zipfile.ZipFile(path) as archive:
-            data = json.loads(archive.read("data"))
-        module = data["policy_class"]["__module__"]
-    except (OSError, KeyError, ValueError, TypeError, zipfile.BadZipFile) as error:
-        raise Refused("%s is not a saved stable-baselines3 model: %s" % (path, error))
-    if ".sac." in module:
-        return SAC
-    if "clip_range" in data:
-        return PPO
-    raise Refused("%s holds a model Qorv does not export (PPO and SAC only)" % path)
 
 
 def statistics_path(model_path):
@@ -168,7 +150,10 @@ class Loaded:
 
 
 def load_stable_baselines3(path):
-    algorithm = algorithm_of(path)
+    try:
+        algorithm = _qorv_sb3_algorithm_of(path, "export")
+    except _QorvCheckpointError as error:
+        raise Refused(str(error))
     model = algorithm.load(path, device="cpu")
     statistics = load_statistics(path)
     if statistics is not None and shape_of(statistics.obs_rms.mean) != shape_of(

@@ -6,7 +6,6 @@
 # resetting by itself between episodes, so that the returns of both are the same.
 import json as _qorv_json
 import sys as _qorv_sys
-import zipfile as _qorv_zipfile
 
 # What to play, one JSON object: "model", "episodes", "deterministic", "seed" (null: none).
 _QORV_PLAY = _qorv_json.loads('<SETTINGS>')
@@ -17,23 +16,6 @@ def _qorv_marker(name, payload=None):
     _qorv_sys.stderr.flush()
     _qorv_sys.stderr.write("<<%s>>%s\n" % (name, _qorv_json.dumps(payload or {}, allow_nan=False)))
     _qorv_sys.stderr.flush()
-
-
-def _qorv_algorithm_of(path):
-    """PPO or SAC, read from what the model's archive holds: SAC's own policy classes, PPO's
-    clipping range."""
-    from stable_baselines3 import PPO, SAC
-    try:
-        with _qorv_zipfile.ZipFile(path) as archive:
-            data = _qorv_json.loads(archive.read("data"))
-        module = data["policy_class"]["__module__"]
-    except (OSError, KeyError, ValueError, TypeError, _qorv_zipfile.BadZipFile) as error:
-        raise SystemExit("%s is not a saved stable-baselines3 model: %s" % (path, error))
-    if ".sac." in module:
-        return SAC
-    if "clip_range" in data:
-        return PPO
-    raise SystemExit("%s holds a model Qorv does not play (PPO and SAC only)" % path)
 
 
 def _qorv_shape(space):
@@ -69,7 +51,11 @@ def _qorv_play():
             raise SystemExit(str(error))
         act = model.act
     else:
-        model = _qorv_algorithm_of(settings["model"]).load(settings["model"], device="cpu")
+        try:
+            algorithm = _qorv_sb3_algorithm_of(settings["model"], "play")
+        except _QorvCheckpointError as error:
+            raise SystemExit(str(error))
+        model = algorithm.load(settings["model"], device="cpu")
 
         def act(observations, deterministic):
             return model.predict(observations, deterministic=deterministic)[0]

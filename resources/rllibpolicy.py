@@ -1,7 +1,9 @@
 # Loads an RLlib PPO checkpoint folder (as "qorv train --engine rllib" saves it) as the policy that
 # acts in the scene's environment: the module's action passed through the checkpoint's own action
-# connectors, as an environment runner passes it. The player and the policy export share it; it
-# comes before either in the program Qorv composes, so its names carry the _qorv_ prefix.
+# connectors, as an environment runner passes it; and tells which stable-baselines3 algorithm
+# saved a model. The player and the policy export share it; it comes before either in the program
+# Qorv composes, so its names carry the _qorv_ prefix.
+import json as _qorv_json
 import os as _qorv_os
 import types as _qorv_types
 
@@ -19,6 +21,24 @@ _QORV_RLLIB_ACTION_PIECES = {
 
 class _QorvCheckpointError(Exception):
     """The checkpoint cannot be used; the message says why."""
+
+
+def _qorv_sb3_algorithm_of(path, use):
+    """PPO or SAC, read from what the model's archive holds: SAC's own policy classes, PPO's
+    clipping range. use ("play", "export") words the refusal of other models."""
+    import zipfile
+    from stable_baselines3 import PPO, SAC
+    try:
+        with zipfile.ZipFile(path) as archive:
+            data = _qorv_json.loads(archive.read("data"))
+        module = data["policy_class"]["__module__"]
+    except (OSError, KeyError, ValueError, TypeError, zipfile.BadZipFile) as error:
+        raise _QorvCheckpointError("%s is not a saved stable-baselines3 model: %s" % (path, error))
+    if ".sac." in module:
+        return SAC
+    if "clip_range" in data:
+        return PPO
+    raise _QorvCheckpointError("%s holds a model Qorv does not %s (PPO and SAC only)" % (path, use))
 
 
 def _qorv_is_rllib_checkpoint(path):
