@@ -5,6 +5,7 @@
 #include "scene/scene.h"
 #include "training/playdialog.h"
 #include "training/playlauncher.h"
+#include "training/savedrun.h"
 #include "training/trainer.h"
 
 #include <QDir>
@@ -26,17 +27,11 @@ const QString kTitle = QStringLiteral("Play Agent");
 // The interpreter a saved run trained with, kept in its settings; else the first one found.
 QString interpreterFor(const QString &runPath)
 {
-    const QFileInfo info(runPath);
-    QFile file(QDir(info.absolutePath())
-                   .filePath(info.completeBaseName() + QStringLiteral("/settings.json")));
-    if (file.open(QIODevice::ReadOnly)) {
-        const QString python = QJsonDocument::fromJson(file.read(1 << 20))
-                                   .object()
-                                   .value(QStringLiteral("interpreter"))
-                                   .toString();
-        if (QFileInfo(python).isExecutable())
-            return python;
-    }
+    const QString python = readRunFolderFile(runPath, QStringLiteral("settings.json"))
+                               .value(QStringLiteral("interpreter"))
+                               .toString();
+    if (QFileInfo(python).isExecutable())
+        return python;
     const QList<Interpreter> found = discoverInterpreters(DiscoveryOptions::fromEnvironment());
     return found.isEmpty() ? QString() : found.first().path;
 }

@@ -1,6 +1,7 @@
 #include "training/runcomparison.h"
 
 #include "training/runfile.h"
+#include "training/savedrun.h"
 
 #include <QDir>
 #include <QFile>
@@ -45,14 +46,6 @@ void flatten(const QJsonObject &object, const QString &prefix, QJsonObject *into
         else
             into->insert(key, it.value());
     }
-}
-
-QJsonObject readObject(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return QJsonDocument::fromJson(file.read(16 << 20)).object();
 }
 
 QString valueText(const QJsonValue &value)
@@ -111,7 +104,6 @@ bool read(const QString &path, ComparedRun *run, QString *error)
         return false;
     }
     const QFileInfo fileInfo(path);
-    const QDir folder(QDir(fileInfo.absolutePath()).filePath(fileInfo.completeBaseName()));
     *run = ComparedRun();
     run->path = fileInfo.absoluteFilePath();
     run->name = fileInfo.completeBaseName();
@@ -120,21 +112,12 @@ bool read(const QString &path, ComparedRun *run, QString *error)
     run->algorithm = info.algorithm;
     // The folder's settings are the fuller record (the program's own report); older runs have
     // only the file's header.
-    QJsonObject settings = readObject(folder.filePath(QStringLiteral("settings.json")));
+    QJsonObject settings = readRunFolderFile(path, QStringLiteral("settings.json"));
     if (settings.isEmpty())
         settings = info.settings;
     run->settings = settings;
 
-    const QJsonObject summary = readObject(folder.filePath(QStringLiteral("summary.json")));
-    for (const QJsonValue &value : summary.value(QStringLiteral("evaluations")).toArray()) {
-        const QJsonObject object = value.toObject();
-        Evaluation evaluation;
-        evaluation.step = object.value(QStringLiteral("step")).toInteger();
-        evaluation.mean = object.value(QStringLiteral("mean")).toDouble(qQNaN());
-        evaluation.spread = object.value(QStringLiteral("std")).toDouble();
-        evaluation.episodes = object.value(QStringLiteral("episodes")).toInt();
-        run->evaluations.append(evaluation);
-    }
+    run->evaluations = evaluationsOf(readRunFolderFile(path, QStringLiteral("summary.json")));
     std::stable_sort(run->evaluations.begin(), run->evaluations.end(),
                      [](const Evaluation &a, const Evaluation &b) { return a.step < b.step; });
     return true;

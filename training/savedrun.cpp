@@ -26,31 +26,42 @@ struct Summary
 Summary readSummary(const QString &runPath)
 {
     Summary summary;
-    const QFileInfo info(runPath);
-    QFile file(QDir(info.absolutePath())
-                   .filePath(info.completeBaseName() + QStringLiteral("/summary.json")));
-    if (!file.open(QIODevice::ReadOnly))
-        return summary;
-    const QJsonObject root = QJsonDocument::fromJson(file.read(16 << 20)).object();
+    const QJsonObject root = readRunFolderFile(runPath, QStringLiteral("summary.json"));
     const QString outcome = root.value(QStringLiteral("outcome")).toString();
     if (outcome == QLatin1String("finished"))
         summary.outcome = RunOutcome::Finished;
     else if (outcome == QLatin1String("stopped"))
         summary.outcome = RunOutcome::Stopped;
     summary.model = root.value(QStringLiteral("model")).toString();
-    for (const QJsonValue &value : root.value(QStringLiteral("evaluations")).toArray()) {
+    summary.evaluations = evaluationsOf(root);
+    return summary;
+}
+
+} // namespace
+
+QJsonObject readRunFolderFile(const QString &runPath, const QString &fileName)
+{
+    const QFileInfo info(runPath);
+    QFile file(QDir(info.absolutePath()).filePath(info.completeBaseName() + u'/' + fileName));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QJsonDocument::fromJson(file.read(16 << 20)).object();
+}
+
+QList<Evaluation> evaluationsOf(const QJsonObject &summary)
+{
+    QList<Evaluation> evaluations;
+    for (const QJsonValue &value : summary.value(QStringLiteral("evaluations")).toArray()) {
         const QJsonObject object = value.toObject();
         Evaluation evaluation;
         evaluation.step = object.value(QStringLiteral("step")).toInteger();
         evaluation.mean = object.value(QStringLiteral("mean")).toDouble();
         evaluation.spread = object.value(QStringLiteral("std")).toDouble();
         evaluation.episodes = object.value(QStringLiteral("episodes")).toInt();
-        summary.evaluations.append(evaluation);
+        evaluations.append(evaluation);
     }
-    return summary;
+    return evaluations;
 }
-
-} // namespace
 
 Trainer *openSavedRun(const QString &path, QString *error, QObject *parent)
 {
